@@ -1,0 +1,57 @@
+#include <cstdio>
+#include <iostream>
+
+#include "analysis.h"
+#include "capture_host.h"
+#include "commands.h"
+#include "json.h"
+
+namespace splicora::cli {
+
+std::string toTerminalText(const std::string& s) {
+    std::string out;
+    out.reserve(s.size());
+    for (size_t i = 0; i < s.size(); ++i) {
+        if (s[i] == '\r' && i + 1 < s.size() && s[i + 1] == '\n') continue;
+        out += s[i];
+    }
+    return out;
+}
+
+int runAnalyse(const std::vector<std::string>& args) {
+    std::string path;
+    bool json = false;
+    for (const auto& a : args) {
+        if (a == "--json") {
+            json = true;
+        } else if (path.empty() && !(a.size() > 1 && a[0] == '-')) {
+            path = a;
+        } else {
+            return usageError("analyse: unexpected argument: " + a);
+        }
+    }
+    if (path.empty()) return usageError("analyse: FILE is missing");
+
+    CaptureHost host;
+    const analysis::AnalysisResult r = analysis::analyse(path, host);
+    if (json) {
+        JsonObject o;
+        o.add("path", path)
+            .add("complete", r.complete)
+            .add("tag_pane", host.tagPane)
+            .add("info_pane", host.infoPane)
+            .add("log", host.log)
+            .add("head_skip", r.headSkip)
+            .add("calc_seconds", r.calcSeconds)
+            .add("frame_index", r.frameIndex)
+            .add("last_frame_len", r.lastFrameLen);
+        if (r.complete) o.add("frame_count", r.frameCount());
+        std::cout << o.str() << "\n";
+    } else {
+        std::cout << "[タグ]\n" << toTerminalText(host.tagPane) << "\n[Mpeg Audio 情報]\n"
+                  << toTerminalText(host.infoPane) << "\n[処理ログ]\n" << toTerminalText(host.log);
+    }
+    return r.complete ? 0 : 1;
+}
+
+}  // namespace splicora::cli

@@ -1,0 +1,16 @@
+// The sub-commands of splicora-cli. Each returns the process exit code:
+// 0 done, 1 refused or stopped early, 2 bad arguments.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace splicora::cli {
+
+int runAnalyse(const std::vector<std::string>& args);
+int runCut(const std::vector<std::string>& args);
+int runSplice(const std::vector<std::string>& args);
+
+int usageError(const std::string& message);
+
+}  // namespace splicora::cli

@@ -1,0 +1,31 @@
+// A small JSON writer for the command line's --json output. Strings are
+// UTF-8 and pass through unchanged apart from the escapes JSON requires.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace splicora::cli {
+
+std::string jsonString(std::string_view s);
+
+// Builds one JSON object, member by member, in the order they are added.
+class JsonObject {
+public:
+    JsonObject& add(std::string_view key, std::string_view value);
+    JsonObject& add(std::string_view key, const char* value) { return add(key, std::string_view(value)); }
+    JsonObject& add(std::string_view key, bool value);
+    JsonObject& add(std::string_view key, int64_t value);
+    JsonObject& add(std::string_view key, int32_t value) { return add(key, static_cast<int64_t>(value)); }
+    JsonObject& addNull(std::string_view key);
+    JsonObject& add(std::string_view key, const std::vector<int32_t>& values);
+    std::string str() const { return "{" + m_body + "}"; }
+
+private:
+    void key(std::string_view k);
+    std::string m_body;
+};
+
+}  // namespace splicora::cli

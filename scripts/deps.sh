@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# Installs the Debian packages that building, running and testing need, when
+# any of them is missing. Usage: scripts/deps.sh [run|test]
+set -euo pipefail
+kind=${1:-test}
+pkgs=(cmake ninja-build g++ pkg-config libgtest-dev qt6-base-dev qt6-multimedia-dev
+      libmpg123-dev fonts-ipafont-gothic libqt6svg6)
+if [ "$kind" = test ]; then
+  # real encoders for the test files, a sound server with a null sink for the
+  # player's tests, and clang for the fuzz-target replay
+  pkgs+=(lame twolame ffmpeg pulseaudio clang)
+fi
+missing=()
+for p in "${pkgs[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+    missing+=("$p")
+  fi
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+echo "Installing: ${missing[*]}"
+SUDO=""
+[ "$(id -u)" -ne 0 ] && SUDO=sudo
+$SUDO apt-get update -q
+DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -q --no-install-recommends "${missing[@]}"
