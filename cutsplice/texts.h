@@ -31,8 +31,7 @@ inline constexpr std::string_view kExtractNothing =
 inline constexpr std::string_view kExtractSourceOpen = "取り出し元のファイルを開けません。取り出しを中止します。(";
 inline constexpr std::string_view kExtractSourceShort =
     "取り出し元のファイルが解析した時より短くなっています。取り出しを中止します。";
-inline constexpr std::string_view kExtractReadFailed =
-    "取り出し元のファイルの読み込みに失敗しました。取り出しを中止します。";
+inline constexpr std::string_view kExtractCopyFailed = "ファイルのコピーに失敗しました。取り出しを中止します。";
 inline constexpr std::string_view kExtractWriteFailed = "取り出したファイルを書き込めません。取り出しを中止します。(";
 inline constexpr std::string_view kRecordWriteFailed = "INIファイルを書き込めません。(";
 
@@ -44,7 +43,7 @@ inline constexpr std::string_view kReplaceBadPositions =
     "INIファイルの位置が取り出し元のファイルと合いません。置き換えを中止します。";
 inline constexpr std::string_view kReplaceOutputIsInput =
     "書き込み先が取り出し元か書き戻すファイルと同じです。置き換えを中止します。(";
-inline constexpr std::string_view kReplaceReadFailed = "ファイルの読み込みに失敗しました。置き換えを中止します。";
+inline constexpr std::string_view kReplaceCopyFailed = "ファイルのコピーに失敗しました。置き換えを中止します。";
 inline constexpr std::string_view kReplaceWriteFailed = "置き換えたファイルを書き込めません。置き換えを中止します。(";
 
 // Short reasons, shown inside the brackets above.

@@ -1,0 +1,104 @@
+// Helpers for the cut-and-splice tests: a temporary folder, whole-file reads
+// and writes, a log that records its lines, and hand-built MPEG sources.
+#pragma once
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "cutsplice.h"
+
+namespace splicora::testing {
+
+using Bytes = std::string;
+
+class TempDir {
+public:
+    TempDir() {
+        std::string tmpl = (std::filesystem::temp_directory_path() / "splicora-cs-XXXXXX").string();
+        m_path = ::mkdtemp(tmpl.data());
+    }
+    ~TempDir() {
+        std::error_code ec;
+        std::filesystem::remove_all(m_path, ec);
+    }
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const std::string& path() const { return m_path; }
+    std::string file(const std::string& name) const { return m_path + "/" + name; }
+    // Names of everything in the folder.
+    std::set<std::string> names() const {
+        std::set<std::string> out;
+        for (const auto& e : std::filesystem::directory_iterator(m_path)) out.insert(e.path().filename().string());
+        return out;
+    }
+
+private:
+    std::string m_path;
+};
+
+inline Bytes readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+inline void writeFile(const std::string& path, const Bytes& data) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(data.data(), static_cast<std::streamsize>(data.size()));
+}
+
+class RecordingLog : public cutsplice::LogSink {
+public:
+    void mesOut(const std::string& line) override { lines.push_back(line); }
+    std::vector<std::string> lines;
+};
+
+// One frame: the four header bytes, then a body of size - 4 bytes that tells
+// frames apart (its bytes count up from seed).
+inline Bytes makeFrame(const Bytes& header, size_t size, uint8_t seed) {
+    Bytes f = header;
+    for (size_t i = 4; i < size; ++i) f += static_cast<char>(static_cast<uint8_t>(seed + i));
+    return f;
+}
+
+// MPEG-1 Layer III, 128 kbit/s, 44.1 kHz, joint stereo: 417 bytes a frame
+// without padding.
+inline const Bytes kL3Header("\xFF\xFB\x90\x44", 4);
+constexpr int32_t kL3FrameLen = 417;
+
+struct Source {
+    Bytes bytes;
+    std::vector<int32_t> frameIndex;  // 1-based positions of the frames
+};
+
+// head bytes, count frames of kL3FrameLen, then tail bytes.
+inline Source makeSource(const Bytes& head, int count, const Bytes& tail, const Bytes& header = kL3Header) {
+    Source s;
+    s.bytes = head;
+    for (int k = 0; k < count; ++k) {
+        s.frameIndex.push_back(static_cast<int32_t>(s.bytes.size()) + 1);
+        s.bytes += makeFrame(header, kL3FrameLen, static_cast<uint8_t>(k * 7));
+    }
+    s.bytes += tail;
+    return s;
+}
+
+// An ID3v1 tag: "TAG" and 125 bytes.
+inline Bytes id3v1Tag() {
+    Bytes t = "TAG";
+    t += Bytes(30, 'T') + Bytes(30, 'A') + Bytes(30, 'L') + "2026" + Bytes(30, 'C');
+    t += '\x0C';
+    return t;
+}
+
+// Bytes of s from position first to position last, both 1-based and included.
+inline Bytes slice(const Bytes& s, int64_t first, int64_t last) {
+    return s.substr(static_cast<size_t>(first - 1), static_cast<size_t>(last - first + 1));
+}
+
+}  // namespace splicora::testing
