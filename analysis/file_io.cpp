@@ -53,7 +53,7 @@ public:
     }
 
 private:
-    static constexpr size_t kWindow = 256 * 1024;
+    static constexpr size_t kWindow = 1024 * 1024;
 
     bool fill(int64_t first, int64_t last) {
         m_window.resize(kWindow);

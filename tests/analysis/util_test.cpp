@@ -1,0 +1,77 @@
+// Character-wise path helpers and the reader's reads past the end.
+#include <gtest/gtest.h>
+
+#include "file_io.h"
+#include "mpeg_builder.h"
+#include "utf8.h"
+
+namespace splicora::analysis {
+namespace {
+
+TEST(Utf8, LastCharactersCountCharactersNotBytes) {
+    EXPECT_EQ(dropLastChars("D:/music/song.mp3", 4), "D:/music/song");
+    EXPECT_EQ(lastChars("D:/music/song.mp3", 3), "mp3");
+    EXPECT_EQ(dropLastChars("/音楽/曲あ.mp3", 4), "/音楽/曲あ");
+    EXPECT_EQ(dropLastChars("/a/曲.曲曲曲", 4), "/a/曲");
+    EXPECT_EQ(lastChars("/a/曲.曲曲曲", 3), "曲曲曲");
+    EXPECT_EQ(dropLastChars("abc", 4), "");
+    EXPECT_EQ(lastChars("ab", 3), "ab");
+    EXPECT_EQ(charCount("あいう"), 3u);
+    EXPECT_TRUE(isValidUtf8Text("/曲 a,b.mp3"));
+    EXPECT_FALSE(isValidUtf8Text(std::string("a\0b", 3)));
+    EXPECT_FALSE(isValidUtf8Text("\xFF\xFE"));
+    EXPECT_FALSE(isValidUtf8Text("\xED\xA0\x80"));
+}
+
+TEST(FileIo, ReadsPastTheEndAndBeforeTheStartAreZero) {
+    testing::TempDir dir;
+    const std::string p = dir.write("x.bin", testing::Bytes{1, 2, 3, 4, 5});
+    OpenError err;
+    auto r = realFileSystem().openReader(p, err);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->size(), 5);
+    uint8_t b[4];
+    ASSERT_TRUE(r->read(4, b, 4));
+    EXPECT_EQ((std::array<uint8_t, 4>{b[0], b[1], b[2], b[3]}), (std::array<uint8_t, 4>{4, 5, 0, 0}));
+    ASSERT_TRUE(r->read(-1, b, 4));
+    EXPECT_EQ((std::array<uint8_t, 4>{b[0], b[1], b[2], b[3]}), (std::array<uint8_t, 4>{0, 0, 1, 2}));
+    ASSERT_TRUE(r->read(100, b, 4));
+    EXPECT_EQ(b[0] | b[1] | b[2] | b[3], 0);
+}
+
+TEST(FileIo, WriterPublishesOnlyOnCommit) {
+    testing::TempDir dir;
+    const std::string target = dir.write("out.mp3", testing::Bytes{9, 9, 9});
+    OpenError err;
+    {
+        auto w = realFileSystem().createWriter(target, err);
+        ASSERT_TRUE(w);
+        const uint8_t data[2] = {1, 2};
+        ASSERT_TRUE(w->write(data, 2));
+        // dropped without commit: the old file stays, no temporary is left
+    }
+    EXPECT_EQ(testing::readAll(target), (testing::Bytes{9, 9, 9}));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
+    auto w = realFileSystem().createWriter(target, err);
+    const uint8_t data[2] = {1, 2};
+    ASSERT_TRUE(w->write(data, 2));
+    ASSERT_TRUE(w->commit());
+    EXPECT_EQ(testing::readAll(target), (testing::Bytes{1, 2}));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
+}
+
+TEST(FileIo, CopyRangeStreamsExactBytes) {
+    testing::TempDir dir;
+    testing::Bytes src(3 << 20);
+    for (size_t i = 0; i < src.size(); ++i) src[i] = static_cast<uint8_t>(i * 7);
+    const std::string p = dir.write("src.bin", src);
+    OpenError err;
+    auto r = realFileSystem().openReader(p, err);
+    auto w = realFileSystem().createWriter(dir.file("dst.bin"), err);
+    ASSERT_TRUE(copyRange(*r, 1001, 2500000, *w));
+    ASSERT_TRUE(w->commit());
+    EXPECT_EQ(testing::readAll(dir.file("dst.bin")), testing::Bytes(src.begin() + 1000, src.begin() + 1000 + 2500000));
+}
+
+}  // namespace
+}  // namespace splicora::analysis
