@@ -38,6 +38,10 @@ void FakeMediaPlayer::play() { calls << QStringLiteral("play"); }
 
 void FakeMediaPlayer::stop() { calls << QStringLiteral("stop"); }
 
+void FakeMediaPlayer::pause() { calls << QStringLiteral("pause"); }
+
+void FakeMediaPlayer::setVolume(double volume) { calls << QStringLiteral("volume=") + num(volume); }
+
 void FakeMediaPlayer::raiseState(int newState) {
     const int old = m_state;
     m_state = newState;

@@ -21,6 +21,8 @@ public:
     void setSelectionEnd(double seconds) override;
     void play() override;
     void stop() override;
+    void pause() override;
+    void setVolume(double volume) override;
 
     // Raises stateChanged(old, newState) as the real player would.
     void raiseState(int newState);
@@ -31,7 +33,8 @@ public:
     bool openResult = true;
 
     // Every call in order, e.g. "open /a/b.mp3", "length", "position=1.5",
-    // "position", "selectionStart=-1", "selectionEnd=2", "play", "stop".
+    // "position", "selectionStart=-1", "selectionEnd=2", "play", "stop"; from the player's own
+    // controls also "pause" and "volume=0.5".
     // Numbers are written with QString::number(value, 'g', 17).
     QStringList calls;
     void clear() { calls.clear(); }

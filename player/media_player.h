@@ -13,6 +13,7 @@ class MediaPlayer : public QObject {
 public:
     // States carried as the second argument of stateChanged.
     static constexpr int kStopped = 0;
+    static constexpr int kPaused = 1;  // raised only by the player's own pause
     static constexpr int kPlaying = 2;
 
     using QObject::QObject;
@@ -32,6 +33,11 @@ public:
     virtual void setSelectionEnd(double seconds) = 0;
     virtual void play() = 0;
     virtual void stop() = 0;
+    // For the player's own controls (the window never calls them): holds
+    // playback at the position (new state kPaused; play() goes on from
+    // there), and sets the loudness from 0 (silent) to 1 (as decoded).
+    virtual void pause() { stop(); }
+    virtual void setVolume(double volume) { Q_UNUSED(volume); }
 
 signals:
     // oldState is not meaningful to the window; newState is kPlaying once
