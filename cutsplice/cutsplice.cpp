@@ -66,7 +66,8 @@ ExtractResult extract(const ExtractRequest& req, LogSink& log, analysis::FileSys
             return result;
         }
         if (!cut->commit()) {
-            log.mesOut(withReason(texts::kExtractWriteFailed, std::string(texts::kReasonWriteFailed)));
+            log.mesOut(
+                withReason(texts::kExtractWriteFailed, std::string(texts::kReasonWriteFailed)));
             return result;
         }
     }  // both files are closed before the record is written
@@ -75,7 +76,8 @@ ExtractResult extract(const ExtractRequest& req, LogSink& log, analysis::FileSys
 
     // Only a tick suppresses the record; a greyed box still writes it.
     if (req.check1 != 1) {
-        const CutRecord record{req.sourcePath, extension, req.startPos, req.endPos, req.lastFrameLen};
+        const CutRecord record{req.sourcePath, extension, req.startPos, req.endPos,
+                               req.lastFrameLen};
         std::string reason;
         if (writeCutRecord(recordPath, record, fs, &reason)) {
             result.recordPath = recordPath;
@@ -87,7 +89,8 @@ ExtractResult extract(const ExtractRequest& req, LogSink& log, analysis::FileSys
     return result;
 }
 
-ReplaceResult replaceFromRecord(const std::string& recordPath, LogSink& log, analysis::FileSystem& fs) {
+ReplaceResult replaceFromRecord(const std::string& recordPath, LogSink& log,
+                                analysis::FileSystem& fs) {
     ReplaceResult result;
     CutRecord rec;
     std::string reason;
@@ -102,7 +105,8 @@ ReplaceResult replaceFromRecord(const std::string& recordPath, LogSink& log, ana
 
     // The edited cut lies beside the record under the name the extraction gave it.
     const std::string cutPath = analysis::dropLastChars(recordPath, 3) + rec.extension;
-    const std::string outPath = analysis::dropLastChars(rec.sourcePath, 4) + "-rep." + rec.extension;
+    const std::string outPath =
+        analysis::dropLastChars(rec.sourcePath, 4) + "-rep." + rec.extension;
 
     analysis::OpenError err;
     auto source = fs.openReader(rec.sourcePath, err);
@@ -121,7 +125,8 @@ ReplaceResult replaceFromRecord(const std::string& recordPath, LogSink& log, ana
     // just past the end). Anything else does not fit this source.
     const int64_t sourceLen = source->size();
     const int64_t tailPos = int64_t{rec.endPos} + rec.lastFrameLen;
-    if (rec.startPos > sourceLen || tailPos > sourceLen + 1 || tailPos < 1 || tailPos <= rec.startPos) {
+    if (rec.startPos > sourceLen || tailPos > sourceLen + 1 || tailPos < 1 ||
+        tailPos <= rec.startPos) {
         log.mesOut(std::string(texts::kReplaceBadPositions));
         return result;
     }
@@ -140,7 +145,8 @@ ReplaceResult replaceFromRecord(const std::string& recordPath, LogSink& log, ana
     // Header bytes 2 to 4 of the source's start frame and of the edited cut's
     // first frame; reads past either end give zeros.
     std::array<uint8_t, 3> a{}, b{};
-    if (!source->read(int64_t{rec.startPos} + 1, a.data(), a.size()) || !cut->read(2, b.data(), b.size())) {
+    if (!source->read(int64_t{rec.startPos} + 1, a.data(), a.size()) ||
+        !cut->read(2, b.data(), b.size())) {
         log.mesOut(std::string(texts::kReplaceCopyFailed));
         return result;
     }
@@ -185,7 +191,8 @@ ReplaceResult replaceFromRecord(const std::string& recordPath, LogSink& log, ana
     const bool tail = tailPos <= sourceLen;
     if (tail) {
         log.mesOut(std::string(texts::kStep3Start));
-        if (!analysis::copyRange(*source, tailPos, sourceLen - tailPos + 1, *out)) return failCopy();
+        if (!analysis::copyRange(*source, tailPos, sourceLen - tailPos + 1, *out))
+            return failCopy();
     } else {
         log.mesOut(std::string(texts::kStep3Skip));
     }

@@ -19,11 +19,11 @@ public:
 };
 
 struct ExtractRequest {
-    std::string sourcePath;             // the file-name box at the time of the click
+    std::string sourcePath;  // the file-name box at the time of the click
     int32_t startFrame = 0, endFrame = 0;
-    int32_t startPos = 0, endPos = 0;   // the frame index entries startFrame and endFrame
+    int32_t startPos = 0, endPos = 0;  // the frame index entries startFrame and endFrame
     int32_t lastFrameLen = 0;
-    int check1 = 0;                     // 0 unticked, 1 ticked (no record), 2 greyed
+    int check1 = 0;  // 0 unticked, 1 ticked (no record), 2 greyed
 };
 
 struct ExtractResult {
@@ -40,7 +40,7 @@ struct ReplaceResult {
                               // however the command ended afterwards
     int32_t lastFrameLen = 0;
     bool written = false;
-    std::string outputPath;   // set when written
+    std::string outputPath;  // set when written
 };
 
 ReplaceResult replaceFromRecord(const std::string& recordPath, LogSink& log,

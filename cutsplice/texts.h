@@ -9,7 +9,8 @@ namespace splicora::cutsplice::texts {
 inline constexpr std::string_view kExtracted = "に取り出しました";
 
 // Replacement: the header compare, first line then one line per differing byte.
-inline constexpr std::string_view kAttributesDiffer = "書き戻すVrexと取り出し元のVrexで属性が違います。";
+inline constexpr std::string_view kAttributesDiffer =
+    "書き戻すVrexと取り出し元のVrexで属性が違います。";
 inline constexpr std::string_view kLayerDiffers = "Layerが違います。";
 inline constexpr std::string_view kRateDiffers = "bitrateかサンプリング周波数が違います。";
 inline constexpr std::string_view kModeDiffers = "channnel Modeが違います。";
@@ -27,24 +28,34 @@ inline constexpr std::string_view kStep3Skip = "置き換え処理 3/3 skip";
 // Lines of our own for the limits the two commands leave open. A reason in
 // brackets follows where one is known: "…(" reason ")".
 inline constexpr std::string_view kExtractNothing =
-    "取り出すバイト数が0以下です(開始フレームが終了フレームより後ろか、最終フレームの長さが0以下です)。取り出しを中止します。";
-inline constexpr std::string_view kExtractSourceOpen = "取り出し元のファイルを開けません。取り出しを中止します。(";
+    "取り出すバイト数が0以下です("
+    "開始フレームが終了フレームより後ろか、最終フレームの長さが0以下です)。取り出しを中止します。";
+inline constexpr std::string_view kExtractSourceOpen =
+    "取り出し元のファイルを開けません。取り出しを中止します。(";
 inline constexpr std::string_view kExtractSourceShort =
     "取り出し元のファイルが解析した時より短くなっています。取り出しを中止します。";
-inline constexpr std::string_view kExtractCopyFailed = "ファイルのコピーに失敗しました。取り出しを中止します。";
-inline constexpr std::string_view kExtractWriteFailed = "取り出したファイルを書き込めません。取り出しを中止します。(";
+inline constexpr std::string_view kExtractCopyFailed =
+    "ファイルのコピーに失敗しました。取り出しを中止します。";
+inline constexpr std::string_view kExtractWriteFailed =
+    "取り出したファイルを書き込めません。取り出しを中止します。(";
 inline constexpr std::string_view kRecordWriteFailed = "INIファイルを書き込めません。(";
 
-inline constexpr std::string_view kRecordReadFailed = "INIファイルを読み込めません。置き換えを中止します。(";
-inline constexpr std::string_view kReplaceSourceOpen = "取り出し元のファイルを開けません。置き換えを中止します。(";
-inline constexpr std::string_view kReplaceCutOpen = "書き戻すファイルを開けません。置き換えを中止します。(";
-inline constexpr std::string_view kReplaceCutEmpty = "書き戻すファイルが空です。置き換えを中止します。";
+inline constexpr std::string_view kRecordReadFailed =
+    "INIファイルを読み込めません。置き換えを中止します。(";
+inline constexpr std::string_view kReplaceSourceOpen =
+    "取り出し元のファイルを開けません。置き換えを中止します。(";
+inline constexpr std::string_view kReplaceCutOpen =
+    "書き戻すファイルを開けません。置き換えを中止します。(";
+inline constexpr std::string_view kReplaceCutEmpty =
+    "書き戻すファイルが空です。置き換えを中止します。";
 inline constexpr std::string_view kReplaceBadPositions =
     "INIファイルの位置が取り出し元のファイルと合いません。置き換えを中止します。";
 inline constexpr std::string_view kReplaceOutputIsInput =
     "書き込み先が取り出し元か書き戻すファイルと同じです。置き換えを中止します。(";
-inline constexpr std::string_view kReplaceCopyFailed = "ファイルのコピーに失敗しました。置き換えを中止します。";
-inline constexpr std::string_view kReplaceWriteFailed = "置き換えたファイルを書き込めません。置き換えを中止します。(";
+inline constexpr std::string_view kReplaceCopyFailed =
+    "ファイルのコピーに失敗しました。置き換えを中止します。";
+inline constexpr std::string_view kReplaceWriteFailed =
+    "置き換えたファイルを書き込めません。置き換えを中止します。(";
 
 // Short reasons, shown inside the brackets above.
 inline constexpr std::string_view kReasonWriteFailed = "書き込みに失敗しました";

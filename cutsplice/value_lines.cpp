@@ -35,7 +35,8 @@ bool writeValueLinesFile(const std::string& path, const ValueLinesWriter& lines,
         return false;
     }
     const std::string& data = lines.data();
-    if (!writer->write(reinterpret_cast<const uint8_t*>(data.data()), data.size()) || !writer->commit()) {
+    if (!writer->write(reinterpret_cast<const uint8_t*>(data.data()), data.size()) ||
+        !writer->commit()) {
         writer->abort();
         if (error) *error = std::string(texts::kReasonWriteFailed);
         return false;
@@ -114,14 +115,16 @@ bool ValueLinesReader::readNumber(int64_t min, int64_t max, int64_t& out) {
 
 bool ValueLinesReader::readInt16(int16_t& out) {
     int64_t v = 0;
-    if (!readNumber(std::numeric_limits<int16_t>::min(), std::numeric_limits<int16_t>::max(), v)) return false;
+    if (!readNumber(std::numeric_limits<int16_t>::min(), std::numeric_limits<int16_t>::max(), v))
+        return false;
     out = static_cast<int16_t>(v);
     return true;
 }
 
 bool ValueLinesReader::readInt32(int32_t& out) {
     int64_t v = 0;
-    if (!readNumber(std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max(), v)) return false;
+    if (!readNumber(std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max(), v))
+        return false;
     out = static_cast<int32_t>(v);
     return true;
 }

@@ -1,8 +1,9 @@
 // Extraction and replacement on hand-built sources.
+#include "cutsplice.h"
+
 #include <gtest/gtest.h>
 
 #include "cut_record.h"
-#include "cutsplice.h"
 #include "failing_fs.h"
 #include "test_util.h"
 
@@ -13,8 +14,9 @@ using Lines = std::vector<std::string>;
 
 namespace {
 
-const Lines kFullSteps = {"置き換え処理 1/3 start", "置き換え処理 1/3 end", "置き換え処理 2/3 start",
-                          "置き換え処理 2/3  end", "置き換え処理 3/3 start", "置き換え処理 3/3 end"};
+const Lines kFullSteps = {"置き換え処理 1/3 start", "置き換え処理 1/3 end",
+                          "置き換え処理 2/3 start", "置き換え処理 2/3  end",
+                          "置き換え処理 3/3 start", "置き換え処理 3/3 end"};
 
 // A source of 12 frames behind 100 leading bytes, with an ID3v1 tag at the end.
 struct Fixture {
@@ -47,11 +49,12 @@ TEST(Extract, CutRecordAndLogLineAreExact) {
     EXPECT_EQ(r.recordPath, f.dir.file("曲 名-(3-6).ini"));
     const int32_t startPos = 100 + 2 * 417 + 1, endPos = 100 + 5 * 417 + 1;
     EXPECT_EQ(readFile(r.cutPath), slice(f.src.bytes, startPos, endPos + 417 - 1));
-    EXPECT_EQ(readFile(r.recordPath), f.sourcePath + "\r\nmp3\r\n " + std::to_string(startPos) + " \r\n " +
-                                          std::to_string(endPos) + " \r\n 417 \r\n");
+    EXPECT_EQ(readFile(r.recordPath), f.sourcePath + "\r\nmp3\r\n " + std::to_string(startPos) +
+                                          " \r\n " + std::to_string(endPos) + " \r\n 417 \r\n");
     EXPECT_EQ(log.lines, Lines{f.dir.file("曲 名-(3-6).mp3") + "に取り出しました"});
     EXPECT_EQ(readFile(f.sourcePath), f.src.bytes);
-    EXPECT_EQ(f.dir.names(), (std::set<std::string>{"曲 名.mp3", "曲 名-(3-6).mp3", "曲 名-(3-6).ini"}));
+    EXPECT_EQ(f.dir.names(),
+              (std::set<std::string>{"曲 名.mp3", "曲 名-(3-6).mp3", "曲 名-(3-6).ini"}));
 }
 
 TEST(Extract, Check1OnlyATickSuppressesTheRecord) {
@@ -72,15 +75,18 @@ TEST(Extract, OneFrameRangeAndOtherLastFrameLengths) {
     Fixture f;
     RecordingLog log;
     ExtractRequest req = f.request(4, 4);
-    EXPECT_EQ(readFile(extract(req, log).cutPath), slice(f.src.bytes, req.startPos, req.startPos + 416));
+    EXPECT_EQ(readFile(extract(req, log).cutPath),
+              slice(f.src.bytes, req.startPos, req.startPos + 416));
     // The length added past the end frame is last_frame_len, also a
     // different one (as read from a record): here 500 bytes.
     req.lastFrameLen = 500;
-    EXPECT_EQ(readFile(extract(req, log).cutPath), slice(f.src.bytes, req.startPos, req.startPos + 499));
+    EXPECT_EQ(readFile(extract(req, log).cutPath),
+              slice(f.src.bytes, req.startPos, req.startPos + 499));
     // Start after end, but a last-frame length long enough: n bytes from start_pos.
     req = f.request(5, 4);
     req.lastFrameLen = 417 + 10;
-    EXPECT_EQ(readFile(extract(req, log).cutPath), slice(f.src.bytes, req.startPos, req.startPos + 9));
+    EXPECT_EQ(readFile(extract(req, log).cutPath),
+              slice(f.src.bytes, req.startPos, req.startPos + 9));
 }
 
 TEST(Extract, AnExistingCutIsReplacedWhole) {
@@ -104,8 +110,10 @@ TEST(Extract, RefusalsWriteNoFile) {
         {"start after end", 6, 3, 417, -1, "取り出すバイト数が0以下です"},
         {"zero last-frame length, one frame", 3, 3, 0, -1, "取り出すバイト数が0以下です"},
         {"negative last-frame length", 3, 4, -417, -1, "取り出すバイト数が0以下です"},
-        {"source missing", 3, 6, 417, -2, "取り出し元のファイルを開けません。取り出しを中止します。("},
-        {"source shorter than the range", 3, 12, 417, 100 + 12 * 417 - 1, "取り出し元のファイルが解析した時より短く"},
+        {"source missing", 3, 6, 417, -2,
+         "取り出し元のファイルを開けません。取り出しを中止します。("},
+        {"source shorter than the range", 3, 12, 417, 100 + 12 * 417 - 1,
+         "取り出し元のファイルが解析した時より短く"},
     };
     for (const Case& c : cases) {
         Fixture f;
@@ -144,7 +152,10 @@ TEST(Extract, WriteFailuresLeaveNothingHalfWritten) {
         fs.failCreateFor = ".mp3";
         RecordingLog log;
         EXPECT_FALSE(extract(f.request(1, 12), log, fs).written);
-        EXPECT_EQ(log.lines, Lines{"取り出したファイルを書き込めません。取り出しを中止します。(テスト用の失敗です)"});
+        EXPECT_EQ(
+            log.lines,
+            Lines{
+                "取り出したファイルを書き込めません。取り出しを中止します。(テスト用の失敗です)"});
         EXPECT_EQ(f.dir.names(), std::set<std::string>{"曲 名.mp3"});
     }
     {
@@ -175,20 +186,24 @@ struct SpliceRun {
     RecordingLog log;
     ReplaceResult result;
 
-    SpliceRun(int32_t start, int32_t end, const Bytes& editedCut, const Source& src) : edited(editedCut) {
+    SpliceRun(int32_t start, int32_t end, const Bytes& editedCut, const Source& src)
+        : edited(editedCut) {
         f.src = src;
         writeFile(f.sourcePath, src.bytes);
         RecordingLog extractLog;
         cut = extract(f.request(start, end), extractLog);
         writeFile(cut.cutPath, edited);
     }
-    void run(analysis::FileSystem& fs = analysis::realFileSystem()) { result = replaceFromRecord(cut.recordPath, log, fs); }
+    void run(analysis::FileSystem& fs = analysis::realFileSystem()) {
+        result = replaceFromRecord(cut.recordPath, log, fs);
+    }
     std::string outPath() const { return f.dir.file("曲 名-rep.mp3"); }
 };
 
 Bytes framesWithHeader(const Bytes& header, int count) {
     Bytes out;
-    for (int k = 0; k < count; ++k) out += makeFrame(header, kL3FrameLen, static_cast<uint8_t>(100 + k));
+    for (int k = 0; k < count; ++k)
+        out += makeFrame(header, kL3FrameLen, static_cast<uint8_t>(100 + k));
     return out;
 }
 
@@ -207,7 +222,8 @@ TEST(Replace, HeadEditedCutAndTailAreWrittenWithTheLogLines) {
     EXPECT_EQ(s.result.outputPath, s.outPath());
     EXPECT_EQ(s.log.lines, kFullSteps);
     const int32_t startPos = src.frameIndex[2], tailPos = src.frameIndex[5] + 417;
-    EXPECT_EQ(readFile(s.outPath()), src.bytes.substr(0, startPos - 1) + edited + src.bytes.substr(tailPos - 1));
+    EXPECT_EQ(readFile(s.outPath()),
+              src.bytes.substr(0, startPos - 1) + edited + src.bytes.substr(tailPos - 1));
     EXPECT_EQ(readFile(s.f.sourcePath), src.bytes);
     EXPECT_EQ(readFile(s.cut.cutPath), edited);
 }
@@ -219,8 +235,9 @@ TEST(Replace, HeadSkipTailSkipAndTheTagKept) {
         const Bytes edited = framesWithHeader(kL3Header, 2);
         SpliceRun s(1, 4, edited, src);
         s.run();
-        EXPECT_EQ(s.log.lines, (Lines{"置き換え処理 1/3 skip", "置き換え処理 2/3 start", "置き換え処理 2/3  end",
-                                      "置き換え処理 3/3 start", "置き換え処理 3/3 end"}));
+        EXPECT_EQ(s.log.lines,
+                  (Lines{"置き換え処理 1/3 skip", "置き換え処理 2/3 start", "置き換え処理 2/3  end",
+                         "置き換え処理 3/3 start", "置き換え処理 3/3 end"}));
         EXPECT_EQ(readFile(s.outPath()), edited + src.bytes.substr(4 * 417));
     }
     {
@@ -229,8 +246,9 @@ TEST(Replace, HeadSkipTailSkipAndTheTagKept) {
         const Bytes edited = framesWithHeader(kL3Header, 3);
         SpliceRun s(5, 8, edited, src);
         s.run();
-        EXPECT_EQ(s.log.lines, (Lines{"置き換え処理 1/3 start", "置き換え処理 1/3 end", "置き換え処理 2/3 start",
-                                      "置き換え処理 2/3  end", "置き換え処理 3/3 skip"}));
+        EXPECT_EQ(s.log.lines,
+                  (Lines{"置き換え処理 1/3 start", "置き換え処理 1/3 end", "置き換え処理 2/3 start",
+                         "置き換え処理 2/3  end", "置き換え処理 3/3 skip"}));
         EXPECT_EQ(readFile(s.outPath()), src.bytes.substr(0, 50 + 4 * 417) + edited);
     }
     {
@@ -254,16 +272,23 @@ TEST(Replace, HeaderCompare) {
         {"protection", Bytes("\xFF\xFA\x90\x44", 4), {}},
         {"version", Bytes("\xFF\xF3\x90\x44", 4), {}},
         {"private, mode extension, flags, emphasis", Bytes("\xFF\xFB\x91\x7F", 4), {}},
-        {"layer", Bytes("\xFF\xFD\x90\x44", 4), {"書き戻すVrexと取り出し元のVrexで属性が違います。", "Layerが違います。"}},
-        {"sampling rate", Bytes("\xFF\xFB\x94\x44", 4),
-         {"書き戻すVrexと取り出し元のVrexで属性が違います。", "bitrateかサンプリング周波数が違います。"}},
-        {"bitrate and channel mode", Bytes("\xFF\xFB\x50\xC4", 4),
-         {"書き戻すVrexと取り出し元のVrexで属性が違います。", "bitrateかサンプリング周波数が違います。",
-          "channnel Modeが違います。"}},
-        {"all three", Bytes("\xFF\xFD\x50\x04", 4),
+        {"layer",
+         Bytes("\xFF\xFD\x90\x44", 4),
+         {"書き戻すVrexと取り出し元のVrexで属性が違います。", "Layerが違います。"}},
+        {"sampling rate",
+         Bytes("\xFF\xFB\x94\x44", 4),
+         {"書き戻すVrexと取り出し元のVrexで属性が違います。",
+          "bitrateかサンプリング周波数が違います。"}},
+        {"bitrate and channel mode",
+         Bytes("\xFF\xFB\x50\xC4", 4),
+         {"書き戻すVrexと取り出し元のVrexで属性が違います。",
+          "bitrateかサンプリング周波数が違います。", "channnel Modeが違います。"}},
+        {"all three",
+         Bytes("\xFF\xFD\x50\x04", 4),
          {"書き戻すVrexと取り出し元のVrexで属性が違います。", "Layerが違います。",
           "bitrateかサンプリング周波数が違います。", "channnel Modeが違います。"}},
-        {"a tag in front", Bytes("ID3\x04", 4),
+        {"a tag in front",
+         Bytes("ID3\x04", 4),
          {"書き戻すVrexと取り出し元のVrexで属性が違います。", "Layerが違います。",
           "bitrateかサンプリング周波数が違います。", "channnel Modeが違います。"}},
     };
@@ -291,7 +316,8 @@ TEST(Replace, ShortEditedCutComparesZerosPastItsEnd) {
     SpliceRun s(2, 3, Bytes("\xFF\xF9", 2), src);
     s.run();
     EXPECT_TRUE(s.result.written);
-    EXPECT_EQ(readFile(s.outPath()), src.bytes.substr(0, 417) + "\xFF\xF9" + src.bytes.substr(3 * 417));
+    EXPECT_EQ(readFile(s.outPath()),
+              src.bytes.substr(0, 417) + "\xFF\xF9" + src.bytes.substr(3 * 417));
 }
 
 TEST(Replace, AnExistingOutputIsReplacedWhole) {
@@ -299,7 +325,8 @@ TEST(Replace, AnExistingOutputIsReplacedWhole) {
     SpliceRun s(2, 3, framesWithHeader(kL3Header, 1), src);
     writeFile(s.outPath(), Bytes(100000, 'o'));
     s.run();
-    EXPECT_EQ(readFile(s.outPath()), src.bytes.substr(0, 10 + 417) + s.edited + src.bytes.substr(10 + 3 * 417));
+    EXPECT_EQ(readFile(s.outPath()),
+              src.bytes.substr(0, 10 + 417) + s.edited + src.bytes.substr(10 + 3 * 417));
 }
 
 TEST(Replace, RefusalsWriteNothing) {
@@ -313,18 +340,23 @@ TEST(Replace, RefusalsWriteNothing) {
         const char* message;  // start of the one log line
     };
     const auto rec = [&](int64_t start, int64_t end, int64_t last) {
-        return "@SRC@\r\nmp3\r\n " + std::to_string(start) + " \r\n " + std::to_string(end) + " \r\n " +
-               std::to_string(last) + " \r\n";
+        return "@SRC@\r\nmp3\r\n " + std::to_string(start) + " \r\n " + std::to_string(end) +
+               " \r\n " + std::to_string(last) + " \r\n";
     };
     const Case cases[] = {
-        {"record of four lines", "@SRC@\r\nmp3\r\n 101 \r\n 518 \r\n", 0, false, "INIファイルを読み込めません。置き換えを中止します。(5行目"},
+        {"record of four lines", "@SRC@\r\nmp3\r\n 101 \r\n 518 \r\n", 0, false,
+         "INIファイルを読み込めません。置き換えを中止します。(5行目"},
         {"record with a word for a number", "@SRC@\r\nmp3\r\n 101 \r\nabc\r\n 417 \r\n", 0, false,
          "INIファイルを読み込めません。置き換えを中止します。(4行目"},
-        {"source missing", "", 1, true, "取り出し元のファイルを開けません。置き換えを中止します。("},
-        {"edited cut missing", "", 2, true, "書き戻すファイルを開けません。置き換えを中止します。("},
+        {"source missing", "", 1, true,
+         "取り出し元のファイルを開けません。置き換えを中止します。("},
+        {"edited cut missing", "", 2, true,
+         "書き戻すファイルを開けません。置き換えを中止します。("},
         {"edited cut empty", "", 3, true, "書き戻すファイルが空です。"},
-        {"start_pos beyond the source", rec(len + 1, len + 1, 417), 0, true, "INIファイルの位置が取り出し元"},
-        {"tail beyond the source", rec(101, len - 100, 102), 0, true, "INIファイルの位置が取り出し元"},
+        {"start_pos beyond the source", rec(len + 1, len + 1, 417), 0, true,
+         "INIファイルの位置が取り出し元"},
+        {"tail beyond the source", rec(101, len - 100, 102), 0, true,
+         "INIファイルの位置が取り出し元"},
         {"tail before byte 1", rec(-500, -300, 200), 0, true, "INIファイルの位置が取り出し元"},
         {"tail before the start", rec(1000, 500, 417), 0, true, "INIファイルの位置が取り出し元"},
     };
@@ -379,17 +411,36 @@ TEST(Replace, WriteFailuresLeaveNoOutputAndKeepAnOldOne) {
         bool failCreate;
         Lines lines;
     } cases[] = {
-        {"head", 50, false, false, {"置き換え処理 1/3 start", "ファイルのコピーに失敗しました。置き換えを中止します。"}},
-        {"edited cut", 1000, false, false,
+        {"head",
+         50,
+         false,
+         false,
+         {"置き換え処理 1/3 start", "ファイルのコピーに失敗しました。置き換えを中止します。"}},
+        {"edited cut",
+         1000,
+         false,
+         false,
          {"置き換え処理 1/3 start", "置き換え処理 1/3 end", "置き換え処理 2/3 start",
           "ファイルのコピーに失敗しました。置き換えを中止します。"}},
-        {"tail", 100 + 2 * 417 + 4 * 417 + 5, false, false,
-         {"置き換え処理 1/3 start", "置き換え処理 1/3 end", "置き換え処理 2/3 start", "置き換え処理 2/3  end",
-          "置き換え処理 3/3 start", "ファイルのコピーに失敗しました。置き換えを中止します。"}},
-        {"commit", -1, true, false,
-         {"置き換え処理 1/3 start", "置き換え処理 1/3 end", "置き換え処理 2/3 start", "置き換え処理 2/3  end",
-          "置き換え処理 3/3 start", "置き換えたファイルを書き込めません。置き換えを中止します。(書き込みに失敗しました)"}},
-        {"create", -1, false, true, {"置き換えたファイルを書き込めません。置き換えを中止します。(テスト用の失敗です)"}},
+        {"tail",
+         100 + 2 * 417 + 4 * 417 + 5,
+         false,
+         false,
+         {"置き換え処理 1/3 start", "置き換え処理 1/3 end", "置き換え処理 2/3 start",
+          "置き換え処理 2/3  end", "置き換え処理 3/3 start",
+          "ファイルのコピーに失敗しました。置き換えを中止します。"}},
+        {"commit",
+         -1,
+         true,
+         false,
+         {"置き換え処理 1/3 start", "置き換え処理 1/3 end", "置き換え処理 2/3 start",
+          "置き換え処理 2/3  end", "置き換え処理 3/3 start",
+          "置き換えたファイルを書き込めません。置き換えを中止します。(書き込みに失敗しました)"}},
+        {"create",
+         -1,
+         false,
+         true,
+         {"置き換えたファイルを書き込めません。置き換えを中止します。(テスト用の失敗です)"}},
     };
     for (const auto& c : cases) {
         SpliceRun s(3, 6, framesWithHeader(kL3Header, 4), src);
@@ -403,8 +454,8 @@ TEST(Replace, WriteFailuresLeaveNoOutputAndKeepAnOldOne) {
         EXPECT_TRUE(s.result.recordRead) << c.what;
         EXPECT_EQ(s.log.lines, c.lines) << c.what;
         EXPECT_EQ(readFile(s.outPath()), "older") << c.what;
-        EXPECT_EQ(s.f.dir.names(), (std::set<std::string>{"曲 名.mp3", "曲 名-(3-6).mp3", "曲 名-(3-6).ini",
-                                                          "曲 名-rep.mp3"}))
+        EXPECT_EQ(s.f.dir.names(), (std::set<std::string>{"曲 名.mp3", "曲 名-(3-6).mp3",
+                                                          "曲 名-(3-6).ini", "曲 名-rep.mp3"}))
             << c.what;
     }
 }

@@ -16,7 +16,8 @@ namespace splicora::testing {
 
 class FailingFileSystem : public analysis::FileSystem {
 public:
-    explicit FailingFileSystem(analysis::FileSystem& real = analysis::realFileSystem()) : m_real(real) {}
+    explicit FailingFileSystem(analysis::FileSystem& real = analysis::realFileSystem())
+        : m_real(real) {}
 
     // Which writers the write and commit failures apply to: -1 all of them,
     // otherwise only the writer created as number k (counting from 0).
@@ -37,7 +38,8 @@ public:
     int commits = 0;
     int aborts = 0;
 
-    std::unique_ptr<analysis::ByteReader> openReader(const std::string& path, analysis::OpenError& err) override {
+    std::unique_ptr<analysis::ByteReader> openReader(const std::string& path,
+                                                     analysis::OpenError& err) override {
         if (matches(path, failOpenFor)) {
             err.message = errorText;
             return nullptr;
@@ -47,7 +49,8 @@ public:
         return std::make_unique<Reader>(std::move(r));
     }
 
-    std::unique_ptr<analysis::ByteWriter> createWriter(const std::string& target, analysis::OpenError& err) override {
+    std::unique_ptr<analysis::ByteWriter> createWriter(const std::string& target,
+                                                       analysis::OpenError& err) override {
         if (matches(target, failCreateFor)) {
             err.message = errorText;
             return nullptr;
@@ -60,7 +63,9 @@ public:
         return std::make_unique<Writer>(std::move(w), *this, applies);
     }
 
-    bool sameFile(const std::string& a, const std::string& b) override { return m_real.sameFile(a, b); }
+    bool sameFile(const std::string& a, const std::string& b) override {
+        return m_real.sameFile(a, b);
+    }
     bool exists(const std::string& path) override { return m_real.exists(path); }
 
 private:

@@ -34,7 +34,8 @@ public:
     // Names of everything in the folder.
     std::set<std::string> names() const {
         std::set<std::string> out;
-        for (const auto& e : std::filesystem::directory_iterator(m_path)) out.insert(e.path().filename().string());
+        for (const auto& e : std::filesystem::directory_iterator(m_path))
+            out.insert(e.path().filename().string());
         return out;
     }
 
@@ -77,7 +78,8 @@ struct Source {
 };
 
 // head bytes, count frames of kL3FrameLen, then tail bytes.
-inline Source makeSource(const Bytes& head, int count, const Bytes& tail, const Bytes& header = kL3Header) {
+inline Source makeSource(const Bytes& head, int count, const Bytes& tail,
+                         const Bytes& header = kL3Header) {
     Source s;
     s.bytes = head;
     for (int k = 0; k < count; ++k) {

@@ -1,10 +1,11 @@
 // The value-per-line format and the cut record.
+#include "value_lines.h"
+
 #include <gtest/gtest.h>
 
 #include "cut_record.h"
 #include "failing_fs.h"
 #include "test_util.h"
-#include "value_lines.h"
 
 using namespace splicora;
 using namespace splicora::cutsplice;
@@ -15,8 +16,12 @@ TEST(ValueLines, NumbersAreWrittenBetweenABlankOrMinusAndABlank) {
         int64_t value;
         const char* line;
     } cases[] = {
-        {0, " 0 \r\n"}, {1, " 1 \r\n"}, {417, " 417 \r\n"}, {-20, "-20 \r\n"},
-        {2147483647, " 2147483647 \r\n"}, {-2147483648LL, "-2147483648 \r\n"},
+        {0, " 0 \r\n"},
+        {1, " 1 \r\n"},
+        {417, " 417 \r\n"},
+        {-20, "-20 \r\n"},
+        {2147483647, " 2147483647 \r\n"},
+        {-2147483648LL, "-2147483648 \r\n"},
     };
     for (const auto& c : cases) {
         ValueLinesWriter w;
@@ -153,7 +158,8 @@ TEST(CutRecord, NamesLoseFourCharactersAndTakeTheRange) {
         const char* cut;
         const char* record;
     } cases[] = {
-        {"D:\\music\\song.mp3", 10, 250, "D:\\music\\song-(10-250).mp3", "D:\\music\\song-(10-250).ini"},
+        {"D:\\music\\song.mp3", 10, 250, "D:\\music\\song-(10-250).mp3",
+         "D:\\music\\song-(10-250).ini"},
         {"D:\\a\\x.mpeg", 3, 9, "D:\\a\\x.-(3-9).peg", "D:\\a\\x.-(3-9).ini"},
         {"/音楽/曲 名.mp2", 1, 2, "/音楽/曲 名-(1-2).mp2", "/音楽/曲 名-(1-2).ini"},
         {"/a/ドレミ.ｍｐ３", 7, 7, "/a/ドレミ-(7-7).ｍｐ３", "/a/ドレミ-(7-7).ini"},
@@ -185,7 +191,7 @@ TEST(CutRecord, ReadFailsBeforeTheFifthValue) {
     TempDir dir;
     const char* bad[] = {
         "",
-        "/a.mp3\r\nmp3\r\n 1 \r\n 418 \r\n",      // four lines
+        "/a.mp3\r\nmp3\r\n 1 \r\n 418 \r\n",       // four lines
         "/a.mp3\r\nmp3\r\n 1 \r\n 418 \r\nx\r\n",  // no number in line 5
         "/a.mp3\r\nmp3\r\nabc\r\n 418 \r\n 417 \r\n",
         "/a.mp3\r\nmp3\r\n 1 \r\n 2147483648 \r\n 417 \r\n",
@@ -195,7 +201,8 @@ TEST(CutRecord, ReadFailsBeforeTheFifthValue) {
         CutRecord out;
         out.lastFrameLen = 99;
         std::string error;
-        EXPECT_FALSE(readCutRecord(dir.file("r.ini"), out, analysis::realFileSystem(), &error)) << content;
+        EXPECT_FALSE(readCutRecord(dir.file("r.ini"), out, analysis::realFileSystem(), &error))
+            << content;
         EXPECT_FALSE(error.empty());
         EXPECT_EQ(out.lastFrameLen, 99);
     }

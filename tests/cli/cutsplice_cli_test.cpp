@@ -1,0 +1,176 @@
+// splicora-cli cut and splice, run as a separate process on real files.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <set>
+
+#include "json.h"
+
+using namespace splicora::cli;
+
+namespace {
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::string quote(const std::string& s) {
+    std::string q = "'";
+    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return q + "'";
+}
+
+struct Outcome {
+    int code = -1;
+    std::string out;
+    std::string err;
+};
+
+Outcome runCli(const std::vector<std::string>& args, const std::string& errFile) {
+    std::string cmd = quote(SPLICORA_CLI);
+    for (const auto& a : args) cmd += " " + quote(a);
+    cmd += " 2>" + quote(errFile);
+    Outcome r;
+    FILE* p = ::popen(cmd.c_str(), "r");
+    char buf[4096];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
+    const int status = ::pclose(p);
+    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    r.err = readFile(errFile);
+    return r;
+}
+
+class CutSpliceCli : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const char* fixtures = std::getenv("SPLICORA_FIXTURE_DIR");
+        if (!fixtures) GTEST_SKIP() << "SPLICORA_FIXTURE_DIR not set";
+        m_dir =
+            std::filesystem::temp_directory_path() / ("splicora-cli-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(m_dir);
+        m_source = (m_dir / "曲 名.mp3").string();
+        std::filesystem::copy_file(std::string(fixtures) + "/mpeg1_l3_id3.mp3", m_source);
+        m_bytes = readFile(m_source);
+    }
+    void TearDown() override {
+        std::filesystem::remove_all(m_dir);
+        std::filesystem::remove(errFile());
+    }
+
+    // stderr goes to a file beside the folder, so the folder holds only what
+    // the commands wrote.
+    std::string errFile() const { return m_dir.string() + ".err"; }
+    Outcome cli(const std::vector<std::string>& args) { return runCli(args, errFile()); }
+    std::set<std::string> names() const {
+        std::set<std::string> out;
+        for (const auto& e : std::filesystem::directory_iterator(m_dir))
+            out.insert(e.path().filename().string());
+        return out;
+    }
+    // The frame count and frame positions from `analyse --json`.
+    int frameCount() {
+        const Outcome r = cli({"analyse", m_source, "--json"});
+        const auto at = r.out.find("\"frame_count\":");
+        return at == std::string::npos ? 0 : std::stoi(r.out.substr(at + 14));
+    }
+
+    std::filesystem::path m_dir;
+    std::string m_source;
+    std::string m_bytes;
+};
+
+}  // namespace
+
+TEST_F(CutSpliceCli, CutThenSpliceJson) {
+    const std::string stem = (m_dir / "曲 名-(10-250)").string();
+    const Outcome cut = cli({"cut", m_source, "10", "250", "--json"});
+    EXPECT_EQ(cut.code, 0) << cut.err;
+    EXPECT_EQ(cut.out, JsonObject()
+                               .add("cut_path", stem + ".mp3")
+                               .add("record_path", stem + ".ini")
+                               .add("log", stem + ".mp3に取り出しました\r\n")
+                               .str() +
+                           "\n");
+    const std::string cutBytes = readFile(stem + ".mp3");
+    ASSERT_FALSE(cutBytes.empty());
+    EXPECT_NE(m_bytes.find(cutBytes), std::string::npos);
+    EXPECT_EQ(readFile(stem + ".ini").rfind(m_source + "\r\nmp3\r\n ", 0), 0u);
+
+    const Outcome splice = cli({"splice", stem + ".ini", "--json"});
+    EXPECT_EQ(splice.code, 0) << splice.err;
+    const std::string out = (m_dir / "曲 名-rep.mp3").string();
+    EXPECT_EQ(
+        splice.out,
+        JsonObject()
+                .add("output_path", out)
+                .add("log",
+                     "置き換え処理 1/3 start\r\n置き換え処理 1/3 end\r\n置き換え処理 2/3 start\r\n"
+                     "置き換え処理 2/3  end\r\n置き換え処理 3/3 start\r\n置き換え処理 3/3 end\r\n")
+                .str() +
+            "\n");
+    EXPECT_EQ(readFile(out), m_bytes);  // the unedited cut gives the source back
+    EXPECT_EQ(readFile(m_source), m_bytes);
+}
+
+TEST_F(CutSpliceCli, NoRecordAndPlainOutput) {
+    const int n = frameCount();
+    ASSERT_GT(n, 2);
+    const std::string last = std::to_string(n);
+    const Outcome json =
+        cli({"cut", m_source, std::to_string(n - 1), last, "--no-record", "--json"});
+    EXPECT_EQ(json.code, 0) << json.err;
+    EXPECT_NE(json.out.find("\"record_path\":null"), std::string::npos) << json.out;
+    const Outcome plain = cli({"cut", m_source, "1", last, "--no-record"});
+    EXPECT_EQ(plain.code, 0) << plain.err;
+    EXPECT_EQ(plain.out, (m_dir / ("曲 名-(1-" + last + ").mp3")).string() + "に取り出しました\n");
+    EXPECT_EQ(names(), (std::set<std::string>{
+                           "曲 名.mp3", "曲 名-(" + std::to_string(n - 1) + "-" + last + ").mp3",
+                           "曲 名-(1-" + last + ").mp3"}));
+}
+
+TEST_F(CutSpliceCli, RefusalsAndBadArguments) {
+    const int n = frameCount();
+    ASSERT_GT(n, 2);
+    const struct {
+        std::vector<std::string> args;
+        int code;
+    } cases[] = {
+        {{"cut", m_source, "0", "5"}, 1},
+        {{"cut", m_source, std::to_string(n), std::to_string(n)}, 1},
+        {{"cut", m_source, "1", "1"}, 1},
+        {{"cut", m_source, "1", std::to_string(n + 1)}, 1},
+        {{"cut", m_source, "-3", "5"}, 1},
+        {{"cut", m_source, "1", "99999999999999999999"}, 1},
+        {{"cut", (m_dir / "none.mp3").string(), "1", "5"}, 1},
+        {{"splice", (m_dir / "none.ini").string()}, 1},
+        {{"cut", m_source, "1x", "5"}, 2},
+        {{"cut", m_source, "", "5"}, 2},
+        {{"cut", m_source, "1", "+5"}, 2},
+        {{"cut", m_source, "1"}, 2},
+        {{"cut", m_source, "1", "5", "--bogus"}, 2},
+        {{"splice"}, 2},
+        {{"splice", "a.ini", "b.ini"}, 2},
+    };
+    for (const auto& c : cases) {
+        const Outcome r = cli(c.args);
+        std::string shown;
+        for (const auto& a : c.args) shown += a + " ";
+        EXPECT_EQ(r.code, c.code) << shown << r.err;
+        EXPECT_FALSE(r.err.empty() && r.out.empty()) << shown;
+        EXPECT_EQ(names(), std::set<std::string>{"曲 名.mp3"}) << shown;
+    }
+    // A refused cut with --json still answers in JSON, with nothing written.
+    const Outcome r = cli({"cut", m_source, "0", "5", "--json"});
+    EXPECT_EQ(r.out, "{\"cut_path\":null,\"record_path\":null,\"log\":\"\"}\n");
+    EXPECT_FALSE(r.err.empty());
+    const Outcome s = cli({"splice", (m_dir / "none.ini").string(), "--json"});
+    EXPECT_EQ(s.out.rfind("{\"output_path\":null,\"log\":\"INIファイルを読み込めません。", 0), 0u)
+        << s.out;
+    EXPECT_EQ(readFile(m_source), m_bytes);
+}
