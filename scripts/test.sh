@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
-# Installs what the tests need, builds, and runs every test.
+# Installs what the tests need, builds, and runs every test: first the whole
+# program, then the core and the command line again under AddressSanitizer
+# and UndefinedBehaviorSanitizer (with the saved fuzz inputs replayed).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh test
@@ -8,5 +10,9 @@ bash scripts/build.sh
 export XDG_RUNTIME_DIR=${XDG_RUNTIME_DIR:-/tmp/splicora-runtime-$(id -u)}
 bash scripts/pulse-null-sink.sh || echo "warning: no PulseAudio null sink; player tests fall back to silent output"
 export QT_QPA_PLATFORM=offscreen
-cd build
-ctest --output-on-failure -j "$(nproc)" --timeout 600
+(cd build && ctest --output-on-failure -j "$(nproc)" --timeout 600)
+
+echo "== core and command line under AddressSanitizer + UndefinedBehaviorSanitizer"
+BUILD_DIR=build-sanitize bash scripts/build.sh -DSPLICORA_CORE_ONLY=ON -DSPLICORA_SANITIZE=ON
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1
+(cd build-sanitize && ctest --output-on-failure -j "$(nproc)" --timeout 900)

@@ -1,0 +1,64 @@
+#include "memory_fs.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace splicora::fuzz {
+
+namespace {
+
+class MemoryReader : public analysis::ByteReader {
+public:
+    explicit MemoryReader(std::shared_ptr<const MemoryFileSystem::Bytes> data) : m_data(std::move(data)) {}
+    int64_t size() const override { return static_cast<int64_t>(m_data->size()); }
+    bool read(int64_t pos, uint8_t* out, size_t n) override {
+        for (size_t i = 0; i < n; ++i) {
+            const int64_t p = pos + static_cast<int64_t>(i);
+            out[i] = p >= 1 && p <= size() ? (*m_data)[static_cast<size_t>(p - 1)] : 0;
+        }
+        return true;
+    }
+
+private:
+    std::shared_ptr<const MemoryFileSystem::Bytes> m_data;
+};
+
+class MemoryWriter : public analysis::ByteWriter {
+public:
+    MemoryWriter(MemoryFileSystem& fs, std::string target) : m_fs(fs), m_target(std::move(target)) {}
+    bool write(const uint8_t* data, size_t n) override {
+        // Keeps memory bounded whatever sizes a hostile record asks for.
+        if (m_data.size() + n > (64u << 20)) return false;
+        m_data.insert(m_data.end(), data, data + n);
+        return true;
+    }
+    bool commit() override {
+        m_fs.put(m_target, std::move(m_data));
+        return true;
+    }
+    void abort() override { m_data.clear(); }
+
+private:
+    MemoryFileSystem& m_fs;
+    std::string m_target;
+    MemoryFileSystem::Bytes m_data;
+};
+
+}  // namespace
+
+std::unique_ptr<analysis::ByteReader> MemoryFileSystem::openReader(const std::string& path,
+                                                                   analysis::OpenError& err) {
+    const auto it = files.find(path);
+    if (it == files.end()) {
+        err.message = "ファイルが見つかりません";
+        return nullptr;
+    }
+    return std::make_unique<MemoryReader>(it->second);
+}
+
+std::unique_ptr<analysis::ByteWriter> MemoryFileSystem::createWriter(const std::string& target,
+                                                                     analysis::OpenError&) {
+    return std::make_unique<MemoryWriter>(*this, target);
+}
+
+}  // namespace splicora::fuzz

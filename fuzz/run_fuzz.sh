@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# Fuzzes every target for SECONDS each (default 60) with libFuzzer, clang's
+# AddressSanitizer and UndefinedBehaviorSanitizer. New inputs that add
+# coverage are merged into fuzz/corpus/<target>; crash inputs are kept there
+# too, so the tests replay them from then on.
+# usage: fuzz/run_fuzz.sh [SECONDS] [TARGET...]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+secs=${1:-60}
+shift || true
+targets=("$@")
+[ ${#targets[@]} -eq 0 ] && targets=(analysis value_lines cut_record replace)
+CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DSPLICORA_CORE_ONLY=ON -DSPLICORA_SANITIZE=ON \
+  -DSPLICORA_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build build-fuzz --target $(printf 'fuzz_%s ' "${targets[@]}")
+for t in "${targets[@]}"; do
+  corpus=fuzz/corpus/$t
+  scratch=$(mktemp -d)
+  mkdir -p "$corpus"
+  echo "== $t: $secs s"
+  (cd "$corpus" && ../../../build-fuzz/fuzz/fuzz_$t -max_total_time="$secs" -max_len=8192 \
+     -artifact_prefix="./crash-" -print_final_stats=1 "$scratch" . 2>&1 | grep -E "stat::number_of_executed_units|stat::peak_rss|ERROR|SUMMARY|crash-" || true)
+  # keep only inputs that add coverage
+  build-fuzz/fuzz/fuzz_$t -merge=1 "$corpus" "$scratch" >/dev/null 2>&1 || true
+  rm -rf "$scratch"
+done
