@@ -153,10 +153,9 @@ void Mpg123Player::play() {
 void Mpg123Player::stop() {
     if (m_state == kStopped) return;
     const int old = m_state;
-    m_posSample = currentSample();
-    m_posExactValid = false;
     stopOutput();
     m_state = kStopped;
+    rewindToSelectionStart();
     emit stateChanged(old, kStopped);
     emitTick(true);
 }
@@ -306,11 +305,16 @@ void Mpg123Player::pump() {
     emitTick(false);
 }
 
+void Mpg123Player::rewindToSelectionStart() {
+    m_posSample = selectionStartSample();
+    m_posExact = std::clamp(m_selStart, 0.0, length());
+    m_posExactValid = true;
+}
+
 void Mpg123Player::finish() {
-    m_posSample = std::clamp(std::max(m_playStart, m_playEnd), qint64(0), totalSamples());
-    m_posExactValid = false;
     stopOutput();
     m_state = kStopped;
+    rewindToSelectionStart();
     emit stateChanged(kPlaying, kStopped);
     emitTick(true);
 }

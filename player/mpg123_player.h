@@ -49,7 +49,11 @@ public:
     // playing, a position inside the new selection plays on, one outside it
     // jumps to the selection start.
     void play() override;
+    // Ends playback and puts the position back at the selection start (as
+    // does a stop at the selection end or at the end of the media), so that
+    // the next play() begins there.
     void stop() override;
+    // Holds playback where it is; play() goes on from there.
     void pause() override;
     void setVolume(double volume) override;
 
@@ -85,6 +89,7 @@ private:
     void stopOutput();
     void goSilent(qint64 fromSample);
     void finish();
+    void rewindToSelectionStart();
     void setOutputAvailable(bool available);
     void emitTick(bool force);
     qint64 toSample(double seconds) const;
