@@ -1,0 +1,235 @@
+// Benchmark of extraction and replacement: cutting 1 GiB out of a larger
+// file and writing it back, against `cp` of the same number of bytes on the
+// same disk, with the process's peak memory. Each copy is timed through the
+// kernel copy (real files) and through the fixed-size buffer that any other
+// reader/writer pair uses.
+//
+// usage: bench_cutsplice [FOLDER]   (files are made there and removed; default /tmp)
+#include <sys/statvfs.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "cut_record.h"
+#include "cutsplice.h"
+
+using namespace splicora;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+constexpr int64_t kGiB = int64_t{1} << 30;
+constexpr int64_t kHead = 64 << 20;   // bytes of the source in front of the cut
+constexpr int64_t kTail = 192 << 20;  // bytes behind it
+constexpr int32_t kFrame = 417;       // 128 kb/s 44.1 kHz, no padding
+constexpr int kRuns = 5;              // each figure is the best of these
+
+class NullLog : public cutsplice::LogSink {
+public:
+    void mesOut(const std::string& line) override { last = line; }
+    std::string last;
+};
+
+// Wraps the real file system in reader and writer types of its own, so that
+// copies take the fixed-size buffer instead of the kernel copy.
+class BufferedFs : public analysis::FileSystem {
+public:
+    std::unique_ptr<analysis::ByteReader> openReader(const std::string& p,
+                                                     analysis::OpenError& e) override {
+        auto r = analysis::realFileSystem().openReader(p, e);
+        return r ? std::make_unique<Reader>(std::move(r)) : nullptr;
+    }
+    std::unique_ptr<analysis::ByteWriter> createWriter(const std::string& p,
+                                                       analysis::OpenError& e) override {
+        auto w = analysis::realFileSystem().createWriter(p, e);
+        return w ? std::make_unique<Writer>(std::move(w)) : nullptr;
+    }
+    bool sameFile(const std::string& a, const std::string& b) override {
+        return analysis::realFileSystem().sameFile(a, b);
+    }
+    bool exists(const std::string& p) override { return analysis::realFileSystem().exists(p); }
+
+private:
+    struct Reader : analysis::ByteReader {
+        explicit Reader(std::unique_ptr<analysis::ByteReader> r) : in(std::move(r)) {}
+        int64_t size() const override { return in->size(); }
+        bool read(int64_t pos, uint8_t* out, size_t n) override { return in->read(pos, out, n); }
+        std::unique_ptr<analysis::ByteReader> in;
+    };
+    struct Writer : analysis::ByteWriter {
+        explicit Writer(std::unique_ptr<analysis::ByteWriter> w) : out(std::move(w)) {}
+        bool write(const uint8_t* d, size_t n) override { return out->write(d, n); }
+        bool commit() override { return out->commit(); }
+        void abort() override { out->abort(); }
+        std::unique_ptr<analysis::ByteWriter> out;
+    };
+};
+
+long peakKiB() {
+    std::ifstream in("/proc/self/status");
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
+    }
+    return -1;
+}
+
+// Writes bytes of 417-byte frames in chunks.
+bool makeFile(const std::string& path, int64_t bytes) {
+    std::vector<char> frame(kFrame, 0x55);
+    frame[0] = '\xFF';
+    frame[1] = '\xFB';
+    frame[2] = '\x90';
+    frame[3] = '\x64';
+    std::vector<char> chunk;
+    for (int i = 0; i < 2400; ++i) chunk.insert(chunk.end(), frame.begin(), frame.end());
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    for (int64_t left = bytes; left > 0;) {
+        const auto n = std::min<int64_t>(left, static_cast<int64_t>(chunk.size()));
+        out.write(chunk.data(), static_cast<std::streamsize>(n));
+        left -= n;
+    }
+    return static_cast<bool>(out);
+}
+
+// Best of kRuns runs of run(); before each, the previous output is removed
+// (as cp below writes to a new file each time) and dirty pages are written
+// out, so every run starts from the same state.
+double bestTime(const std::function<bool()>& run, const std::string& output) {
+    double best = 1e9;
+    for (int i = 0; i < kRuns; ++i) {
+        std::filesystem::remove(output);
+        ::sync();
+        const auto t0 = Clock::now();
+        if (!run()) return -1;
+        const double t = std::chrono::duration<double>(Clock::now() - t0).count();
+        if (std::getenv("BENCH_VERBOSE")) std::printf("  run %d: %.3fs\n", i + 1, t);
+        best = std::min(best, t);
+    }
+    return best;
+}
+
+int runCp(const std::string& from, const std::string& to) {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::execlp("cp", "cp", "--", from.c_str(), to.c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    int status = 0;
+    if (pid < 0 || ::waitpid(pid, &status, 0) != pid) return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// `cp FROM TO`, the whole command, best of kRuns; the copy is removed after each run.
+// cp is started directly (no shell), so no folder name can change the command.
+double cpSeconds(const std::string& from, const std::string& to) {
+    double best = 1e9;
+    for (int i = 0; i < kRuns; ++i) {
+        ::sync();
+        const auto t0 = Clock::now();
+        const int rc = runCp(from, to);
+        const double t = std::chrono::duration<double>(Clock::now() - t0).count();
+        if (std::getenv("BENCH_VERBOSE")) std::printf("  cp run %d: %.3fs\n", i + 1, t);
+        best = std::min(best, t);
+        std::filesystem::remove(to);
+        if (rc != 0) return -1;
+    }
+    return best;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::string folder = argc > 1 ? argv[1] : "/tmp";
+    const std::string dir = folder + "/splicora-bench-cs-" + std::to_string(::getpid());
+    struct statvfs vfs {};
+    const int64_t need = 5 * kGiB + kGiB / 2;
+    if (::statvfs(folder.c_str(), &vfs) != 0 ||
+        static_cast<int64_t>(vfs.f_bavail) * static_cast<int64_t>(vfs.f_frsize) < need) {
+        std::fprintf(stderr, "bench_cutsplice: %s needs %.1f GiB free\n", folder.c_str(),
+                     static_cast<double>(need) / kGiB);
+        return 1;
+    }
+    std::filesystem::create_directories(dir);
+    const std::string source = dir + "/source.mp3";
+    const int64_t sourceSize = kHead + kGiB + kTail;
+    int rc = 0;
+    if (!makeFile(source, sourceSize)) {
+        std::fprintf(stderr, "bench_cutsplice: cannot write %s\n", source.c_str());
+        rc = 1;
+    }
+
+    // The cut starts at a frame and holds exactly 1 GiB: end_pos is the last
+    // frame start inside the range, last_frame_len the rest.
+    cutsplice::ExtractRequest req;
+    req.sourcePath = source;
+    req.startFrame = static_cast<int32_t>(kHead / kFrame) + 2;
+    req.startPos = (req.startFrame - 1) * kFrame + 1;
+    req.endFrame = req.startFrame + static_cast<int32_t>((kGiB - 1) / kFrame);
+    req.endPos = (req.endFrame - 1) * kFrame + 1;
+    req.lastFrameLen = static_cast<int32_t>(req.startPos + kGiB - req.endPos);
+
+    BufferedFs buffered;
+    NullLog log;
+    std::string cutPath, recordPath, outPath;
+    double extractKernel = -1, extractBuffered = -1, cpCut = -1;
+    double replaceKernel = -1, replaceBuffered = -1, cpOut = -1;
+    if (rc == 0) {
+        const auto doExtract = [&](analysis::FileSystem& fs) {
+            const auto r = cutsplice::extract(req, log, fs);
+            cutPath = r.cutPath;
+            recordPath = r.recordPath;
+            return r.written;
+        };
+        const auto doReplace = [&](analysis::FileSystem& fs) {
+            const auto r = cutsplice::replaceFromRecord(recordPath, log, fs);
+            outPath = r.outputPath;
+            return r.written;
+        };
+        const std::string cutName = cutsplice::cutFilePath(source, req.startFrame, req.endFrame);
+        const std::string outName = dir + "/source-rep.mp3";
+        extractKernel = bestTime([&] { return doExtract(analysis::realFileSystem()); }, cutName);
+        extractBuffered = bestTime([&] { return doExtract(buffered); }, cutName);
+        cpCut = cpSeconds(cutPath, dir + "/cp-copy");
+        replaceKernel = bestTime([&] { return doReplace(analysis::realFileSystem()); }, outName);
+        replaceBuffered = bestTime([&] { return doReplace(buffered); }, outName);
+        cpOut = cpSeconds(outPath, dir + "/cp-copy");
+        if (std::filesystem::file_size(cutPath) != static_cast<uintmax_t>(kGiB) ||
+            std::filesystem::file_size(outPath) != static_cast<uintmax_t>(sourceSize)) {
+            std::fprintf(stderr, "bench_cutsplice: unexpected output sizes\n");
+            rc = 1;
+        }
+        if (extractKernel < 0 || extractBuffered < 0 || replaceKernel < 0 || replaceBuffered < 0 ||
+            cpCut < 0 || cpOut < 0) {
+            std::fprintf(stderr, "bench_cutsplice: a run failed: %s\n", log.last.c_str());
+            rc = 1;
+        }
+    }
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+    if (rc != 0) return rc;
+
+    const double mib = 1024.0 * 1024.0;
+    std::printf("source %.0f MiB, cut %.0f MiB, replaced file %.0f MiB (best of five each)\n",
+                sourceSize / mib, kGiB / mib, sourceSize / mib);
+    std::printf("%-22s %8s %8s %7s\n", "", "time", "cp", "ratio");
+    std::printf("%-22s %7.3fs %7.3fs %7.2f\n", "extract, kernel copy", extractKernel, cpCut,
+                extractKernel / cpCut);
+    std::printf("%-22s %7.3fs %7.3fs %7.2f\n", "extract, 1 MiB buffer", extractBuffered, cpCut,
+                extractBuffered / cpCut);
+    std::printf("%-22s %7.3fs %7.3fs %7.2f\n", "replace, kernel copy", replaceKernel, cpOut,
+                replaceKernel / cpOut);
+    std::printf("%-22s %7.3fs %7.3fs %7.2f\n", "replace, 1 MiB buffer", replaceBuffered, cpOut,
+                replaceBuffered / cpOut);
+    std::printf("peak memory (VmHWM) %.1f MiB (target < 64 MiB)\n", peakKiB() / 1024.0);
+    return 0;
+}
