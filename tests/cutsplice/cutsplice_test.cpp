@@ -198,6 +198,10 @@ struct SpliceRun {
         result = replaceFromRecord(cut.recordPath, log, fs);
     }
     std::string outPath() const { return f.dir.file("曲 名-rep.mp3"); }
+    // The source and the edited cut hold the bytes they held before.
+    bool inputsUnchanged() const {
+        return readFile(f.sourcePath) == f.src.bytes && readFile(cut.cutPath) == edited;
+    }
 };
 
 Bytes framesWithHeader(const Bytes& header, int count) {
@@ -305,6 +309,7 @@ TEST(Replace, HeaderCompare) {
             EXPECT_FALSE(s.result.written) << c.what;
             EXPECT_EQ(s.log.lines, c.lines) << c.what;
             EXPECT_FALSE(std::filesystem::exists(s.outPath())) << c.what;
+            EXPECT_TRUE(s.inputsUnchanged()) << c.what;
         }
     }
 }
@@ -377,6 +382,9 @@ TEST(Replace, RefusalsWriteNothing) {
         ASSERT_EQ(s.log.lines.size(), 1u) << c.what;
         EXPECT_EQ(s.log.lines[0].rfind(c.message, 0), 0u) << c.what << ": " << s.log.lines[0];
         EXPECT_EQ(s.f.dir.names(), before) << c.what;
+        if (c.change == 0) {
+            EXPECT_TRUE(s.inputsUnchanged()) << c.what;
+        }
     }
     // A record that does not exist at all.
     RecordingLog log;
@@ -454,6 +462,7 @@ TEST(Replace, WriteFailuresLeaveNoOutputAndKeepAnOldOne) {
         EXPECT_TRUE(s.result.recordRead) << c.what;
         EXPECT_EQ(s.log.lines, c.lines) << c.what;
         EXPECT_EQ(readFile(s.outPath()), "older") << c.what;
+        EXPECT_TRUE(s.inputsUnchanged()) << c.what;
         EXPECT_EQ(s.f.dir.names(), (std::set<std::string>{"曲 名.mp3", "曲 名-(3-6).mp3",
                                                           "曲 名-(3-6).ini", "曲 名-rep.mp3"}))
             << c.what;
