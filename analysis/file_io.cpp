@@ -144,10 +144,20 @@ private:
     std::string m_target;
 };
 
+// A path with a NUL byte would name another file once handed to the system
+// (everything after the NUL is dropped), so such a path names no file at all.
+bool hasNul(const std::string& path) { return path.find('\0') != std::string::npos; }
+
+constexpr const char* kBadPath = "パスが正しくありません";
+
 class PosixFileSystem : public FileSystem {
 public:
     std::unique_ptr<ByteReader> openReader(const std::string& path, OpenError& err) override {
         err.message.clear();
+        if (hasNul(path) || path.empty()) {
+            err.message = kBadPath;
+            return nullptr;
+        }
         const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
         if (fd < 0) {
             err.message = reasonFor(errno);
@@ -164,6 +174,10 @@ public:
 
     std::unique_ptr<ByteWriter> createWriter(const std::string& target, OpenError& err) override {
         err.message.clear();
+        if (hasNul(target) || target.empty()) {
+            err.message = kBadPath;
+            return nullptr;
+        }
         const auto slash = target.find_last_of('/');
         const std::string dir = slash == std::string::npos ? std::string(".") : target.substr(0, slash + 1);
         const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
@@ -191,12 +205,14 @@ public:
     }
 
     bool sameFile(const std::string& a, const std::string& b) override {
+        if (hasNul(a) || hasNul(b)) return false;
         struct stat sa {}, sb {};
         if (::stat(a.c_str(), &sa) != 0 || ::stat(b.c_str(), &sb) != 0) return false;
         return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
     }
 
     bool exists(const std::string& path) override {
+        if (hasNul(path)) return false;
         struct stat st {};
         return ::stat(path.c_str(), &st) == 0;
     }

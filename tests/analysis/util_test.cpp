@@ -60,6 +60,19 @@ TEST(FileIo, WriterPublishesOnlyOnCommit) {
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
 }
 
+TEST(FileIo, PathsWithANulByteNameNoFile) {
+    testing::TempDir dir;
+    const std::string real = dir.write("victim", testing::Bytes{1, 2, 3});
+    const std::string withNul = real + std::string("\0-rep.mp3", 10);
+    OpenError err;
+    EXPECT_FALSE(realFileSystem().openReader(withNul, err));
+    EXPECT_EQ(err.message, "パスが正しくありません");
+    EXPECT_FALSE(realFileSystem().createWriter(withNul, err));
+    EXPECT_FALSE(realFileSystem().exists(withNul));
+    EXPECT_FALSE(realFileSystem().sameFile(withNul, real));
+    EXPECT_EQ(testing::readAll(real), (testing::Bytes{1, 2, 3}));
+}
+
 TEST(FileIo, CopyRangeStreamsExactBytes) {
     testing::TempDir dir;
     testing::Bytes src(3 << 20);
