@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <unistd.h>
 
 #include "analysis.h"
 #include "header.h"
@@ -103,6 +104,22 @@ TEST(CommandLine, AnalyseJsonCarriesThePanesAndTheIndex) {
     EXPECT_EQ(WEXITSTATUS(std::system(bad.c_str())), 1);
     const std::string usage = std::string(SPLICORA_CLI) + " analyse 2>/dev/null";
     EXPECT_EQ(WEXITSTATUS(std::system(usage.c_str())), 2);
+}
+
+TEST(CommandLine, FileOver2GiBIsRefused) {
+    testing::TempDir dir;
+    const std::string p = dir.file("huge.mp3");
+    std::ofstream(p).put('x');
+    ASSERT_EQ(truncate(p.c_str(), 3LL << 30), 0);  // sparse
+    const std::string cmd = std::string(SPLICORA_CLI) + " analyse " + p;
+    FILE* pipe = popen(cmd.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::string out;
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, pipe)) > 0) out.append(buf, n);
+    EXPECT_EQ(WEXITSTATUS(pclose(pipe)), 1);
+    EXPECT_NE(out.find("ファイルサイズが2GB(2147483647バイト)を超えているため、解析できません。"), std::string::npos);
 }
 
 }  // namespace
