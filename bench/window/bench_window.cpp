@@ -1,0 +1,148 @@
+// Benchmark of an analysis in the window (offscreen, recording fake player):
+// wall time of kaiseki for a one-hour 128 kb/s file and a 1 GiB file, and the
+// longest gap between two turns of the event loop while the scan runs.
+//
+// usage: bench_window [FOLDER]   (files are made there; default /tmp)
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <algorithm>
+#include <cstdio>
+
+#include "fake_media_player.h"
+#include "form1.h"
+#include "frame_index_model.h"
+
+using splicora::player::FakeMediaPlayer;
+using splicora::window::Form1;
+
+namespace {
+
+// bytes of 128 kb/s 44.1 kHz frames (417 bytes, no padding), written in chunks.
+bool makeFile(const QString& path, qint64 bytes) {
+    if (QFile::exists(path) && QFile(path).size() == bytes) return true;
+    QByteArray frame(417, char(0x55));
+    frame[0] = char(0xFF);
+    frame[1] = char(0xFB);
+    frame[2] = char(0x90);
+    frame[3] = char(0x64);
+    QByteArray chunk;
+    for (int i = 0; i < 4096; ++i) chunk += frame;
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
+    qint64 left = bytes;
+    while (left > 0) {
+        const qint64 n = std::min<qint64>(left, chunk.size());
+        if (f.write(chunk.constData(), n) != n) return false;
+        left -= n;
+    }
+    return true;
+}
+
+// Counts turns of the event loop: each delivery of its posted event records
+// the gap since the last one and posts the next.
+class TurnCounter : public QObject {
+public:
+    TurnCounter(Form1& form, QElapsedTimer& clock) : m_form(form), m_clock(clock) {}
+
+    void start() {
+        m_last = m_clock.nsecsElapsed();
+        QCoreApplication::postEvent(this, new QEvent(QEvent::User));
+    }
+    qint64 last() const { return m_last; }
+    double maxGapMs = 0;
+    qint64 turns = 0;
+
+protected:
+    bool event(QEvent* e) override {
+        if (e->type() != QEvent::User) return QObject::event(e);
+        if (m_form.analysing()) {
+            const qint64 now = m_clock.nsecsElapsed();
+            maxGapMs = std::max(maxGapMs, (now - m_last) / 1e6);
+            m_last = now;
+            ++turns;
+            QCoreApplication::postEvent(this, new QEvent(QEvent::User));
+        }
+        return true;
+    }
+
+private:
+    Form1& m_form;
+    QElapsedTimer& m_clock;
+    qint64 m_last = 0;
+};
+
+struct Run {
+    double seconds = 0;
+    double maxGapMs = 0;
+    qint64 turns = 0;
+    int frames = 0;
+};
+
+Run analyseOnce(Form1& form, const QString& path) {
+    Run run;
+    QElapsedTimer clock;
+    clock.start();
+    TurnCounter counter(form, clock);
+    counter.start();  // the gap before the first turn counts too
+    form.kaiseki(path);
+    const qint64 end = clock.nsecsElapsed();
+    QCoreApplication::removePostedEvents(&counter);
+    run.seconds = end / 1e9;
+    run.maxGapMs = std::max(counter.maxGapMs, (end - counter.last()) / 1e6);
+    run.turns = counter.turns;
+    run.frames = form.frameIndex().count();
+    return run;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("/tmp");
+
+    struct Case {
+        const char* name;
+        QString path;
+        qint64 bytes;
+        double targetSeconds;
+    };
+    // One hour at 128 kb/s is 57,600,000 bytes.
+    const Case cases[] = {
+        {"one hour 128 kb/s", folder + QStringLiteral("/splicora-bench-window-1h.mp3"), 57'600'000, 0.5},
+        {"1 GiB", folder + QStringLiteral("/splicora-bench-window-1g.mp3"), qint64(1) << 30, 3.0},
+    };
+
+    FakeMediaPlayer player;
+    splicora::window::Form1Options options;
+    options.settingsPath = folder + QStringLiteral("/splicora-bench-window.ini");
+    Form1 form(&player, options);
+    form.show();
+    QApplication::processEvents();
+
+    std::printf("| file | frames | best time | target | longest gap | target | turns |\n");
+    std::printf("|---|---|---|---|---|---|---|\n");
+    bool ok = true;
+    for (const Case& c : cases) {
+        if (!makeFile(c.path, c.bytes)) {
+            std::fprintf(stderr, "cannot write %s\n", qPrintable(c.path));
+            return 1;
+        }
+        player.lengthValue = c.bytes * 8.0 / 128000;
+        Run best;
+        double worstGap = 0;
+        for (int i = 0; i < 3; ++i) {
+            const Run r = analyseOnce(form, c.path);
+            worstGap = std::max(worstGap, r.maxGapMs);
+            if (i == 0 || r.seconds < best.seconds) best = r;
+        }
+        std::printf("| %s | %d | %.3f s | %.1f s | %.1f ms | 50 ms | %lld |\n", c.name, best.frames,
+                    best.seconds, c.targetSeconds, worstGap, static_cast<long long>(best.turns));
+        ok = ok && best.seconds < c.targetSeconds && worstGap < 50.0;
+        QFile::remove(c.path);
+    }
+    QFile::remove(options.settingsPath);
+    form.close();
+    return ok ? 0 : 1;
+}

@@ -1,0 +1,57 @@
+// Small control kinds the window needs beyond the stock widgets: a text box
+// that takes drops of any data, a label with a click event, and a check box
+// whose value is 0 (unticked), 1 (ticked) or 2 (greyed).
+#pragma once
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+
+class QMimeData;
+
+namespace splicora::window {
+
+// Accepts a drop of any kind of data and hands it over instead of inserting
+// it as text.
+class DropLineEdit : public QLineEdit {
+    Q_OBJECT
+public:
+    using QLineEdit::QLineEdit;
+
+signals:
+    void dropped(const QMimeData* data);
+
+protected:
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+};
+
+class ClickLabel : public QLabel {
+    Q_OBJECT
+public:
+    using QLabel::QLabel;
+
+signals:
+    void clicked();
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* event) override;
+};
+
+// Values: 0 unticked, 1 ticked, 2 greyed. A click by the user ticks or unticks;
+// only the program greys it.
+class CheckBox : public QCheckBox {
+    Q_OBJECT
+public:
+    using QCheckBox::QCheckBox;
+
+    int value() const;
+    // False, and nothing changed, for any value but 0, 1 and 2.
+    bool setValue(int value);
+
+protected:
+    void nextCheckState() override;
+};
+
+}  // namespace splicora::window

@@ -1,0 +1,63 @@
+// The window's own words: captions, tooltips, the message box and the log
+// lines of the window itself, exactly as shown. The analysis and the cut and
+// splice commands bring their own texts.
+#pragma once
+
+#include <QString>
+
+namespace splicora::window::texts {
+
+inline const QString kWindowTitle = QStringLiteral("Splicora v1.02");
+// Title of the one message box: the program's title.
+inline const QString kProgramTitle = QStringLiteral("Splicora");
+
+// Captions.
+inline const QString kCommand1 = QStringLiteral("Mpeg Audio 読込");
+// One "&" on screen: a label without a buddy shows it as it stands.
+inline const QString kLabel4 = QStringLiteral("ファイル名 (D&D対応)");
+inline const QString kLabel5 = QStringLiteral("Mpeg Audio 情報");
+inline const QString kLabel3 = QStringLiteral("処理ログ");
+inline const QString kFrame1 = QStringLiteral("操作");
+inline const QString kLabel2 = QStringLiteral("取り出し位置");
+inline const QString kCommand4 = QStringLiteral("開始");
+inline const QString kCommand5 = QStringLiteral("終了");
+inline const QString kFrame2 = QStringLiteral("設定");
+inline const QString kCheck1 = QStringLiteral("INIファイルを作成しない");
+inline const QString kCheck2 = QStringLiteral("Vrexを読み込んだら即再生する");
+inline const QString kListHeader = QStringLiteral("Loc");
+
+// About text: a credit line, a blank line, and the address line. There is no
+// web site, so the address line names the program and its version.
+inline const QString kAboutCredit = QStringLiteral("Splicora 開発チーム");
+inline const QString kAboutAddress = QStringLiteral("Splicora v1.02");
+
+// Tooltips.
+inline const QString kTipText3 = QStringLiteral("D&Dに対応しています");
+inline const QString kTipFrameLabel = QStringLiteral("クリックで直接入力ができます");
+inline const QString kTipCommand7 = QStringLiteral("開始位置から再生");
+inline const QString kTipCommand2 = QStringLiteral("停止");
+inline const QString kTipCommand8 = QStringLiteral("取り出し部分を再生");
+inline const QString kTipCommand10 = QStringLiteral("終了フレーム約3秒前から再生");
+inline const QString kTipCommand11 = QStringLiteral("終了フレームから約3秒間の再生");
+inline const QString kTipCommand9 = QStringLiteral("再生範囲制限を解除する");
+inline const QString kTipCommand6 = QStringLiteral("取り出し実行");
+inline const QString kTipCommand3 = QStringLiteral("置き換え（書き戻し）");
+
+// The drop road's one message box.
+inline const QString kNotMpegAudio = QStringLiteral("Mpeg Audioではありません");
+
+// Dialog filters, written as description|patterns.
+inline const QString kAudioFilter = QStringLiteral("(*.mp2;*.mp3;*.mpa)|*.mp2;*.mp3;*.mpa");
+inline const QString kRecordFilter = QStringLiteral("(*.ini)|*.ini");
+
+// Log lines of the window itself.
+inline const QString kPlayerCannotOpen =
+    QStringLiteral("プレーヤーでファイルを開けません。解析を中断します。(");
+inline const QString kNoSuchFrame =
+    QStringLiteral("フレーム位置が見つかりません。取り出しを中止します。");
+
+// The minute-second text.
+inline const QString kMinutes = QStringLiteral("分");
+inline const QString kSeconds = QStringLiteral("秒");
+
+}  // namespace splicora::window::texts
