@@ -101,23 +101,6 @@ bool makeFile(const std::string& path, int64_t bytes) {
     return static_cast<bool>(out);
 }
 
-// Best of kRuns runs of run(); before each, the previous output is removed
-// (as cp below writes to a new file each time) and dirty pages are written
-// out, so every run starts from the same state.
-double bestTime(const std::function<bool()>& run, const std::string& output) {
-    double best = 1e9;
-    for (int i = 0; i < kRuns; ++i) {
-        std::filesystem::remove(output);
-        ::sync();
-        const auto t0 = Clock::now();
-        if (!run()) return -1;
-        const double t = std::chrono::duration<double>(Clock::now() - t0).count();
-        if (std::getenv("BENCH_VERBOSE")) std::printf("  run %d: %.3fs\n", i + 1, t);
-        best = std::min(best, t);
-    }
-    return best;
-}
-
 int runCp(const std::string& from, const std::string& to) {
     const pid_t pid = ::fork();
     if (pid == 0) {
@@ -129,21 +112,32 @@ int runCp(const std::string& from, const std::string& to) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-// `cp FROM TO`, the whole command, best of kRuns; the copy is removed after each run.
-// cp is started directly (no shell), so no folder name can change the command.
-double cpSeconds(const std::string& from, const std::string& to) {
+// One timed action and the file it writes.
+struct Action {
+    const char* name;
+    std::function<bool()> run;
+    std::string output;
     double best = 1e9;
-    for (int i = 0; i < kRuns; ++i) {
-        ::sync();
-        const auto t0 = Clock::now();
-        const int rc = runCp(from, to);
-        const double t = std::chrono::duration<double>(Clock::now() - t0).count();
-        if (std::getenv("BENCH_VERBOSE")) std::printf("  cp run %d: %.3fs\n", i + 1, t);
-        best = std::min(best, t);
-        std::filesystem::remove(to);
-        if (rc != 0) return -1;
+};
+
+// Runs the actions in turn, kRuns rounds, and keeps each one's best time.
+// Taking turns puts the command and its cp under the same load of the
+// (shared) machine. Before each run the action's output is removed, so every
+// run writes a new file as cp does, and dirty pages are written out, so every
+// run starts from the same state.
+bool timeInTurns(std::vector<Action>& actions) {
+    for (int round = 0; round < kRuns; ++round) {
+        for (Action& a : actions) {
+            std::filesystem::remove(a.output);
+            ::sync();
+            const auto t0 = Clock::now();
+            if (!a.run()) return false;
+            const double t = std::chrono::duration<double>(Clock::now() - t0).count();
+            if (std::getenv("BENCH_VERBOSE")) std::printf("  %-22s %.3fs\n", a.name, t);
+            a.best = std::min(a.best, t);
+        }
     }
-    return best;
+    return true;
 }
 
 }  // namespace
@@ -180,56 +174,53 @@ int main(int argc, char** argv) {
 
     BufferedFs buffered;
     NullLog log;
-    std::string cutPath, recordPath, outPath;
-    double extractKernel = -1, extractBuffered = -1, cpCut = -1;
-    double replaceKernel = -1, replaceBuffered = -1, cpOut = -1;
-    if (rc == 0) {
-        const auto doExtract = [&](analysis::FileSystem& fs) {
-            const auto r = cutsplice::extract(req, log, fs);
-            cutPath = r.cutPath;
-            recordPath = r.recordPath;
-            return r.written;
-        };
-        const auto doReplace = [&](analysis::FileSystem& fs) {
-            const auto r = cutsplice::replaceFromRecord(recordPath, log, fs);
-            outPath = r.outputPath;
-            return r.written;
-        };
-        const std::string cutName = cutsplice::cutFilePath(source, req.startFrame, req.endFrame);
-        const std::string outName = dir + "/source-rep.mp3";
-        extractKernel = bestTime([&] { return doExtract(analysis::realFileSystem()); }, cutName);
-        extractBuffered = bestTime([&] { return doExtract(buffered); }, cutName);
-        cpCut = cpSeconds(cutPath, dir + "/cp-copy");
-        replaceKernel = bestTime([&] { return doReplace(analysis::realFileSystem()); }, outName);
-        replaceBuffered = bestTime([&] { return doReplace(buffered); }, outName);
-        cpOut = cpSeconds(outPath, dir + "/cp-copy");
-        if (std::filesystem::file_size(cutPath) != static_cast<uintmax_t>(kGiB) ||
-            std::filesystem::file_size(outPath) != static_cast<uintmax_t>(sourceSize)) {
-            std::fprintf(stderr, "bench_cutsplice: unexpected output sizes\n");
-            rc = 1;
-        }
-        if (extractKernel < 0 || extractBuffered < 0 || replaceKernel < 0 || replaceBuffered < 0 ||
-            cpCut < 0 || cpOut < 0) {
-            std::fprintf(stderr, "bench_cutsplice: a run failed: %s\n", log.last.c_str());
-            rc = 1;
-        }
+    const std::string cutName = cutsplice::cutFilePath(source, req.startFrame, req.endFrame);
+    const std::string recordName = cutsplice::cutRecordPath(source, req.startFrame, req.endFrame);
+    const std::string outName = dir + "/source-rep.mp3";
+    const std::string copyName = dir + "/cp-copy";
+    const auto doExtract = [&](analysis::FileSystem& fs) {
+        return cutsplice::extract(req, log, fs).written;
+    };
+    const auto doReplace = [&](analysis::FileSystem& fs) {
+        return cutsplice::replaceFromRecord(recordName, log, fs).written;
+    };
+    auto& real = analysis::realFileSystem();
+    std::vector<Action> extraction{
+        {"extract, kernel copy", [&] { return doExtract(real); }, cutName},
+        {"extract, 1 MiB buffer", [&] { return doExtract(buffered); }, cutName},
+        {"cp of the cut", [&] { return runCp(cutName, copyName) == 0; }, copyName},
+    };
+    std::vector<Action> replacement{
+        {"replace, kernel copy", [&] { return doReplace(real); }, outName},
+        {"replace, 1 MiB buffer", [&] { return doReplace(buffered); }, outName},
+        {"cp of the output", [&] { return runCp(outName, copyName) == 0; }, copyName},
+    };
+    if (rc == 0 && (!timeInTurns(extraction) || !timeInTurns(replacement))) {
+        std::fprintf(stderr, "bench_cutsplice: a run failed: %s\n", log.last.c_str());
+        rc = 1;
+    }
+    if (rc == 0 && (std::filesystem::file_size(cutName) != static_cast<uintmax_t>(kGiB) ||
+                    std::filesystem::file_size(outName) != static_cast<uintmax_t>(sourceSize))) {
+        std::fprintf(stderr, "bench_cutsplice: unexpected output sizes\n");
+        rc = 1;
     }
     std::error_code ec;
     std::filesystem::remove_all(dir, ec);
     if (rc != 0) return rc;
 
     const double mib = 1024.0 * 1024.0;
-    std::printf("source %.0f MiB, cut %.0f MiB, replaced file %.0f MiB (best of five each)\n",
-                sourceSize / mib, kGiB / mib, sourceSize / mib);
+    std::printf(
+        "source %.0f MiB, cut %.0f MiB, replaced file %.0f MiB (best of %d runs each, taken in "
+        "turns)\n",
+        sourceSize / mib, kGiB / mib, sourceSize / mib, kRuns);
     std::printf("%-22s %8s %8s %7s\n", "", "time", "cp", "ratio");
-    std::printf("%-22s %7.3fs %7.3fs %7.2f\n", "extract, kernel copy", extractKernel, cpCut,
-                extractKernel / cpCut);
-    std::printf("%-22s %7.3fs %7.3fs %7.2f\n", "extract, 1 MiB buffer", extractBuffered, cpCut,
-                extractBuffered / cpCut);
-    std::printf("%-22s %7.3fs %7.3fs %7.2f\n", "replace, kernel copy", replaceKernel, cpOut,
-                replaceKernel / cpOut);
-    std::printf("%-22s %7.3fs %7.3fs %7.2f\n", "replace, 1 MiB buffer", replaceBuffered, cpOut,
-                replaceBuffered / cpOut);
+    for (const auto* group : {&extraction, &replacement}) {
+        const double cp = group->back().best;
+        for (size_t i = 0; i + 1 < group->size(); ++i) {
+            const Action& a = (*group)[i];
+            std::printf("%-22s %7.3fs %7.3fs %7.2f\n", a.name, a.best, cp, a.best / cp);
+        }
+    }
     std::printf("peak memory (VmHWM) %.1f MiB (target < 64 MiB)\n", peakKiB() / 1024.0);
     return 0;
 }
