@@ -39,14 +39,16 @@ bool readCutRecord(const std::string& recordPath, CutRecord& out, analysis::File
     ValueLinesReader in;
     if (!in.open(recordPath, fs, error)) return false;
     CutRecord r;
-    int line = 1;
-    const bool ok = in.readText(r.sourcePath) && ++line && in.readText(r.extension) && ++line &&
-                    in.readInt32(r.startPos) && ++line && in.readInt32(r.endPos) && ++line &&
-                    in.readInt32(r.lastFrameLen);
-    if (!ok) {
+    // The line that failed is named in the reason.
+    const auto fail = [&](int line) {
         if (error) *error = std::to_string(line) + std::string(texts::kReasonLineB);
         return false;
-    }
+    };
+    if (!in.readText(r.sourcePath)) return fail(1);
+    if (!in.readText(r.extension)) return fail(2);
+    if (!in.readInt32(r.startPos)) return fail(3);
+    if (!in.readInt32(r.endPos)) return fail(4);
+    if (!in.readInt32(r.lastFrameLen)) return fail(5);
     out = r;
     return true;
 }
