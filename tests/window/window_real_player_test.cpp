@@ -2,6 +2,7 @@
 // and real encoder files.
 #include <QtTest>
 
+#include "dialogs.h"
 #include "mpg123_player.h"
 #include "spin_control.h"
 #include "window_test_support.h"
@@ -47,6 +48,64 @@ private slots:
         QVERIFY(std::abs(form.mediaSeconds() - n * 1152.0 / 44100) < 1e-6);
         QVERIFY(std::abs(form.secPerFrame() - 1152.0 / 44100) < 1e-9);
         QCOMPARE(control<SpinControl>(form, "UpDown4")->value(), n);
+    }
+
+    // Drop a real file, choose frames 10 to 250, preview them, cut them out,
+    // edit the cut and write it back.
+    void previewCutAndReplace() {
+        const QString source = m_dir.filePath(QStringLiteral("song.mp3"));
+        QVERIFY(QFile::copy(fixture("mpeg1_l3_128.mp3"), source));
+        const QByteArray sourceBytes = readFile(source);
+        splicora::player::Mpg123Player player;
+        Form1 form(&player, options());
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        dropFiles(form, {source});
+        QCOMPARE(enabledCount(form), 12);
+
+        for (int i = 1; i < 10; ++i) control<SpinControl>(form, "UpDown3")->stepUp();
+        QTest::mouseClick(control(form, "Label10"), Qt::LeftButton);
+        auto* text6 = control<QLineEdit>(form, "Text6");
+        text6->clear();
+        QTest::keyClicks(text6, QStringLiteral("250"));
+        QTest::keyClick(text6, Qt::Key_Return);
+        QCOMPARE(form.startFrame(), 10);
+        QCOMPARE(form.endFrame(), 250);
+
+        // The range plays and stops by itself at its end; the player is then
+        // back at the start frame.
+        QTest::mouseClick(control(form, "Command8"), Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(form.playing(), int16_t(-1), 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(form.playing(), int16_t(0), 30000);
+        QVERIFY(std::abs(player.position() - 10 * form.secPerFrame()) < 0.01);
+
+        const int32_t startPos = *form.frameIndex().entry(10);
+        const int32_t endPos = *form.frameIndex().entry(250);
+        const int32_t afterEnd = endPos + form.lastFrameLen();
+        QTest::mouseClick(control(form, "Command6"), Qt::LeftButton);
+        const QString cut = m_dir.filePath(QStringLiteral("song-(10-250).mp3"));
+        const QString record = m_dir.filePath(QStringLiteral("song-(10-250).ini"));
+        QCOMPARE(readFile(cut), sourceBytes.mid(startPos - 1, afterEnd - startPos));
+        QVERIFY(QFile::exists(record));
+
+        // The edit: frames 10 to 199 only, the same format.
+        const int32_t frame200 = *form.frameIndex().entry(200);
+        const QByteArray edited = sourceBytes.mid(startPos - 1, frame200 - startPos);
+        writeFile(m_dir, QStringLiteral("song-(10-250).mp3"), edited);
+
+        FileDialog::instance().setNextFileName(record);
+        QTest::mouseClick(control(form, "Command3"), Qt::LeftButton);
+        const QString out = m_dir.filePath(QStringLiteral("song-rep.mp3"));
+        QCOMPARE(readFile(out), sourceBytes.left(startPos - 1) + edited + sourceBytes.mid(afterEnd - 1));
+        QCOMPARE(readFile(source), sourceBytes);
+        QCOMPARE(readFile(cut), edited);
+        QVERIFY(pane(form, "Text2").endsWith(QStringLiteral("置き換え処理 3/3 end\r\n")));
+
+        // The written file analyses completely: frames 200 to 250 are gone.
+        const int n = form.frameIndex().count();
+        dropFiles(form, {out});
+        QCOMPARE(enabledCount(form), 12);
+        QCOMPARE(form.frameIndex().count(), n - 51);
     }
 };
 
