@@ -227,10 +227,13 @@ FileSystem& realFileSystem() {
 
 bool copyRange(ByteReader& reader, int64_t pos, int64_t count, ByteWriter& writer) {
     // Between two real files the kernel copies without passing the bytes
-    // through this process.
+    // through this process. From an offset off a page boundary (a cut starts
+    // at a frame) the kernel copy is slower on ext4 than the buffered loop,
+    // so it is used for page-aligned ranges only.
     auto* pr = dynamic_cast<PosixReader*>(&reader);
     auto* pw = dynamic_cast<PosixWriter*>(&writer);
-    if (pr && pw && pos >= 1 && pos - 1 + count <= pr->size()) {
+    constexpr int64_t kPage = 4096;
+    if (pr && pw && pos >= 1 && (pos - 1) % kPage == 0 && pos - 1 + count <= pr->size()) {
         off_t in = static_cast<off_t>(pos - 1);
         int64_t left = count;
         while (left > 0) {
