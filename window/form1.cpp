@@ -284,7 +284,19 @@ void Form1::applyTabOrder() {
                                    Command5, Command2, Command8, Command7, Command6,     Command3,
                                    UpDown3,  UpDown4,  Command9, Text4,    Command10,    Text5,
                                    Text6,    Command11, Check1,  Check2};
-    for (qsizetype i = 1; i < order.size(); ++i) QWidget::setTabOrder(order[i - 1], order[i]);
+    // A control that takes no focus itself (the player's strip) stands for its
+    // own controls that do.
+    QList<QWidget*> chain;
+    for (QWidget* w : order) {
+        if (w->focusPolicy() & Qt::TabFocus) {
+            chain << w;
+            continue;
+        }
+        for (QWidget* child : w->findChildren<QWidget*>()) {
+            if (child->focusPolicy() & Qt::TabFocus) chain << child;
+        }
+    }
+    for (qsizetype i = 1; i < chain.size(); ++i) QWidget::setTabOrder(chain[i - 1], chain[i]);
 }
 
 // The Load event.

@@ -103,6 +103,24 @@ private slots:
         auto* list = control<QTreeView>(form, "ListView2");
         QCOMPARE(list->model()->headerData(0, Qt::Horizontal).toString(), QStringLiteral("Loc"));
 
+        // The Tab order, as the focus chain runs from Command1.
+        const QStringList order = {"Command1", "Text1",    "Text3",    "Text2",    "MediaPlayer1",
+                                   "Command4", "Command5", "Command2", "Command8", "Command7",
+                                   "Command6", "Command3", "UpDown3",  "UpDown4",  "Command9",
+                                   "Text4",    "Command10", "Text5",   "Text6",    "Command11",
+                                   "Check1",   "Check2"};
+        QStringList chain;  // each Tab stop by the listed control that is it or holds it
+        QWidget* w = control(form, "Command1");
+        do {
+            QWidget* listed = w;
+            while (listed && !order.contains(listed->objectName())) listed = listed->parentWidget();
+            if (listed && (w->focusPolicy() & Qt::TabFocus) &&
+                (chain.isEmpty() || chain.last() != listed->objectName()))
+                chain << listed->objectName();
+            w = w->nextInFocusChain();
+        } while (w != control(form, "Command1"));
+        QCOMPARE(chain, order);
+
         // Before any analysis a click on a frame-number label does nothing.
         QTest::mouseClick(control(form, "Label9"), Qt::LeftButton);
         QVERIFY(control(form, "Text5")->isHidden());
