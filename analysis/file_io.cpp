@@ -21,6 +21,8 @@ std::string reasonFor(int err) {
         case EISDIR: return "フォルダーです";
         case ENOSPC: return "ディスクの空き容量が足りません";
         case EROFS: return "読み取り専用の場所です";
+        case ENAMETOOLONG: return "パスが長すぎます";
+        case ENOTDIR: return "フォルダーが見つかりません";
         default: return std::strerror(err);
     }
 }

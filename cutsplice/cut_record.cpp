@@ -49,6 +49,10 @@ bool readCutRecord(const std::string& recordPath, CutRecord& out, analysis::File
     if (!in.readInt32(r.startPos)) return fail(3);
     if (!in.readInt32(r.endPos)) return fail(4);
     if (!in.readInt32(r.lastFrameLen)) return fail(5);
+    // Paths are UTF-8 text; a NUL byte or broken UTF-8 names no file we could
+    // open safely, so such a record is not taken at all.
+    if (!analysis::isValidUtf8Text(r.sourcePath)) return fail(1);
+    if (!analysis::isValidUtf8Text(r.extension)) return fail(2);
     out = r;
     return true;
 }
