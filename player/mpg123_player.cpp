@@ -18,6 +18,9 @@ constexpr qint64 kChunkSamples = 1152;
 constexpr qint64 kFillBudgetNs = 3'000'000;
 // Interval of positionTick while playing.
 constexpr qint64 kTickMs = 40;
+// An output whose clock stands still this long while it has audio to play is
+// taken as gone (a sound server that hangs): the silent clock goes on.
+constexpr qint64 kStuckMs = 5000;
 }  // namespace
 
 Mpg123Player::Mpg123Player(QObject* parent)
@@ -212,6 +215,8 @@ void Mpg123Player::startOutput(qint64 sample) {
         m_sink->setVolume(m_volume);
         m_io = m_sink->start();  // nullptr when no device could be opened
     }
+    m_lastProcessed = -1;
+    m_stuckClock.start();
     if (!m_io) {
         goSilent(sample);
     } else {
@@ -294,6 +299,15 @@ void Mpg123Player::pump() {
         // The device went away while playing: carry on silently from what
         // was heard.
         goSilent(currentSample());
+    }
+    if (!m_silent && m_sink) {
+        const qint64 processed = m_sink->processedUSecs();
+        if (processed != m_lastProcessed) {
+            m_lastProcessed = processed;
+            m_stuckClock.start();
+        } else if (m_stuckClock.elapsed() > kStuckMs) {
+            goSilent(currentSample());
+        }
     }
     const qint64 now = currentSample();
     const bool allWritten = m_silent || (m_decodePos >= m_playEnd && m_carry.isEmpty());

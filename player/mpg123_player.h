@@ -104,6 +104,8 @@ private:
     QTimer m_pump;
     QElapsedTimer m_clock;  // the silent clock
     QElapsedTimer m_tickClock;
+    QElapsedTimer m_stuckClock;  // since the output's clock last moved
+    qint64 m_lastProcessed = -1;
     bool m_hasOutput = false;
     bool m_silent = false;
     int m_state = kStopped;
