@@ -485,6 +485,7 @@ void Form1::runKaiseki(const QString& path) {
     m_headSkip = 0;
     m_lastYieldNs = -1;
     Text3->setText(path);
+    Text3->setCursorPosition(0);  // the box shows the path from its beginning
     // Disabled before the player and the file are opened, so that a failure
     // there never leaves the previous file's range controls working on the
     // new path.
