@@ -54,6 +54,8 @@ private slots:
     void stopsAtSelectionEndOnce();
     void endOfMediaRaisesStopped_data();
     void endOfMediaRaisesStopped();
+    void playsToTheEndOfEveryKindOfStream_data();
+    void playsToTheEndOfEveryKindOfStream();
     void playAfterStopStartsAtSelectionStart();
     void playBeginsAtSelectionStartOutsideIt();
     void pauseHoldsThePosition();
@@ -154,6 +156,34 @@ void PlayerPlaybackTest::endOfMediaRaisesStopped() {
     QTest::qWait(200);
     QCOMPARE(states.count(), 2);
     if (m_player->hasAudioOutput()) QCOMPARE(m_player->deliveredEnd(), m_player->totalSamples());
+}
+
+void PlayerPlaybackTest::playsToTheEndOfEveryKindOfStream_data() {
+    QTest::addColumn<QString>("path");
+    QTest::newRow("MPEG-1 L3 mono") << fixture("mpeg1_l3_64_mono.mp3");
+    QTest::newRow("MPEG-2 L3 22.05 kHz") << fixture("mpeg2_l3_22k.mp3");
+    QTest::newRow("MPEG-2.5 L3 11.025 kHz") << fixture("mpeg25_l3_11k.mp3");
+    QTest::newRow("MPEG-2 L2 24 kHz") << fixture("mpeg2_l2_24k.mp2");
+    QTest::newRow("RIFF") << fixture("riff_l3.mp3");
+}
+
+void PlayerPlaybackTest::playsToTheEndOfEveryKindOfStream() {
+    QFETCH(QString, path);
+    Mpg123Player player;
+    QVERIFY(player.open(path));
+    QSignalSpy states(&player, &MediaPlayer::stateChanged);
+    const double spf = player.length() / frameCount(path);
+    const double start = player.length() - 15 * spf;
+    player.setSelectionStart(start);
+    player.setPosition(start);
+    player.setSelectionEnd(player.length());
+    player.play();
+    QTRY_VERIFY_WITH_TIMEOUT(countNewState(states, MediaPlayer::kStopped) == 1, kWaitMs);
+    QCOMPARE(states.count(), 2);
+    if (player.hasAudioOutput()) {
+        QCOMPARE(player.deliveredBegin(), player.totalSamples() - 15 * (player.totalSamples() / frameCount(path)));
+        QCOMPARE(player.deliveredEnd(), player.totalSamples());
+    }
 }
 
 void PlayerPlaybackTest::playAfterStopStartsAtSelectionStart() {
