@@ -15,13 +15,13 @@ namespace splicora::window {
 // it as text.
 class DropLineEdit : public QLineEdit {
     Q_OBJECT
-public:
+  public:
     using QLineEdit::QLineEdit;
 
-signals:
+  signals:
     void dropped(const QMimeData* data);
 
-protected:
+  protected:
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
@@ -29,13 +29,13 @@ protected:
 
 class ClickLabel : public QLabel {
     Q_OBJECT
-public:
+  public:
     using QLabel::QLabel;
 
-signals:
+  signals:
     void clicked();
 
-protected:
+  protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 };
 
@@ -43,14 +43,14 @@ protected:
 // only the program greys it.
 class CheckBox : public QCheckBox {
     Q_OBJECT
-public:
+  public:
     using QCheckBox::QCheckBox;
 
     int value() const;
     // False, and nothing changed, for any value but 0, 1 and 2.
     bool setValue(int value);
 
-protected:
+  protected:
     void nextCheckState() override;
 };
 

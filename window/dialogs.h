@@ -13,7 +13,7 @@ namespace splicora::window {
 // The window's one file-open dialog (CommonDialog1). It keeps the name chosen
 // last and offers it again the next time, whichever command shows it.
 class FileDialog {
-public:
+  public:
     static FileDialog& instance();
 
     // Shows a modal open dialog with a filter written as "description|patterns"
@@ -32,7 +32,7 @@ public:
     QString lastOfferedName() const { return m_lastOffered; }
     int callCount() const { return m_calls; }
 
-private:
+  private:
     FileDialog() = default;
 
     QString m_previousName;
@@ -46,7 +46,7 @@ private:
 
 // The modal message box: an OK button, no icon.
 class MessageBox {
-public:
+  public:
     static MessageBox& instance();
 
     void information(QWidget* parent, const QString& title, const QString& text);
@@ -61,7 +61,7 @@ public:
     QMessageBox::StandardButtons lastButtons() const { return m_lastButtons; }
     int shownCount() const { return m_shown; }
 
-private:
+  private:
     MessageBox() = default;
 
     QString m_lastTitle;

@@ -65,8 +65,8 @@ T* named(T* w, const char* name) {
     return w;
 }
 
-QLabel* makeLabel(QWidget* parent, const char* name, const QString& text, bool white,
-                  bool border, Qt::Alignment align = Qt::AlignLeft | Qt::AlignVCenter) {
+QLabel* makeLabel(QWidget* parent, const char* name, const QString& text, bool white, bool border,
+                  Qt::Alignment align = Qt::AlignLeft | Qt::AlignVCenter) {
     auto* label = named(new QLabel(text, parent), name);
     label->setTextFormat(Qt::PlainText);
     label->setAlignment(align);
@@ -124,8 +124,7 @@ Form1::Form1(player::MediaPlayer* player, Form1Options options, QWidget* parent)
     m_yieldClock.start();
     buildControls();
     applyTabOrder();
-    connect(m_player, &player::MediaPlayer::stateChanged, this,
-            &Form1::mediaPlayer1StateChange);
+    connect(m_player, &player::MediaPlayer::stateChanged, this, &Form1::mediaPlayer1StateChange);
     load();
 }
 
@@ -220,8 +219,7 @@ void Form1::buildControls() {
     Command10 =
         makePictureButton(Frame1, "Command10", Picture::PlayBeforeEnd, texts::kTipCommand10);
     place(Command10, 3240, 840, 375, 375);
-    Command11 =
-        makePictureButton(Frame1, "Command11", Picture::PlayAfterEnd, texts::kTipCommand11);
+    Command11 = makePictureButton(Frame1, "Command11", Picture::PlayAfterEnd, texts::kTipCommand11);
     place(Command11, 3600, 840, 375, 375);
     Command9 = makePictureButton(Frame1, "Command9", Picture::LiftLimits, texts::kTipCommand9);
     place(Command9, 4080, 600, 375, 375);
@@ -280,10 +278,10 @@ void Form1::buildControls() {
 }
 
 void Form1::applyTabOrder() {
-    const QList<QWidget*> order = {Command1, Text1,    Text3,   Text2,     MediaPlayer1, Command4,
-                                   Command5, Command2, Command8, Command7, Command6,     Command3,
-                                   UpDown3,  UpDown4,  Command9, Text4,    Command10,    Text5,
-                                   Text6,    Command11, Check1,  Check2};
+    const QList<QWidget*> order = {Command1, Text1,     Text3,    Text2,    MediaPlayer1, Command4,
+                                   Command5, Command2,  Command8, Command7, Command6,     Command3,
+                                   UpDown3,  UpDown4,   Command9, Text4,    Command10,    Text5,
+                                   Text6,    Command11, Check1,   Check2};
     // A control that takes no focus itself (the player's strip) stands for its
     // own controls that do.
     QList<QWidget*> chain;
@@ -307,8 +305,8 @@ void Form1::load() {
     Text2->setPlainText(QString());
     Text4->setPlainText(QString());
     // Credit line, a blank line, the address line.
-    const QString about = texts::kAboutCredit + QStringLiteral("\r\n\r\n") +
-                          texts::kAboutAddress + QStringLiteral("\r\n");
+    const QString about = texts::kAboutCredit + QStringLiteral("\r\n\r\n") + texts::kAboutAddress +
+                          QStringLiteral("\r\n");
     Label6->setText(QString(about).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
     m_playing = 0;
     mukou();
@@ -361,8 +359,10 @@ void Form1::moveOntoScreen() {
         }
     }
     const QRect g = nearest->availableGeometry();
-    const int x = std::clamp(frame.left(), g.left(), std::max(g.left(), g.right() - frame.width() + 1));
-    const int y = std::clamp(frame.top(), g.top(), std::max(g.top(), g.bottom() - frame.height() + 1));
+    const int x =
+        std::clamp(frame.left(), g.left(), std::max(g.left(), g.right() - frame.width() + 1));
+    const int y =
+        std::clamp(frame.top(), g.top(), std::max(g.top(), g.bottom() - frame.height() + 1));
     move(x, y);
 }
 
@@ -750,7 +750,8 @@ void Form1::command3Click() {
     const std::optional<QString> name =
         FileDialog::instance().getOpenFileName(this, texts::kRecordFilter);
     if (!name || name->isEmpty()) return;
-    const cutsplice::ReplaceResult r = cutsplice::replaceFromRecord(name->toStdString(), *this, *m_fs);
+    const cutsplice::ReplaceResult r =
+        cutsplice::replaceFromRecord(name->toStdString(), *this, *m_fs);
     // The record's last-frame length holds from now on, however the command ended.
     if (r.recordRead) m_lastFrameLen = r.lastFrameLen;
 }

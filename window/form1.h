@@ -45,7 +45,7 @@ struct Form1Options {
 
 class Form1 : public QWidget, public analysis::AnalysisHost, public cutsplice::LogSink {
     Q_OBJECT
-public:
+  public:
     // The player is not owned; it must outlive the window. The constructor
     // runs the Load event, the settings file included.
     explicit Form1(player::MediaPlayer* player, Form1Options options = {},
@@ -87,12 +87,12 @@ public:
     void mukou();
     void yuukou();
 
-protected:
+  protected:
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
-private:
+  private:
     void buildControls();
     void applyTabOrder();
     void load();

@@ -12,7 +12,7 @@ namespace splicora::window {
 
 class FrameIndexModel : public QAbstractListModel {
     Q_OBJECT
-public:
+  public:
     using QAbstractListModel::QAbstractListModel;
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
@@ -27,7 +27,7 @@ public:
     // Entry k, counted from 1; nothing when there is no such entry.
     std::optional<int32_t> entry(int32_t k) const;
 
-private:
+  private:
     std::vector<int32_t> m_positions;
     QString m_header;
 };

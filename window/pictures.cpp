@@ -77,7 +77,8 @@ void strip(QPainter& p, qreal y) {
 void arrowDown(QPainter& p, qreal top, qreal bottom) {
     p.fillRect(QRectF(14, top, 4, bottom - top - 7), kRed);
     p.setBrush(kRed);
-    p.drawPolygon(QPolygonF({QPointF(8, bottom - 8), QPointF(24, bottom - 8), QPointF(16, bottom)}));
+    p.drawPolygon(
+        QPolygonF({QPointF(8, bottom - 8), QPointF(24, bottom - 8), QPointF(16, bottom)}));
 }
 
 void arrowUp(QPainter& p, qreal top, qreal bottom) {

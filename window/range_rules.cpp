@@ -2,8 +2,8 @@
 
 #include <QLocale>
 #include <algorithm>
-#include <cmath>
 #include <charconv>
+#include <cmath>
 #include <cstdlib>
 #include <string>
 

@@ -13,7 +13,7 @@ namespace splicora::window {
 
 class SpinControl : public QWidget {
     Q_OBJECT
-public:
+  public:
     explicit SpinControl(QWidget* parent = nullptr);
 
     int32_t minimum() const { return m_min; }
@@ -32,14 +32,14 @@ public:
     QToolButton* upButton() const { return m_up; }
     QToolButton* downButton() const { return m_down; }
 
-signals:
+  signals:
     void changed();
 
-protected:
+  protected:
     void keyPressEvent(QKeyEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
-private:
+  private:
     void store(int32_t value);
 
     QToolButton* m_up;

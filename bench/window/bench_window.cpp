@@ -42,7 +42,7 @@ bool makeFile(const QString& path, qint64 bytes) {
 // Counts turns of the event loop: each delivery of its posted event records
 // the gap since the last one and posts the next.
 class TurnCounter : public QObject {
-public:
+  public:
     TurnCounter(Form1& form, QElapsedTimer& clock) : m_form(form), m_clock(clock) {}
 
     void start() {
@@ -53,7 +53,7 @@ public:
     double maxGapMs = 0;
     qint64 turns = 0;
 
-protected:
+  protected:
     bool event(QEvent* e) override {
         if (e->type() != QEvent::User) return QObject::event(e);
         if (m_form.analysing()) {
@@ -66,7 +66,7 @@ protected:
         return true;
     }
 
-private:
+  private:
     Form1& m_form;
     QElapsedTimer& m_clock;
     qint64 m_last = 0;
@@ -110,7 +110,8 @@ int main(int argc, char** argv) {
     };
     // One hour at 128 kb/s is 57,600,000 bytes.
     const Case cases[] = {
-        {"one hour 128 kb/s", folder + QStringLiteral("/splicora-bench-window-1h.mp3"), 57'600'000, 0.5},
+        {"one hour 128 kb/s", folder + QStringLiteral("/splicora-bench-window-1h.mp3"), 57'600'000,
+         0.5},
         {"1 GiB", folder + QStringLiteral("/splicora-bench-window-1g.mp3"), qint64(1) << 30, 3.0},
     };
 

@@ -23,8 +23,10 @@ using splicora::player::FakeMediaPlayer;
 
 namespace {
 
-const QString kTagPaneWithTag = QStringLiteral("ID3v1タグ         :あり\r\nWAVEヘッダー      :なし\r\n");
-const QString kTagPaneNoTag = QStringLiteral("ID3v1タグ         :なし\r\nWAVEヘッダー      :なし\r\n");
+const QString kTagPaneWithTag =
+    QStringLiteral("ID3v1タグ         :あり\r\nWAVEヘッダー      :なし\r\n");
+const QString kTagPaneNoTag =
+    QStringLiteral("ID3v1タグ         :なし\r\nWAVEヘッダー      :なし\r\n");
 
 QString infoPane500(int fileSize) {
     return QStringLiteral(
@@ -45,8 +47,8 @@ class WindowFormTest : public QObject {
     Q_OBJECT
 
     QTemporaryDir m_dir;
-    QString m_plain;    // 500 frames, nothing else
-    QString m_tagged;   // 500 frames and an ID3v1 tag
+    QString m_plain;   // 500 frames, nothing else
+    QString m_tagged;  // 500 frames and an ID3v1 tag
 
     Form1Options options(const QString& settingsName = QStringLiteral("splcra.ini")) {
         Form1Options o;
@@ -55,7 +57,7 @@ class WindowFormTest : public QObject {
         return o;
     }
 
-private slots:
+  private slots:
     void initTestCase() {
         QVERIFY(m_dir.isValid());
         m_plain = writeFile(m_dir, QStringLiteral("plain.mp3"), l3Frames(500));
@@ -74,7 +76,8 @@ private slots:
         QCOMPARE(control<QLabel>(form, "Label4")->text(), QStringLiteral("ファイル名 (D&D対応)"));
         QCOMPARE(control<QPushButton>(form, "Command1")->text(), QStringLiteral("Mpeg Audio 読込"));
         QCOMPARE(control(form, "Text3")->toolTip(), QStringLiteral("D&Dに対応しています"));
-        QCOMPARE(control(form, "Label9")->toolTip(), QStringLiteral("クリックで直接入力ができます"));
+        QCOMPARE(control(form, "Label9")->toolTip(),
+                 QStringLiteral("クリックで直接入力ができます"));
         QCOMPARE(control(form, "Command3")->toolTip(), QStringLiteral("置き換え（書き戻し）"));
         const QStringList about = control<QLabel>(form, "Label6")->text().split(u'\n');
         QVERIFY(about.size() >= 3);
@@ -104,10 +107,10 @@ private slots:
         QCOMPARE(list->model()->headerData(0, Qt::Horizontal).toString(), QStringLiteral("Loc"));
 
         // The Tab order, as the focus chain runs from Command1.
-        const QStringList order = {"Command1", "Text1",    "Text3",    "Text2",    "MediaPlayer1",
-                                   "Command4", "Command5", "Command2", "Command8", "Command7",
-                                   "Command6", "Command3", "UpDown3",  "UpDown4",  "Command9",
-                                   "Text4",    "Command10", "Text5",   "Text6",    "Command11",
+        const QStringList order = {"Command1", "Text1",     "Text3",    "Text2",    "MediaPlayer1",
+                                   "Command4", "Command5",  "Command2", "Command8", "Command7",
+                                   "Command6", "Command3",  "UpDown3",  "UpDown4",  "Command9",
+                                   "Text4",    "Command10", "Text5",    "Text6",    "Command11",
                                    "Check1",   "Check2"};
         QStringList chain;  // each Tab stop by the listed control that is it or holds it
         QWidget* w = control(form, "Command1");
@@ -211,9 +214,10 @@ private slots:
         QTest::mouseClick(control(form, "Command1"), Qt::LeftButton);
         QCOMPARE(FileDialog::instance().lastFilter(),
                  QStringLiteral("(*.mp2;*.mp3;*.mpa)|*.mp2;*.mp3;*.mpa"));
-        QCOMPARE(player.calls, QStringList({QStringLiteral("stop"), QStringLiteral("open ") + m_plain,
-                                            QStringLiteral("length"), QStringLiteral("length"),
-                                            QStringLiteral("play")}));
+        QCOMPARE(player.calls,
+                 QStringList({QStringLiteral("stop"), QStringLiteral("open ") + m_plain,
+                              QStringLiteral("length"), QStringLiteral("length"),
+                              QStringLiteral("play")}));
         QCOMPARE(pane(form, "Text4"), kTagPaneNoTag);
         QCOMPARE(pane(form, "Text1"), infoPane500(500 * 417));
         QCOMPARE(pane(form, "Text2"),
@@ -254,7 +258,8 @@ private slots:
         QCOMPARE(MessageBox::instance().lastText(), QStringLiteral("Mpeg Audioではありません"));
         QCOMPARE(MessageBox::instance().lastTitle(), QStringLiteral("Splicora"));
         QCOMPARE(MessageBox::instance().lastIcon(), QMessageBox::NoIcon);
-        QCOMPARE(MessageBox::instance().lastButtons(), QMessageBox::StandardButtons(QMessageBox::Ok));
+        QCOMPARE(MessageBox::instance().lastButtons(),
+                 QMessageBox::StandardButtons(QMessageBox::Ok));
         QVERIFY(player.calls.isEmpty());
 
         // Dragged text carries no file list: ignored.
@@ -286,10 +291,12 @@ private slots:
         const char rate320[4] = {char(0xFF), char(0xFB), char(0xE0), char(0x64)};
         QTest::newRow("reserved sampling rate")
             << frame(reserved, 417).repeated(10)
-            << QStringLiteral("サンプリング周波数がreservです。解析を中断します。") << QStringLiteral("500");
+            << QStringLiteral("サンプリング周波数がreservです。解析を中断します。")
+            << QStringLiteral("500");
         QTest::newRow("free bitrate")
             << frame(freeRate, 417).repeated(10)
-            << QStringLiteral("ビットレートが不明なため、処理を中断します。(0 2)") << QStringLiteral("500");
+            << QStringLiteral("ビットレートが不明なため、処理を中断します。(0 2)")
+            << QStringLiteral("500");
         // The second frame's bitrate differs: the scan stops at frame 3 and the
         // check fails.
         QTest::newRow("changing bitrate")
@@ -343,9 +350,11 @@ private slots:
         FileDialog::instance().setNextFileName(m_dir.filePath(QStringLiteral("folder.mp3")));
         QTest::mouseClick(control(form, "Command1"), Qt::LeftButton);
         QCOMPARE(enabledCount(form), 0);
-        const QStringList lines = pane(form, "Text2").split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+        const QStringList lines =
+            pane(form, "Text2").split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
         QCOMPARE(lines.size(), 1);
-        QVERIFY2(lines[0].startsWith(QStringLiteral("ファイルを開けません。")), qPrintable(lines[0]));
+        QVERIFY2(lines[0].startsWith(QStringLiteral("ファイルを開けません。")),
+                 qPrintable(lines[0]));
     }
 
     void singleFrameAndZeroLength() {
@@ -428,15 +437,21 @@ private slots:
         QTest::addColumn<QByteArray>("file");  // empty: no file
         QTest::addColumn<int>("check1");
         QTest::addColumn<int>("check2");
-        QTest::addColumn<bool>("moved");       // to (20, 10)
+        QTest::addColumn<bool>("moved");  // to (20, 10)
         QTest::newRow("no file") << QByteArray() << 0 << 0 << false;
-        QTest::newRow("ticked and greyed") << QByteArray(" 1 \r\n 2 \r\n 150 \r\n 300 \r\n") << 1 << 2 << true;
-        QTest::newRow("bare numbers, no last CR LF") << QByteArray("2\r\n1\r\n\t150\r\n300") << 2 << 1 << true;
+        QTest::newRow("ticked and greyed")
+            << QByteArray(" 1 \r\n 2 \r\n 150 \r\n 300 \r\n") << 1 << 2 << true;
+        QTest::newRow("bare numbers, no last CR LF")
+            << QByteArray("2\r\n1\r\n\t150\r\n300") << 2 << 1 << true;
         QTest::newRow("three lines") << QByteArray(" 1 \r\n 1 \r\n 150 \r\n") << 0 << 0 << false;
-        QTest::newRow("5 in line 1") << QByteArray(" 5 \r\n 1 \r\n 150 \r\n 300 \r\n") << 0 << 0 << false;
-        QTest::newRow("5 in line 2") << QByteArray(" 1 \r\n 5 \r\n 150 \r\n 300 \r\n") << 1 << 0 << false;
-        QTest::newRow("not a number") << QByteArray(" 1 \r\n 1 \r\n top \r\n 300 \r\n") << 0 << 0 << false;
-        QTest::newRow("line 1 too wide") << QByteArray(" 65537 \r\n 1 \r\n 150 \r\n 300 \r\n") << 0 << 0 << false;
+        QTest::newRow("5 in line 1")
+            << QByteArray(" 5 \r\n 1 \r\n 150 \r\n 300 \r\n") << 0 << 0 << false;
+        QTest::newRow("5 in line 2")
+            << QByteArray(" 1 \r\n 5 \r\n 150 \r\n 300 \r\n") << 1 << 0 << false;
+        QTest::newRow("not a number")
+            << QByteArray(" 1 \r\n 1 \r\n top \r\n 300 \r\n") << 0 << 0 << false;
+        QTest::newRow("line 1 too wide")
+            << QByteArray(" 65537 \r\n 1 \r\n 150 \r\n 300 \r\n") << 0 << 0 << false;
     }
 
     void settingsRead() {
@@ -456,7 +471,8 @@ private slots:
 
     void offScreenPositionComesBack() {
         FakeMediaPlayer player;
-        writeFile(m_dir, QStringLiteral("far.ini"), QByteArray(" 0 \r\n 0 \r\n-1500000 \r\n 3000000 \r\n"));
+        writeFile(m_dir, QStringLiteral("far.ini"),
+                  QByteArray(" 0 \r\n 0 \r\n-1500000 \r\n 3000000 \r\n"));
         Form1Options o;
         o.settingsPath = m_dir.filePath(QStringLiteral("far.ini"));
         Form1 form(&player, o);

@@ -62,7 +62,7 @@ class WindowRangeTest : public QObject {
         if (enter) QTest::keyClick(edit, Qt::Key_Return);
     }
 
-private slots:
+  private slots:
     void initTestCase() {
         QVERIFY(m_dir.isValid());
         m_source = writeFile(m_dir, QStringLiteral("song.mp3"), numberedFrames(500));
@@ -123,7 +123,7 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<bool>("enter");
         QTest::addColumn<bool>("accepted");
-        QTest::addColumn<int>("frame");     // the row's frame afterwards
+        QTest::addColumn<int>("frame");      // the row's frame afterwards
         QTest::addColumn<QString>("label");  // the frame-number label afterwards
         QTest::newRow("start 499") << false << "499" << true << true << 499 << "499";
         QTest::newRow("start 500") << false << "500" << true << false << 1 << "1";
@@ -132,7 +132,8 @@ private slots:
         QTest::newRow("start 12 without Enter") << false << "12" << false << false << 1 << "1";
         QTest::newRow("start 2.5 half to even") << false << "2.5" << true << true << 2 << "2";
         QTest::newRow("start 1,000 clamped") << false << "1,000" << true << true << 499 << "499";
-        QTest::newRow("start 0.4 clamped, value held") << false << "0.4" << true << true << 1 << "0.4";
+        QTest::newRow("start 0.4 clamped, value held")
+            << false << "0.4" << true << true << 1 << "0.4";
         QTest::newRow("start not a number") << false << "12a" << true << false << 1 << "1";
         QTest::newRow("end 1") << true << "1" << true << false << 500 << "500";
         QTest::newRow("end 500, value held") << true << "500" << true << true << 500 << "500";
@@ -178,19 +179,21 @@ private slots:
 
         QTest::mouseClick(control(form(), "Label10"), Qt::LeftButton);
         QLabel* label10 = control<QLabel>(form(), "Label10");
-        QCOMPARE(control(form(), "Text6")->geometry().topLeft(), label10->mapTo(&form(), QPoint(0, 0)));
+        QCOMPARE(control(form(), "Text6")->geometry().topLeft(),
+                 label10->mapTo(&form(), QPoint(0, 0)));
     }
 
     void takePosition_data() {
-        QTest::addColumn<double>("length");     // the player's length at the analysis
+        QTest::addColumn<double>("length");  // the player's length at the analysis
         QTest::addColumn<double>("position");
         QTest::addColumn<int>("start");
         QTest::addColumn<int>("end");
-        QTest::addColumn<QString>("time");      // Label7 after Command4 when no frame is set
+        QTest::addColumn<QString>("time");  // Label7 after Command4 when no frame is set
         QTest::newRow("0 s") << 13.0 << 0.0 << 1 << 2 << QString();
         QTest::newRow("10 s, S = 0.026") << 13.0 << 10.0 << 384 << 384 << QString();
         QTest::newRow("end of media, clamped") << 13.0 << 13.5 << 499 << 500 << QString();
-        QTest::newRow("no length: no frame") << 0.0 << 10.0 << 1 << 500 << QStringLiteral("0分10秒");
+        QTest::newRow("no length: no frame")
+            << 0.0 << 10.0 << 1 << 500 << QStringLiteral("0分10秒");
     }
 
     void takePosition() {
@@ -205,7 +208,8 @@ private slots:
         m_player->clear();
         QTest::mouseClick(control(form(), "Command4"), Qt::LeftButton);
         QTest::mouseClick(control(form(), "Command5"), Qt::LeftButton);
-        QCOMPARE(m_player->calls, QStringList({QStringLiteral("position"), QStringLiteral("position")}));
+        QCOMPARE(m_player->calls,
+                 QStringList({QStringLiteral("position"), QStringLiteral("position")}));
         QCOMPARE(form().startFrame(), start);
         QCOMPARE(form().endFrame(), end);
         QCOMPARE(caption("Label9"), QString::number(start));
@@ -228,10 +232,12 @@ private slots:
             << QStringList{"selectionStart=" + num(10 * s), "selectionEnd=" + num(250 * s), "play"};
         QTest::newRow("Command8 start after end, as computed")
             << "Command8" << 300 << 200
-            << QStringList{"selectionStart=" + num(300 * s), "selectionEnd=" + num(200 * s), "play"};
+            << QStringList{"selectionStart=" + num(300 * s), "selectionEnd=" + num(200 * s),
+                           "play"};
         QTest::newRow("Command10 negative start")
             << "Command10" << 1 << 50
-            << QStringList{"selectionStart=" + num(50 * s - 3), "selectionEnd=" + num(50 * s), "play"};
+            << QStringList{"selectionStart=" + num(50 * s - 3), "selectionEnd=" + num(50 * s),
+                           "play"};
         QTest::newRow("Command11 past the media")
             << "Command11" << 1 << 500
             << QStringList{"selectionStart=" + num(501 * s), "position=" + num(501 * s),
@@ -325,9 +331,12 @@ private slots:
         QCOMPARE(FileDialog::instance().lastFilter(), QStringLiteral("(*.ini)|*.ini"));
         const QString out = m_dir.filePath(QStringLiteral("song-rep.mp3"));
         QCOMPARE(readFile(out), source.left(9 * 417) + edited + source.mid(250 * 417));
-        QVERIFY(pane(form(), "Text2").endsWith(QStringLiteral(
-            "置き換え処理 1/3 start\r\n置き換え処理 1/3 end\r\n置き換え処理 2/3 start\r\n"
-            "置き換え処理 2/3  end\r\n置き換え処理 3/3 start\r\n置き換え処理 3/3 end\r\n")));
+        QVERIFY(
+            pane(form(), "Text2")
+                .endsWith(QStringLiteral(
+                    "置き換え処理 1/3 start\r\n置き換え処理 1/3 end\r\n置き換え処理 2/3 start\r\n"
+                    "置き換え処理 2/3  end\r\n置き換え処理 3/3 start\r\n置き換え処理 3/3 "
+                    "end\r\n")));
         QCOMPARE(readFile(m_source), source);
         QCOMPARE(readFile(cut), edited);
 
@@ -351,8 +360,7 @@ private slots:
         setRange(300, 200);
         QTest::mouseClick(control(form(), "Command6"), Qt::LeftButton);
         QVERIFY(!QFile::exists(m_dir.filePath(QStringLiteral("song-(300-200).mp3"))));
-        QVERIFY(pane(form(), "Text2").endsWith(
-            QStringLiteral("取り出しを中止します。\r\n")));
+        QVERIFY(pane(form(), "Text2").endsWith(QStringLiteral("取り出しを中止します。\r\n")));
 
         // A record that cannot be read leaves last_frame_len alone; one that is
         // read sets it even when the replacement is refused.
@@ -370,8 +378,9 @@ private slots:
         FileDialog::instance().setNextFileName(record);
         QTest::mouseClick(control(form(), "Command3"), Qt::LeftButton);
         QCOMPARE(form().lastFrameLen(), 300);
-        QVERIFY(pane(form(), "Text2").endsWith(QStringLiteral(
-            "書き戻すVrexと取り出し元のVrexで属性が違います。\r\nchannnel Modeが違います。\r\n")));
+        QVERIFY(pane(form(), "Text2")
+                    .endsWith(QStringLiteral("書き戻すVrexと取り出し元のVrexで属性が違います。\r\nc"
+                                             "hannnel Modeが違います。\r\n")));
         QVERIFY(!QFile::exists(m_dir.filePath(QStringLiteral("song-rep.mp3"))));
     }
 };

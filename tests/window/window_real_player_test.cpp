@@ -29,7 +29,7 @@ class WindowRealPlayerTest : public QObject {
         return o;
     }
 
-private slots:
+  private slots:
     void initTestCase() {
         QVERIFY(m_dir.isValid());
         QVERIFY2(QFile::exists(fixture("mpeg1_l3_128.mp3")), "run the real_files fixture first");
@@ -96,7 +96,8 @@ private slots:
         FileDialog::instance().setNextFileName(record);
         QTest::mouseClick(control(form, "Command3"), Qt::LeftButton);
         const QString out = m_dir.filePath(QStringLiteral("song-rep.mp3"));
-        QCOMPARE(readFile(out), sourceBytes.left(startPos - 1) + edited + sourceBytes.mid(afterEnd - 1));
+        QCOMPARE(readFile(out),
+                 sourceBytes.left(startPos - 1) + edited + sourceBytes.mid(afterEnd - 1));
         QCOMPARE(readFile(source), sourceBytes);
         QCOMPARE(readFile(cut), edited);
         QVERIFY(pane(form, "Text2").endsWith(QStringLiteral("置き換え処理 3/3 end\r\n")));

@@ -95,8 +95,8 @@ inline void dropText(Form1& form, const QString& text) {
 }
 
 // The twelve controls that need an analysed file.
-inline const char* const kTwelve[] = {"UpDown3",  "UpDown4",  "Command4", "Command5",
-                                      "Command2", "Command7", "Command8", "Command6",
+inline const char* const kTwelve[] = {"UpDown3",  "UpDown4",   "Command4",  "Command5",
+                                      "Command2", "Command7",  "Command8",  "Command6",
                                       "Command3", "Command10", "Command11", "Command9"};
 
 inline int enabledCount(Form1& form) {
