@@ -1,6 +1,7 @@
 // The window with the recording fake player: the start state after Load, the
 // two roads of opening a file, the analysis host, the log, the settings file.
 #include <QCheckBox>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QHeaderView>
@@ -14,6 +15,7 @@
 #include "dialogs.h"
 #include "fake_media_player.h"
 #include "frame_index_model.h"
+#include "settings.h"
 #include "spin_control.h"
 #include "window_test_support.h"
 
@@ -244,6 +246,29 @@ class WindowFormTest : public QObject {
         QVERIFY(!player.calls.contains(QStringLiteral("stop")));
     }
 
+    // The real dialog: one filter entry for the three kinds, the previous name
+    // offered again, and a cancel that loads nothing.
+    void realDialogOffersThePreviousName() {
+        FakeMediaPlayer player;
+        Form1 form(&player, options());
+        FileDialog::instance().setNextFileName(m_plain);  // becomes the previous name
+        FileDialog::instance().getOpenFileName(&form, QStringLiteral("(*.ini)|*.ini"));
+        QStringList filters;
+        QStringList selected;
+        QTimer::singleShot(0, &form, [&] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            QVERIFY(dialog);
+            filters = dialog->nameFilters();
+            selected = dialog->selectedFiles();
+            dialog->reject();
+        });
+        QTest::mouseClick(control(form, "Command1"), Qt::LeftButton);
+        QCOMPARE(filters, QStringList({QStringLiteral("(*.mp2;*.mp3;*.mpa) (*.mp2 *.mp3 *.mpa)")}));
+        QCOMPARE(selected, QStringList({m_plain}));
+        QVERIFY(player.calls.isEmpty());
+        QCOMPARE(FileDialog::instance().previousName(), m_plain);
+    }
+
     void dropRoadChecksTheLastFourCharacters() {
         FakeMediaPlayer player;
         player.lengthValue = 13.0;
@@ -467,6 +492,11 @@ class WindowFormTest : public QObject {
         QCOMPARE(control<CheckBox>(form, "Check1")->value(), check1);
         QCOMPARE(control<CheckBox>(form, "Check2")->value(), check2);
         QCOMPARE(form.pos(), moved ? QPoint(20, 10) : fresh.pos());
+    }
+
+    void settingsFileLiesBesideTheProgram() {
+        QCOMPARE(defaultSettingsPath(),
+                 QCoreApplication::applicationDirPath() + QStringLiteral("/splcra.ini"));
     }
 
     void offScreenPositionComesBack() {
