@@ -2,6 +2,7 @@
 
 #include <QAudioDevice>
 #include <QAudioSink>
+#include <QFile>
 #include <QMediaDevices>
 
 #include <algorithm>
@@ -47,7 +48,7 @@ bool Mpg123Player::open(const QString& path) {
         m_state = kStopped;
         emit stateChanged(old, kStopped);
     }
-    const bool ok = m_decoder->open(path.toStdString());
+    const bool ok = m_decoder->open(QFile::encodeName(path).toStdString());
     m_format = QAudioFormat();
     if (totalSamples() > 0) {
         m_format.setSampleRate(sampleRate());
