@@ -107,10 +107,17 @@ struct MpegDecoder::Source {
         const int64_t len = s->end - s->begin;
         int64_t target;
         switch (whence) {
-        case SEEK_SET: target = offset; break;
-        case SEEK_CUR: target = s->pos + offset; break;
-        case SEEK_END: target = len + offset; break;
-        default: return -1;
+            case SEEK_SET:
+                target = offset;
+                break;
+            case SEEK_CUR:
+                target = s->pos + offset;
+                break;
+            case SEEK_END:
+                target = len + offset;
+                break;
+            default:
+                return -1;
         }
         if (target < 0) return -1;
         s->pos = target;
@@ -181,7 +188,8 @@ bool MpegDecoder::open(const std::string& path) {
     for (size_t i = 0; i < nRates; ++i)
         mpg123_format(m_mh, rates[i], MPG123_MONO | MPG123_STEREO, MPG123_ENC_SIGNED_16);
 
-    if (mpg123_replace_reader_handle(m_mh, &Source::readCb, &Source::seekCb, nullptr) != MPG123_OK ||
+    if (mpg123_replace_reader_handle(m_mh, &Source::readCb, &Source::seekCb, nullptr) !=
+            MPG123_OK ||
         mpg123_open_handle(m_mh, m_src) != MPG123_OK) {
         mpg123_delete(m_mh);
         m_mh = nullptr;
@@ -220,8 +228,8 @@ int64_t MpegDecoder::read(int16_t* out, int64_t maxSamples) {
     // A format change mid-stream returns no data once; a few retries cover it.
     for (int tries = 0; filled < want && tries < 4;) {
         size_t done = 0;
-        const int rc = mpg123_read(m_mh, reinterpret_cast<unsigned char*>(out) + filled,
-                                   want - filled, &done);
+        const int rc =
+            mpg123_read(m_mh, reinterpret_cast<unsigned char*>(out) + filled, want - filled, &done);
         filled += done;
         if (rc == MPG123_DONE || (rc != MPG123_OK && rc != MPG123_NEW_FORMAT)) break;
         if (done == 0) ++tries;

@@ -29,7 +29,7 @@ struct AudioByteRange {
 AudioByteRange findAudioByteRange(int fd, int64_t fileSize);
 
 class MpegDecoder {
-public:
+  public:
     MpegDecoder();
     ~MpegDecoder();
     MpegDecoder(const MpegDecoder&) = delete;
@@ -42,7 +42,7 @@ public:
     void close();
 
     bool isOpen() const { return m_open; }
-    int sampleRate() const { return m_rate; }  // Hz; 0 without audio
+    int sampleRate() const { return m_rate; }    // Hz; 0 without audio
     int channels() const { return m_channels; }  // 1 or 2; 0 without audio
     // Samples per channel on the whole timeline.
     int64_t totalSamples() const { return m_total; }
@@ -59,7 +59,7 @@ public:
     // Returns the samples per channel written; 0 at the end of the audio.
     int64_t read(int16_t* out, int64_t maxSamples);
 
-private:
+  private:
     struct Source;
 
     mpg123_handle_struct* m_mh = nullptr;

@@ -4,7 +4,6 @@
 #include <QAudioSink>
 #include <QFile>
 #include <QMediaDevices>
-
 #include <algorithm>
 #include <cmath>
 

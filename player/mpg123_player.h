@@ -19,7 +19,6 @@
 #include <QPointer>
 #include <QTimer>
 #include <QVector>
-
 #include <functional>
 #include <memory>
 
@@ -34,7 +33,7 @@ class MpegDecoder;
 
 class Mpg123Player : public MediaPlayer {
     Q_OBJECT
-public:
+  public:
     explicit Mpg123Player(QObject* parent = nullptr);
     ~Mpg123Player() override;
 
@@ -82,7 +81,7 @@ public:
     static constexpr int kBufferMs = 150;
     static constexpr int kPumpMs = 10;
 
-private:
+  private:
     void pump();
     void fill();
     void startOutput(qint64 sample);

@@ -9,7 +9,6 @@
 #include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
-
 #include <algorithm>
 #include <cmath>
 
@@ -80,7 +79,9 @@ void SeekBar::paintEvent(QPaintEvent*) {
         // the length stops at the end of the media.
         const int x1 = xAt(std::max(0.0, m_selStart));
         const int x2 = xAt(std::min(m_selEnd, m_length));
-        if (x2 > x1) p.fillRect(QRect(x1, g.top() - 2, x2 - x1, g.height() + 4), pal.color(QPalette::Highlight));
+        if (x2 > x1)
+            p.fillRect(QRect(x1, g.top() - 2, x2 - x1, g.height() + 4),
+                       pal.color(QPalette::Highlight));
         // The playhead: a line across the bar with a small marker on top.
         const int x = xAt(m_position);
         p.setRenderHint(QPainter::Antialiasing);
@@ -126,11 +127,20 @@ void SeekBar::keyPressEvent(QKeyEvent* event) {
     if (m_length <= 0) return QWidget::keyPressEvent(event);
     double s;
     switch (event->key()) {
-    case Qt::Key_Left: s = m_position - kKeyStep; break;
-    case Qt::Key_Right: s = m_position + kKeyStep; break;
-    case Qt::Key_Home: s = 0; break;
-    case Qt::Key_End: s = m_length; break;
-    default: return QWidget::keyPressEvent(event);
+        case Qt::Key_Left:
+            s = m_position - kKeyStep;
+            break;
+        case Qt::Key_Right:
+            s = m_position + kKeyStep;
+            break;
+        case Qt::Key_Home:
+            s = 0;
+            break;
+        case Qt::Key_End:
+            s = m_length;
+            break;
+        default:
+            return QWidget::keyPressEvent(event);
     }
     m_position = std::clamp(s, 0.0, m_length);
     update();
@@ -139,8 +149,7 @@ void SeekBar::keyPressEvent(QKeyEvent* event) {
 
 // --- PlayerView ------------------------------------------------------------
 
-PlayerView::PlayerView(MediaPlayer* player, QWidget* parent)
-    : QWidget(parent), m_player(player) {
+PlayerView::PlayerView(MediaPlayer* player, QWidget* parent) : QWidget(parent), m_player(player) {
     m_seek = new SeekBar(this);
     m_seek->setObjectName(QStringLiteral("seekBar"));
 
@@ -262,7 +271,8 @@ void PlayerView::updateTimeLabel() {
 }
 
 void PlayerView::updatePlayButton() {
-    m_playPause->setIcon(style()->standardIcon(m_playing ? QStyle::SP_MediaPause : QStyle::SP_MediaPlay));
+    m_playPause->setIcon(
+        style()->standardIcon(m_playing ? QStyle::SP_MediaPause : QStyle::SP_MediaPlay));
     m_playPause->setToolTip(QString::fromUtf8(m_playing ? texts::kPause : texts::kPlay));
 }
 

@@ -21,7 +21,7 @@ class MediaPlayer;
 // The seek bar: the whole media from left to right.
 class SeekBar : public QWidget {
     Q_OBJECT
-public:
+  public:
     explicit SeekBar(QWidget* parent = nullptr);
 
     void setLength(double seconds);
@@ -34,19 +34,19 @@ public:
 
     QSize sizeHint() const override;
 
-signals:
+  signals:
     // The user moves the playhead: while dragging (final false) and when the
     // button is let go or a key was pressed (final true).
     void seekRequested(double seconds, bool final);
 
-protected:
+  protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
-private:
+  private:
     QRect grooveRect() const;
     double secondsAt(int x) const;
     int xAt(double seconds) const;
@@ -60,7 +60,7 @@ private:
 
 class PlayerView : public QWidget {
     Q_OBJECT
-public:
+  public:
     explicit PlayerView(MediaPlayer* player, QWidget* parent = nullptr);
 
     // "m:ss.s" for a time in seconds.
@@ -68,7 +68,7 @@ public:
 
     SeekBar* seekBar() const { return m_seek; }
 
-private:
+  private:
     void onStateChanged(int oldState, int newState);
     void onMediaChanged(double lengthSeconds);
     void onPositionTick(double seconds);

@@ -9,6 +9,8 @@
 //   minute of lame output repeated 60 times) and removed afterwards.
 //   The sound server is whatever the environment offers (XDG_RUNTIME_DIR,
 //   PULSE_SERVER); without one the silent clock is measured.
+#include <time.h>
+
 #include <QAudioDevice>
 #include <QAudioSink>
 #include <QCoreApplication>
@@ -17,9 +19,6 @@
 #include <QFile>
 #include <QMediaDevices>
 #include <QTimer>
-
-#include <time.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -39,7 +38,7 @@ namespace {
 // in wall time (which also counts time the thread waited for a core on a
 // busy machine) and in the thread's own CPU time (the work done in between).
 class StallMeter : public QObject {
-public:
+  public:
     StallMeter() {
         m_timer.setTimerType(Qt::PreciseTimer);
         m_timer.setInterval(1);
@@ -63,7 +62,7 @@ public:
         m_last = -1;
     }
 
-private:
+  private:
     static qint64 threadCpuNs() {
         timespec ts{};
         clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
@@ -88,15 +87,16 @@ struct CallMeter {
         f();
         const bool first = std::string(name) == "play" && !ms.count(name);
         ms[name];
-        ms[first ? std::string(name) + " (first)" : std::string(name)].push_back(t.nsecsElapsed() / 1e6);
+        ms[first ? std::string(name) + " (first)" : std::string(name)].push_back(t.nsecsElapsed() /
+                                                                                 1e6);
     }
     void print() const {
         for (const auto& [name, v] : ms) {
             if (v.empty()) continue;
             std::vector<double> s = v;
             std::sort(s.begin(), s.end());
-            std::printf("  %-14s %3zu calls, median %6.2f ms, max %6.2f ms\n", name.c_str(), s.size(),
-                        s[s.size() / 2], s.back());
+            std::printf("  %-14s %3zu calls, median %6.2f ms, max %6.2f ms\n", name.c_str(),
+                        s.size(), s[s.size() / 2], s.back());
         }
     }
 };
@@ -122,8 +122,10 @@ bool waitFor(P pred, int timeoutMs) {
 bool makeHourFile(const std::string& path) {
     const std::string minute = path + ".minute.mp3";
     const std::string cmd =
-        "ffmpeg -nostdin -loglevel error -y -f lavfi -i 'sine=frequency=440:duration=60' -ac 2 -ar 44100 -f wav - | "
-        "lame --quiet --noreplaygain -t -b 128 - '" + minute + "'";
+        "ffmpeg -nostdin -loglevel error -y -f lavfi -i 'sine=frequency=440:duration=60' -ac 2 -ar "
+        "44100 -f wav - | "
+        "lame --quiet --noreplaygain -t -b 128 - '" +
+        minute + "'";
     if (std::system(cmd.c_str()) != 0) return false;
     QFile in(QString::fromStdString(minute));
     if (!in.open(QIODevice::ReadOnly)) return false;
@@ -143,7 +145,7 @@ double median(std::vector<double> v) {
 // A stream that keeps the sound server's sink running, as a sound card does
 // (the null sink sleeps between streams and can hold a new one for seconds).
 class KeepAwake {
-public:
+  public:
     explicit KeepAwake(const QAudioFormat& f) {
         const QAudioDevice dev = QMediaDevices::defaultAudioOutput();
         if (dev.isNull()) return;
@@ -163,7 +165,7 @@ public:
         delete m_sink;
     }
 
-private:
+  private:
     QAudioSink* m_sink = nullptr;
     QIODevice* m_io = nullptr;
     QTimer m_timer;
@@ -211,8 +213,9 @@ int main(int argc, char** argv) {
     std::printf("file: %s, %.3f s, %lld frames, %d Hz, output: %s\n", path.c_str(), length,
                 static_cast<long long>(frames), player.sampleRate(),
                 player.hasAudioOutput() ? "sound server" : "none (silent clock)");
-    std::printf("open (exact length):            first %.1f ms, then median %.1f ms   (target < 500 ms)\n",
-                opens[0], median({opens.begin() + 1, opens.end()}));
+    std::printf(
+        "open (exact length):            first %.1f ms, then median %.1f ms   (target < 500 ms)\n",
+        opens[0], median({opens.begin() + 1, opens.end()}));
 
     int lastState = MediaPlayer::kStopped;
     int stops = 0;
@@ -235,11 +238,13 @@ int main(int argc, char** argv) {
             calls.time("play", [&] { player.play(); });
             const qint64 firstFill = player.deliveredEnd();
             double tp = -1, ts = -1;
-            waitFor([&] {
-                if (tp < 0 && player.processedUSecs() > 0) tp = t.nsecsElapsed() / 1e6;
-                if (ts < 0 && player.deliveredEnd() > firstFill) ts = t.nsecsElapsed() / 1e6;
-                return (tp >= 0 && ts >= 0) || t.elapsed() > 5000;
-            }, 6000);
+            waitFor(
+                [&] {
+                    if (tp < 0 && player.processedUSecs() > 0) tp = t.nsecsElapsed() / 1e6;
+                    if (ts < 0 && player.deliveredEnd() > firstFill) ts = t.nsecsElapsed() / 1e6;
+                    return (tp >= 0 && ts >= 0) || t.elapsed() > 5000;
+                },
+                6000);
             calls.time("stop", [&] { player.stop(); });
             if (tp >= 0) processed.push_back(tp);
             if (ts >= 0) server.push_back(ts);
@@ -260,8 +265,8 @@ int main(int argc, char** argv) {
         }
         auto show = [](const char* what, const std::vector<double>& v) {
             if (v.empty()) return std::printf("%s: no data\n", what), void();
-            std::printf("%s median %.1f ms, max %.1f ms\n", what,
-                        median(v), *std::max_element(v.begin(), v.end()));
+            std::printf("%s median %.1f ms, max %.1f ms\n", what, median(v),
+                        *std::max_element(v.begin(), v.end()));
         };
         std::printf("play() to first processed audio (target 100 ms):\n");
         show("  sink asleep,  server takes data:  ", coldServer);
@@ -302,10 +307,15 @@ int main(int argc, char** argv) {
         std::printf("preview of frames 100-200 (%.3f s): %s after %.2f s wall, stop events %d\n",
                     100 * spf, ended ? "stopped" : "DID NOT STOP", wall, stops);
         if (player.hasAudioOutput()) {
-            std::printf("  media samples delivered past the end: %lld (%.2f frames; target within 1 frame)\n",
-                        static_cast<long long>(delivered - endSample), double(delivered - endSample) / block);
-            std::printf("  output clock at the last reading before the stop: %.1f ms past the end "
-                        "(silence after the last frame)\n", processedPast * 1000);
+            std::printf(
+                "  media samples delivered past the end: %lld (%.2f frames; target within 1 "
+                "frame)\n",
+                static_cast<long long>(delivered - endSample),
+                double(delivered - endSample) / block);
+            std::printf(
+                "  output clock at the last reading before the stop: %.1f ms past the end "
+                "(silence after the last frame)\n",
+                processedPast * 1000);
         }
     }
 
@@ -329,9 +339,10 @@ int main(int argc, char** argv) {
         calls.time("play", [&] { player.play(); });
         spin(300);
         calls.time("stop", [&] { player.stop(); });
-        std::printf("longest hold of the calling thread while playing, seeking and stopping: "
-                    "%.2f ms of its own CPU time (%.2f ms wall, which counts waiting for a core)\n",
-                    stalls.worstCpuMs(), stalls.worstMs());
+        std::printf(
+            "longest hold of the calling thread while playing, seeking and stopping: "
+            "%.2f ms of its own CPU time (%.2f ms wall, which counts waiting for a core)\n",
+            stalls.worstCpuMs(), stalls.worstMs());
         std::printf("calls into the player:\n");
         calls.print();
     }

@@ -3,7 +3,6 @@
 // seeking, and files that cannot be read or hold no audio.
 #include <QTemporaryDir>
 #include <QtTest>
-
 #include <cstdlib>
 #include <vector>
 
@@ -16,7 +15,7 @@ using namespace splicora::player::test;
 
 class PlayerDecoderTest : public QObject {
     Q_OBJECT
-private slots:
+  private slots:
     void initTestCase();
     void lengthIsFramesTimesBlock_data();
     void lengthIsFramesTimesBlock();
@@ -27,7 +26,7 @@ private slots:
     void seekIsSampleExact_data();
     void seekIsSampleExact();
 
-private:
+  private:
     QTemporaryDir m_tmp;
     QString m_junkFront, m_riffList, m_layer1;
 };
@@ -50,8 +49,9 @@ void PlayerDecoderTest::initTestCase() {
     QByteArray riff = readAll(fixture("riff_l3.mp3"));
     const qsizetype data = riff.indexOf("data");
     QVERIFY(data > 0);
-    const qsizetype dataSize = qsizetype(quint8(riff[data + 4])) | qsizetype(quint8(riff[data + 5])) << 8 |
-                               qsizetype(quint8(riff[data + 6])) << 16 | qsizetype(quint8(riff[data + 7])) << 24;
+    const qsizetype dataSize =
+        qsizetype(quint8(riff[data + 4])) | qsizetype(quint8(riff[data + 5])) << 8 |
+        qsizetype(quint8(riff[data + 6])) << 16 | qsizetype(quint8(riff[data + 7])) << 24;
     QCOMPARE(data + 8 + dataSize, riff.size());  // data is the last chunk
     if (dataSize & 1) riff += '\0';
     const QByteArray frames = riff.mid(data + 8 + 2000, 4000);
@@ -83,7 +83,8 @@ void PlayerDecoderTest::lengthIsFramesTimesBlock_data() {
 
     QTest::newRow("lame MPEG-1 L3") << fixture("mpeg1_l3_128.mp3") << 1152 << 44100 << -1;
     QTest::newRow("lame MPEG-1 L3 mono") << fixture("mpeg1_l3_64_mono.mp3") << 1152 << 44100 << -1;
-    QTest::newRow("lame with ID3v2 and ID3v1") << fixture("mpeg1_l3_id3.mp3") << 1152 << 44100 << -1;
+    QTest::newRow("lame with ID3v2 and ID3v1")
+        << fixture("mpeg1_l3_id3.mp3") << 1152 << 44100 << -1;
     QTest::newRow("lame MPEG-2 L3") << fixture("mpeg2_l3_22k.mp3") << 576 << 22050 << -1;
     QTest::newRow("lame MPEG-2.5 L3") << fixture("mpeg25_l3_11k.mp3") << 576 << 11025 << -1;
     QTest::newRow("twolame MPEG-1 L2") << fixture("mpeg1_l2_192.mp2") << 1152 << 44100 << -1;
@@ -148,7 +149,8 @@ void PlayerDecoderTest::unreadableFileFailsOpen() {
 void PlayerDecoderTest::fileWithoutAudioOpensWithLengthZero_data() {
     QTest::addColumn<QByteArray>("bytes");
     QByteArray text;
-    for (int i = 0; i < 200; ++i) text += "This is a text file that only looks like an mp3 by its name.\r\n";
+    for (int i = 0; i < 200; ++i)
+        text += "This is a text file that only looks like an mp3 by its name.\r\n";
     QTest::newRow("text") << text;
     QTest::newRow("empty") << QByteArray();
     QTest::newRow("PCM wave") << readAll(fixture("sine10.wav"));
@@ -189,8 +191,9 @@ void PlayerDecoderTest::seekIsSampleExact() {
     // Frame starts (what the window seeks to) and points inside frames, in
     // the sine, forwards and backwards.
     const qint64 frames = total / block;
-    const qint64 targets[] = {100 * qint64(block), 37 * qint64(block) + 17, (frames / 2) * block,
-                              (frames - 20) * block + block / 2, 60 * qint64(block), 61 * qint64(block) - 1};
+    const qint64 targets[] = {100 * qint64(block),  37 * qint64(block) + 17,
+                              (frames / 2) * block, (frames - 20) * block + block / 2,
+                              60 * qint64(block),   61 * qint64(block) - 1};
     constexpr qint64 kCompare = 2000;
     for (const qint64 t : targets) {
         QVERIFY(dec.seek(t));
@@ -205,7 +208,8 @@ void PlayerDecoderTest::seekIsSampleExact() {
         QVERIFY2(worst <= 4, qPrintable(QStringLiteral("seek to %1: off by %2").arg(t).arg(worst)));
         int shifted = 0;
         for (qint64 i = 0; i < kCompare * ch; ++i)
-            shifted = std::max(shifted, std::abs(int(got[size_t(i)]) - int(all[size_t((t + 1) * ch + i)])));
+            shifted = std::max(shifted,
+                               std::abs(int(got[size_t(i)]) - int(all[size_t((t + 1) * ch + i)])));
         QVERIFY2(shifted > 50, "the comparison cannot tell a one-sample shift");
     }
 }

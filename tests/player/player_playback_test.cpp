@@ -6,7 +6,6 @@
 #include <QDir>
 #include <QLabel>
 #include <QtTest>
-
 #include <cmath>
 #include <vector>
 
@@ -46,7 +45,7 @@ struct Block {
 
 class PlayerPlaybackTest : public QObject {
     Q_OBJECT
-private slots:
+  private slots:
     void initTestCase();
     void init();
     void outputMatchesEnvironment();
@@ -64,7 +63,7 @@ private slots:
     void seekingIsFrameExactOnTheOutput();
     void positionIsWhatWasProcessed();
 
-private:
+  private:
     QString m_path;
     double m_spf = 0;  // seconds per frame, as the window works it out
     int m_frames = 0;
@@ -181,7 +180,8 @@ void PlayerPlaybackTest::playsToTheEndOfEveryKindOfStream() {
     QTRY_VERIFY_WITH_TIMEOUT(countNewState(states, MediaPlayer::kStopped) == 1, kWaitMs);
     QCOMPARE(states.count(), 2);
     if (player.hasAudioOutput()) {
-        QCOMPARE(player.deliveredBegin(), player.totalSamples() - 15 * (player.totalSamples() / frameCount(path)));
+        QCOMPARE(player.deliveredBegin(),
+                 player.totalSamples() - 15 * (player.totalSamples() / frameCount(path)));
         QCOMPARE(player.deliveredEnd(), player.totalSamples());
     }
 }
@@ -231,7 +231,8 @@ void PlayerPlaybackTest::pauseHoldsThePosition() {
     m_player->play();
     QCOMPARE(states.last().at(1).toInt(), MediaPlayer::kPlaying);
     const double p = m_player->position();
-    QVERIFY2(p >= held - 1e-9 && p < held + 0.1, qPrintable(QStringLiteral("%1 %2").arg(p).arg(held)));
+    QVERIFY2(p >= held - 1e-9 && p < held + 0.1,
+             qPrintable(QStringLiteral("%1 %2").arg(p).arg(held)));
     m_player->stop();
     QCOMPARE(countNewState(states, MediaPlayer::kStopped), 1);
 }
@@ -277,8 +278,10 @@ void PlayerPlaybackTest::seekingIsFrameExactOnTheOutput() {
         QVERIFY2(it != blocks.end(), qPrintable(QStringLiteral("no block at frame %1").arg(frame)));
         int worst = 0;
         for (size_t i = 0; i < it->data.size(); ++i)
-            worst = std::max(worst, std::abs(int(it->data[i]) - int(all[size_t(frame * 1152 * 2) + i])));
-        QVERIFY2(worst <= 4, qPrintable(QStringLiteral("frame %1 off by %2").arg(frame).arg(worst)));
+            worst = std::max(worst,
+                             std::abs(int(it->data[i]) - int(all[size_t(frame * 1152 * 2) + i])));
+        QVERIFY2(worst <= 4,
+                 qPrintable(QStringLiteral("frame %1 off by %2").arg(frame).arg(worst)));
     };
 
     m_player->setSelectionStart(150 * m_spf);

@@ -1,6 +1,8 @@
 // The player's own display and controls, against the recording fake: the
 // view follows the player's display signals without reading its getters, and
 // its controls put and call exactly what they say.
+#include "player_view.h"
+
 #include <QLabel>
 #include <QSlider>
 #include <QToolButton>
@@ -8,13 +10,12 @@
 
 #include "fake_media_player.h"
 #include "player_texts.h"
-#include "player_view.h"
 
 using namespace splicora::player;
 
 class PlayerViewTest : public QObject {
     Q_OBJECT
-private slots:
+  private slots:
     void init();
     void cleanup();
     void followsDisplaySignalsWithoutGets();
@@ -26,7 +27,7 @@ private slots:
     void timeText_data();
     void timeText();
 
-private:
+  private:
     QPoint seekPoint(double fraction) const;
     FakeMediaPlayer* m_fake = nullptr;
     PlayerView* m_view = nullptr;

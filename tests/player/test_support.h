@@ -6,7 +6,6 @@
 #include <QFile>
 #include <QString>
 #include <QtTest>
-
 #include <string>
 
 #include "analysis.h"
