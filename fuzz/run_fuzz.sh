@@ -9,8 +9,10 @@ cd "$(dirname "$0")/.."
 secs=${1:-60}
 shift || true
 targets=("$@")
-[ ${#targets[@]} -eq 0 ] && targets=(analysis value_lines cut_record replace)
-CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DSPLICORA_CORE_ONLY=ON -DSPLICORA_SANITIZE=ON \
+[ ${#targets[@]} -eq 0 ] && targets=(analysis value_lines cut_record replace settings)
+# Not core-only: the settings reader belongs to the window library. Only the
+# fuzz programs and what they link are built.
+CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DSPLICORA_SANITIZE=ON \
   -DSPLICORA_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build-fuzz --target $(printf 'fuzz_%s ' "${targets[@]}")
 for t in "${targets[@]}"; do

@@ -382,6 +382,25 @@ class WindowFormTest : public QObject {
                  qPrintable(lines[0]));
     }
 
+    void fileOver2GiBIsRefused() {
+        FakeMediaPlayer player;
+        player.lengthValue = 13.0;
+        Form1 form(&player, options());
+        dropFiles(form, {m_plain});
+        QCOMPARE(enabledCount(form), 12);
+        const QString huge = m_dir.filePath(QStringLiteral("huge.mp3"));
+        {
+            QFile f(huge);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            QVERIFY(f.resize(3LL << 30));  // sparse
+        }
+        dropFiles(form, {huge});
+        QCOMPARE(enabledCount(form), 0);
+        QCOMPARE(pane(form, "Text2"),
+                 QStringLiteral("ファイルサイズが2GB(2147483647バイト)を超えているため、解析できません。\r\n"));
+        QFile::remove(huge);
+    }
+
     void singleFrameAndZeroLength() {
         FakeMediaPlayer player;
         player.lengthValue = 0.0;
