@@ -14,8 +14,10 @@ namespace splicora::player {
 namespace {
 // Samples decoded per step: one MPEG-1 Layer II/III frame.
 constexpr qint64 kChunkSamples = 1152;
-// The longest the pump may decode at one go.
+// The longest the pump may decode at one go, after the steps that it always
+// takes (8 frames, about 0.2 s of audio and well under a millisecond of work).
 constexpr qint64 kFillBudgetNs = 3'000'000;
+constexpr int kMinFillSteps = 8;
 // Interval of positionTick while playing.
 constexpr qint64 kTickMs = 40;
 // An output whose clock stands still this long while it has audio to play is
@@ -251,7 +253,9 @@ void Mpg123Player::fill() {
     const qint64 padTarget = m_format.bytesForDuration(2 * kBufferMs * 1000);
     QElapsedTimer budget;
     budget.start();
-    while (budget.nsecsElapsed() < kFillBudgetNs) {
+    // A few steps always (a busy machine must not starve the read-ahead),
+    // then only while the time budget lasts.
+    for (int step = 0; step < kMinFillSteps || budget.nsecsElapsed() < kFillBudgetNs; ++step) {
         qint64 free = m_sink->bytesFree();
         if (!m_carry.isEmpty()) {
             const qint64 n = std::min<qint64>(free, m_carry.size());
