@@ -31,4 +31,16 @@ public:
     virtual bool shouldStop() { return false; }
 };
 
+// A host that shows nothing: for benchmarks, fuzzing and tests that only
+// look at the result.
+class SilentHost : public AnalysisHost {
+public:
+    void mesOut(const std::string&) override {}
+    void appendPane(Pane, const std::string&) override {}
+    void clearTexts() override {}
+    void setCaption(Caption, const std::string&) override {}
+    void setProgress(int) override {}
+    void disableControls() override {}
+};
+
 }  // namespace splicora::analysis

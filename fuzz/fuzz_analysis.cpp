@@ -6,16 +6,12 @@
 #include "memory_fs.h"
 
 namespace {
-class NullHost : public splicora::analysis::AnalysisHost {
+// Shows nothing, but holds the progress bar to its range.
+class NullHost : public splicora::analysis::SilentHost {
 public:
-    void mesOut(const std::string&) override {}
-    void appendPane(splicora::analysis::Pane, const std::string&) override {}
-    void clearTexts() override {}
-    void setCaption(splicora::analysis::Caption, const std::string&) override {}
     void setProgress(int v) override {
         if (v < 0 || v >= 100) __builtin_trap();  // the bar never reaches 100
     }
-    void disableControls() override {}
 };
 }  // namespace
 

@@ -21,16 +21,6 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-class NullHost : public AnalysisHost {
-public:
-    void mesOut(const std::string&) override {}
-    void appendPane(Pane, const std::string&) override {}
-    void clearTexts() override {}
-    void setCaption(Caption, const std::string&) override {}
-    void setProgress(int) override {}
-    void disableControls() override {}
-};
-
 long peakKiB() {
     std::ifstream in("/proc/self/status");
     std::string line;
@@ -85,7 +75,7 @@ void run(const std::string& label, const std::string& path, int64_t bytes) {
     double inProcess = 1e9;
     for (int i = 0; i < 3; ++i) inProcess = std::min(inProcess, readOnceSeconds(path));
     const double cat = catSeconds(path);
-    NullHost host;
+    SilentHost host;
     double best = 1e9;
     AnalysisResult r;
     for (int i = 0; i < 3; ++i) {

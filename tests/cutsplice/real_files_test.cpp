@@ -12,16 +12,6 @@ using namespace splicora::testing;
 
 namespace {
 
-class QuietHost : public analysis::AnalysisHost {
-public:
-    void mesOut(const std::string&) override {}
-    void appendPane(analysis::Pane, const std::string&) override {}
-    void clearTexts() override {}
-    void setCaption(analysis::Caption, const std::string&) override {}
-    void setProgress(int) override {}
-    void disableControls() override {}
-};
-
 std::string fixture(const std::string& name) {
     const char* dir = std::getenv("SPLICORA_FIXTURE_DIR");
     return dir ? std::string(dir) + "/" + name : std::string();
@@ -38,7 +28,7 @@ struct Analysed {
         bytes = readFile(fixture(name));
         path = dir.file(copyName);
         writeFile(path, bytes);
-        QuietHost host;
+        analysis::SilentHost host;
         result = analysis::analyse(path, host);
     }
     ExtractRequest request(int32_t start, int32_t end) const {

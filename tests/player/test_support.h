@@ -18,14 +18,7 @@ inline QString fixture(const char* name) {
 
 // The frame count that the analysis finds (the window's frame count).
 inline int frameCount(const QString& path) {
-    struct Quiet : analysis::AnalysisHost {
-        void mesOut(const std::string&) override {}
-        void appendPane(analysis::Pane, const std::string&) override {}
-        void clearTexts() override {}
-        void setCaption(analysis::Caption, const std::string&) override {}
-        void setProgress(int) override {}
-        void disableControls() override {}
-    } host;
+    analysis::SilentHost host;
     const analysis::AnalysisResult r = analysis::analyse(path.toStdString(), host);
     return r.complete ? r.frameCount() : -1;
 }
