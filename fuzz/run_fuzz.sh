@@ -20,7 +20,7 @@ for t in "${targets[@]}"; do
   scratch=$(mktemp -d)
   mkdir -p "$corpus"
   echo "== $t: $secs s"
-  (cd "$corpus" && ../../../build-fuzz/fuzz/fuzz_$t -max_total_time="$secs" -max_len=8192 \
+  (cd "$corpus" && ../../../build-fuzz/fuzz/fuzz_$t -max_total_time="$secs" -max_len=8192 -report_slow_units=60 \
      -artifact_prefix="./crash-" -print_final_stats=1 "$scratch" . 2>&1 | grep -E "stat::number_of_executed_units|stat::peak_rss|ERROR|SUMMARY|crash-" || true)
   # keep only inputs that add coverage
   build-fuzz/fuzz/fuzz_$t -merge=1 "$corpus" "$scratch" >/dev/null 2>&1 || true
