@@ -8,7 +8,7 @@ pkgs=(cmake ninja-build g++ pkg-config libgtest-dev qt6-base-dev qt6-multimedia-
 if [ "$kind" = test ]; then
   # real encoders for the test files, a sound server with a null sink for the
   # player's tests, and clang for the fuzz-target replay
-  pkgs+=(lame twolame ffmpeg pulseaudio clang)
+  pkgs+=(lame twolame ffmpeg pulseaudio pulseaudio-utils clang)
 fi
 missing=()
 for p in "${pkgs[@]}"; do
