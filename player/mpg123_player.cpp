@@ -186,8 +186,7 @@ void Mpg123Player::setOutputAvailable(bool available) {
     emit outputAvailabilityChanged(available);
 }
 
-void Mpg123Player::stopOutput() {
-    m_pump.stop();
+void Mpg123Player::dropSink() {
     if (m_sink) {
         m_sink->stop();
         // Deleting a sink may let pending events run; never inside a call.
@@ -196,6 +195,11 @@ void Mpg123Player::stopOutput() {
     }
     m_io = nullptr;
     m_carry.clear();
+}
+
+void Mpg123Player::stopOutput() {
+    m_pump.stop();
+    dropSink();
     m_silent = false;
 }
 
@@ -230,13 +234,7 @@ void Mpg123Player::startOutput(qint64 sample) {
 }
 
 void Mpg123Player::goSilent(qint64 fromSample) {
-    if (m_sink) {
-        m_sink->stop();
-        m_sink->deleteLater();
-        m_sink = nullptr;
-    }
-    m_io = nullptr;
-    m_carry.clear();
+    dropSink();
     m_playStart = fromSample;
     m_silent = true;
     m_clock.start();

@@ -85,6 +85,7 @@ class Mpg123Player : public MediaPlayer {
     void pump();
     void fill();
     void startOutput(qint64 sample);
+    void dropSink();
     void stopOutput();
     void goSilent(qint64 fromSample);
     void finish();

@@ -15,37 +15,13 @@
 #include <vector>
 
 #include "analysis.h"
+#include "bench_util.h"
 
 using namespace splicora::analysis;
+namespace bench = splicora::bench;
 using Clock = std::chrono::steady_clock;
 
 namespace {
-
-long peakKiB() {
-    std::ifstream in("/proc/self/status");
-    std::string line;
-    while (std::getline(in, line)) {
-        if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
-    }
-    return -1;
-}
-
-// Writes bytes of 128 kb/s 44.1 kHz frames (417 bytes, no padding) in chunks.
-void makeFile(const std::string& path, int64_t bytes) {
-    std::vector<char> frame(417, 0x55);
-    frame[0] = '\xFF';
-    frame[1] = '\xFB';
-    frame[2] = '\x90';
-    frame[3] = '\x64';
-    std::vector<char> chunk;
-    for (int i = 0; i < 2400; ++i) chunk.insert(chunk.end(), frame.begin(), frame.end());
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    for (int64_t left = bytes; left > 0;) {
-        const auto n = static_cast<std::streamsize>(std::min<int64_t>(left, static_cast<int64_t>(chunk.size())));
-        out.write(chunk.data(), n);
-        left -= n;
-    }
-}
 
 double readOnceSeconds(const std::string& path) {
     std::vector<char> buf(128 * 1024);
@@ -70,7 +46,7 @@ double catSeconds(const std::string& path) {
 }
 
 void run(const std::string& label, const std::string& path, int64_t bytes) {
-    makeFile(path, bytes);
+    bench::makeFrameFile(path, bytes);
     readOnceSeconds(path);  // into the page cache
     double inProcess = 1e9;
     for (int i = 0; i < 3; ++i) inProcess = std::min(inProcess, readOnceSeconds(path));
@@ -84,7 +60,7 @@ void run(const std::string& label, const std::string& path, int64_t bytes) {
         best = std::min(best, std::chrono::duration<double>(Clock::now() - t0).count());
     }
     const double frames = r.frameCount();
-    const long peak = peakKiB();
+    const long peak = bench::peakKiB();
     const double limitKiB = 16 * 1024 + 8.0 * frames / 1024;
     std::printf("%-10s %11lld bytes %9.0f frames  analysis %7.3f s  cat %7.3f s  ratio %5.2f (target <= 2)  "
                 "in-process read %7.3f s  %10.0f frames/s  peak %7ld KiB (limit %7.0f KiB)  complete=%d\n",

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "cut_record.h"
+#include "bench_util.h"
 #include "cutsplice.h"
 
 using namespace splicora;
@@ -73,33 +74,6 @@ private:
         std::unique_ptr<analysis::ByteWriter> out;
     };
 };
-
-long peakKiB() {
-    std::ifstream in("/proc/self/status");
-    std::string line;
-    while (std::getline(in, line)) {
-        if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
-    }
-    return -1;
-}
-
-// Writes bytes of 417-byte frames in chunks.
-bool makeFile(const std::string& path, int64_t bytes) {
-    std::vector<char> frame(kFrame, 0x55);
-    frame[0] = '\xFF';
-    frame[1] = '\xFB';
-    frame[2] = '\x90';
-    frame[3] = '\x64';
-    std::vector<char> chunk;
-    for (int i = 0; i < 2400; ++i) chunk.insert(chunk.end(), frame.begin(), frame.end());
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    for (int64_t left = bytes; left > 0;) {
-        const auto n = std::min<int64_t>(left, static_cast<int64_t>(chunk.size()));
-        out.write(chunk.data(), static_cast<std::streamsize>(n));
-        left -= n;
-    }
-    return static_cast<bool>(out);
-}
 
 int runCp(const std::string& from, const std::string& to) {
     const pid_t pid = ::fork();
@@ -157,7 +131,7 @@ int main(int argc, char** argv) {
     const std::string source = dir + "/source.mp3";
     const int64_t sourceSize = kHead + kGiB + kTail;
     int rc = 0;
-    if (!makeFile(source, sourceSize)) {
+    if (!splicora::bench::makeFrameFile(source, sourceSize)) {
         std::fprintf(stderr, "bench_cutsplice: cannot write %s\n", source.c_str());
         rc = 1;
     }
@@ -221,6 +195,6 @@ int main(int argc, char** argv) {
             std::printf("%-22s %7.3fs %7.3fs %7.2f\n", a.name, a.best, cp, a.best / cp);
         }
     }
-    std::printf("peak memory (VmHWM) %.1f MiB (target < 64 MiB)\n", peakKiB() / 1024.0);
+    std::printf("peak memory (VmHWM) %.1f MiB (target < 64 MiB)\n", splicora::bench::peakKiB() / 1024.0);
     return 0;
 }

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "bench_util.h"
 #include "fake_media_player.h"
 #include "form1.h"
 #include "frame_index_model.h"
@@ -18,25 +19,10 @@ using splicora::window::Form1;
 
 namespace {
 
-// bytes of 128 kb/s 44.1 kHz frames (417 bytes, no padding), written in chunks.
+// Keeps a file made by an earlier run when it has the size asked for.
 bool makeFile(const QString& path, qint64 bytes) {
     if (QFile::exists(path) && QFile(path).size() == bytes) return true;
-    QByteArray frame(417, char(0x55));
-    frame[0] = char(0xFF);
-    frame[1] = char(0xFB);
-    frame[2] = char(0x90);
-    frame[3] = char(0x64);
-    QByteArray chunk;
-    for (int i = 0; i < 4096; ++i) chunk += frame;
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
-    qint64 left = bytes;
-    while (left > 0) {
-        const qint64 n = std::min<qint64>(left, chunk.size());
-        if (f.write(chunk.constData(), n) != n) return false;
-        left -= n;
-    }
-    return true;
+    return splicora::bench::makeFrameFile(path.toStdString(), bytes);
 }
 
 // Counts turns of the event loop: each delivery of its posted event records

@@ -84,16 +84,26 @@ TEST(RealFiles, Id3v2TagInFrontIsSkippedWhole) {
     EXPECT_EQ(host.lines.at(1), "先頭にタグ情報(" + std::to_string(10 + size) + "バイト)があります。");
 }
 
-TEST(CommandLine, AnalyseJsonCarriesThePanesAndTheIndex) {
-    const std::string cmd = std::string(SPLICORA_CLI) + " analyse --json " + fixture("mpeg1_l3_128.mp3");
-    FILE* p = popen(cmd.c_str(), "r");
-    ASSERT_NE(p, nullptr);
+// Runs splicora-cli with the arguments; returns what it printed on stdout.
+std::string runCli(const std::string& args, int& exitCode) {
+    const std::string cmd = std::string(SPLICORA_CLI) + " " + args;
     std::string out;
+    FILE* p = popen(cmd.c_str(), "r");
+    if (!p) {
+        exitCode = -1;
+        return out;
+    }
     char buf[4096];
     size_t n;
     while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    const int status = pclose(p);
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    exitCode = WEXITSTATUS(pclose(p));
+    return out;
+}
+
+TEST(CommandLine, AnalyseJsonCarriesThePanesAndTheIndex) {
+    int exitCode = -1;
+    const std::string out = runCli("analyse --json " + fixture("mpeg1_l3_128.mp3"), exitCode);
+    EXPECT_EQ(exitCode, 0);
     EXPECT_NE(out.find("\"complete\":true"), std::string::npos);
     EXPECT_NE(out.find("\"info_pane\":\"オーディオ種類    : MPEG Layer III\\r\\n"), std::string::npos);
     EXPECT_NE(out.find("\"log\":\"Mpeg Audio情報取得\\r\\nフレーム解析中\\r\\nフレーム解析終了\\r\\n\""), std::string::npos);
@@ -111,14 +121,9 @@ TEST(CommandLine, FileOver2GiBIsRefused) {
     const std::string p = dir.file("huge.mp3");
     std::ofstream(p).put('x');
     ASSERT_EQ(truncate(p.c_str(), 3LL << 30), 0);  // sparse
-    const std::string cmd = std::string(SPLICORA_CLI) + " analyse " + p;
-    FILE* pipe = popen(cmd.c_str(), "r");
-    ASSERT_NE(pipe, nullptr);
-    std::string out;
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, pipe)) > 0) out.append(buf, n);
-    EXPECT_EQ(WEXITSTATUS(pclose(pipe)), 1);
+    int exitCode = -1;
+    const std::string out = runCli("analyse " + p, exitCode);
+    EXPECT_EQ(exitCode, 1);
     EXPECT_NE(out.find("ファイルサイズが2GB(2147483647バイト)を超えているため、解析できません。"), std::string::npos);
 }
 

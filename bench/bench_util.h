@@ -1,0 +1,42 @@
+// What the benchmark programs share: a large test file of MPEG-1 Layer III
+// frames written in chunks, and the process's peak memory.
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace splicora::bench {
+
+// Writes bytes of 128 kb/s 44.1 kHz joint-stereo frames (header FF FB 90 64,
+// 417 bytes, no padding) to path, in chunks so memory stays small.
+inline bool makeFrameFile(const std::string& path, int64_t bytes) {
+    std::vector<char> frame(417, 0x55);
+    frame[0] = '\xFF';
+    frame[1] = '\xFB';
+    frame[2] = '\x90';
+    frame[3] = '\x64';
+    std::vector<char> chunk;
+    for (int i = 0; i < 2400; ++i) chunk.insert(chunk.end(), frame.begin(), frame.end());
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    for (int64_t left = bytes; left > 0 && out;) {
+        const auto n = std::min<int64_t>(left, static_cast<int64_t>(chunk.size()));
+        out.write(chunk.data(), static_cast<std::streamsize>(n));
+        left -= n;
+    }
+    return static_cast<bool>(out);
+}
+
+// Peak resident memory of this process (VmHWM) in KiB, or -1.
+inline long peakKiB() {
+    std::ifstream in("/proc/self/status");
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
+    }
+    return -1;
+}
+
+}  // namespace splicora::bench
