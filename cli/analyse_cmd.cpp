@@ -21,16 +21,7 @@ std::string toTerminalText(const std::string& s) {
 int runAnalyse(const std::vector<std::string>& args) {
     std::string path;
     bool json = false;
-    for (const auto& a : args) {
-        if (a == "--json") {
-            json = true;
-        } else if (path.empty() && !(a.size() > 1 && a[0] == '-')) {
-            path = a;
-        } else {
-            return usageError("analyse: unexpected argument: " + a);
-        }
-    }
-    if (path.empty()) return usageError("analyse: FILE is missing");
+    if (const int bad = parsePathAndJson(args, "analyse", "FILE", path, json)) return bad;
 
     CaptureHost host;
     const analysis::AnalysisResult r = analysis::analyse(path, host);
@@ -48,8 +39,10 @@ int runAnalyse(const std::vector<std::string>& args) {
         if (r.complete) o.add("frame_count", r.frameCount());
         std::cout << o.str() << "\n";
     } else {
-        std::cout << "[タグ]\n" << toTerminalText(host.tagPane) << "\n[Mpeg Audio 情報]\n"
-                  << toTerminalText(host.infoPane) << "\n[処理ログ]\n" << toTerminalText(host.log);
+        std::cout << "[タグ]\n"
+                  << toTerminalText(host.tagPane) << "\n[Mpeg Audio 情報]\n"
+                  << toTerminalText(host.infoPane) << "\n[処理ログ]\n"
+                  << toTerminalText(host.log);
     }
     return r.complete ? 0 : 1;
 }

@@ -9,7 +9,7 @@
 namespace splicora::cli {
 
 class CaptureHost : public analysis::AnalysisHost {
-public:
+  public:
     void mesOut(const std::string& line) override { log += line + "\r\n"; }
     void appendPane(analysis::Pane pane, const std::string& text) override {
         (pane == analysis::Pane::Info ? infoPane : tagPane) += text;

@@ -13,4 +13,9 @@ int runSplice(const std::vector<std::string>& args);
 
 int usageError(const std::string& message);
 
+// Reads the arguments of a command that takes one path and --json. Returns 0
+// when they are right, else the usage error's exit code.
+int parsePathAndJson(const std::vector<std::string>& args, const std::string& command,
+                     const std::string& pathName, std::string& path, bool& json);
+
 }  // namespace splicora::cli

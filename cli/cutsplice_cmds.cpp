@@ -16,7 +16,7 @@ namespace {
 
 // Collects mes_out lines as the log shows them: each line and CR LF.
 class LogText : public cutsplice::LogSink {
-public:
+  public:
     void mesOut(const std::string& line) override { text += line + "\r\n"; }
     std::string text;
 };
@@ -116,16 +116,7 @@ int runCut(const std::vector<std::string>& args) {
 int runSplice(const std::vector<std::string>& args) {
     std::string record;
     bool json = false;
-    for (const auto& a : args) {
-        if (a == "--json") {
-            json = true;
-        } else if (record.empty() && !(a.size() > 1 && a[0] == '-')) {
-            record = a;
-        } else {
-            return usageError("splice: unexpected argument: " + a);
-        }
-    }
-    if (record.empty()) return usageError("splice: RECORD is missing");
+    if (const int bad = parsePathAndJson(args, "splice", "RECORD", record, json)) return bad;
 
     LogText log;
     const cutsplice::ReplaceResult res = cutsplice::replaceFromRecord(record, log);

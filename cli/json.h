@@ -13,17 +13,21 @@ std::string jsonString(std::string_view s);
 
 // Builds one JSON object, member by member, in the order they are added.
 class JsonObject {
-public:
+  public:
     JsonObject& add(std::string_view key, std::string_view value);
-    JsonObject& add(std::string_view key, const char* value) { return add(key, std::string_view(value)); }
+    JsonObject& add(std::string_view key, const char* value) {
+        return add(key, std::string_view(value));
+    }
     JsonObject& add(std::string_view key, bool value);
     JsonObject& add(std::string_view key, int64_t value);
-    JsonObject& add(std::string_view key, int32_t value) { return add(key, static_cast<int64_t>(value)); }
+    JsonObject& add(std::string_view key, int32_t value) {
+        return add(key, static_cast<int64_t>(value));
+    }
     JsonObject& addNull(std::string_view key);
     JsonObject& add(std::string_view key, const std::vector<int32_t>& values);
     std::string str() const { return "{" + m_body + "}"; }
 
-private:
+  private:
     void key(std::string_view k);
     std::string m_body;
 };

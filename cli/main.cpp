@@ -22,6 +22,23 @@ int usageError(const std::string& message) {
     return 2;
 }
 
+int parsePathAndJson(const std::vector<std::string>& args, const std::string& command,
+                     const std::string& pathName, std::string& path, bool& json) {
+    path.clear();
+    json = false;
+    for (const auto& a : args) {
+        if (a == "--json") {
+            json = true;
+        } else if (path.empty() && !(a.size() > 1 && a[0] == '-')) {
+            path = a;
+        } else {
+            return usageError(command + ": unexpected argument: " + a);
+        }
+    }
+    if (path.empty()) return usageError(command + ": " + pathName + " is missing");
+    return 0;
+}
+
 }  // namespace splicora::cli
 
 int main(int argc, char** argv) {

@@ -65,27 +65,36 @@ T* named(T* w, const char* name) {
     return w;
 }
 
-QLabel* makeLabel(QWidget* parent, const char* name, const QString& text, bool white, bool border,
-                  Qt::Alignment align = Qt::AlignLeft | Qt::AlignVCenter) {
-    auto* label = named(new QLabel(text, parent), name);
+// Paints one colour role of a control white.
+void paintWhite(QWidget* w, QPalette::ColorRole role) {
+    QPalette pal = w->palette();
+    pal.setColor(role, Qt::white);
+    w->setPalette(pal);
+}
+
+// Plain text, an alignment and, when asked, the single-line border.
+template <typename L>
+L* setUpLabel(L* label, Qt::Alignment align, bool border) {
     label->setTextFormat(Qt::PlainText);
     label->setAlignment(align);
-    label->setWordWrap(true);  // a caption wider than its label goes on in the next line
     if (border) label->setFrameStyle(QFrame::Box | QFrame::Plain);
+    return label;
+}
+
+QLabel* makeLabel(QWidget* parent, const char* name, const QString& text, bool white, bool border,
+                  Qt::Alignment align = Qt::AlignLeft | Qt::AlignVCenter) {
+    auto* label = setUpLabel(named(new QLabel(text, parent), name), align, border);
+    label->setWordWrap(true);  // a caption wider than its label goes on in the next line
     if (white) {
         label->setAutoFillBackground(true);
-        QPalette pal = label->palette();
-        pal.setColor(QPalette::Window, Qt::white);
-        label->setPalette(pal);
+        paintWhite(label, QPalette::Window);
     }
     return label;
 }
 
 ClickLabel* makeFrameLabel(QWidget* parent, const char* name) {
-    auto* label = named(new ClickLabel(parent), name);
-    label->setTextFormat(Qt::PlainText);
-    label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    label->setFrameStyle(QFrame::Box | QFrame::Plain);
+    auto* label =
+        setUpLabel(named(new ClickLabel(parent), name), Qt::AlignRight | Qt::AlignVCenter, true);
     label->setToolTip(texts::kTipFrameLabel);
     return label;
 }
@@ -97,9 +106,7 @@ QPushButton* makePictureButton(QWidget* parent, const char* name, pictures::Pict
     const int size = pictures::logicalSize(picture);
     button->setIconSize(QSize(size, size));
     button->setToolTip(tip);
-    QPalette pal = button->palette();
-    pal.setColor(QPalette::Button, Qt::white);
-    button->setPalette(pal);
+    paintWhite(button, QPalette::Button);
     return button;
 }
 
