@@ -13,6 +13,9 @@ int runAnalyse(const std::vector<std::string>& args);
 int runCut(const std::vector<std::string>& args);
 int runSplice(const std::vector<std::string>& args);
 
+// The text of --help: the synopsis, the arguments, one example per command.
+std::string helpText();
+
 // Prints message (when not empty) and the synopsis on stderr; returns 2.
 int usageError(const std::string& message);
 

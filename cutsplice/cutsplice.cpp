@@ -34,6 +34,14 @@ ExtractResult extract(const ExtractRequest& req, LogSink& log, analysis::FileSys
     const std::string cutPath = cutFilePath(req.sourcePath, req.startFrame, req.endFrame);
     const std::string recordPath = cutRecordPath(req.sourcePath, req.startFrame, req.endFrame);
     const std::string extension = analysis::lastChars(req.sourcePath, 3);
+    if (req.noClobber) {
+        for (const std::string& p : {cutPath, req.check1 != 1 ? recordPath : std::string()}) {
+            if (!p.empty() && fs.exists(p)) {
+                result.existingOutput = p;
+                return result;
+            }
+        }
+    }
 
     // The cut runs from the start frame's first byte over the last-frame
     // length past the end frame's first byte, whatever the end frame's own size.
@@ -90,7 +98,7 @@ ExtractResult extract(const ExtractRequest& req, LogSink& log, analysis::FileSys
 }
 
 ReplaceResult replaceFromRecord(const std::string& recordPath, LogSink& log,
-                                analysis::FileSystem& fs) {
+                                analysis::FileSystem& fs, const ReplaceOptions& options) {
     ReplaceResult result;
     CutRecord rec;
     std::string reason;
@@ -107,6 +115,10 @@ ReplaceResult replaceFromRecord(const std::string& recordPath, LogSink& log,
     const std::string cutPath = analysis::dropLastChars(recordPath, 3) + rec.extension;
     const std::string outPath =
         analysis::dropLastChars(rec.sourcePath, 4) + "-rep." + rec.extension;
+    if (options.noClobber && fs.exists(outPath)) {
+        result.existingOutput = outPath;
+        return result;
+    }
 
     analysis::OpenError err;
     auto source = fs.openReader(rec.sourcePath, err);
