@@ -1,6 +1,7 @@
 // The real file access under the conditions a user's disk can bring: a
 // source that shrinks during a copy, FIFOs and devices at input paths,
-// private sources and odd targets, names as long as the file system allows.
+// private sources and odd targets, names as long as the file system allows,
+// and a first-frame search through a long run of bytes without a frame.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -273,6 +274,26 @@ TEST(FileAccess, TargetNamesAsLongAsTheFileSystemAllows) {
     Source src(std::string(255 - 11, 's') + ".mp3");
     const auto cut = src.extract(2, 20);
     EXPECT_EQ(fs::path(cut.cutPath).filename().string().size(), 255u);
+}
+
+TEST(FileAccess, FirstFrameSearchYieldsAndStopsWhenAsked) {
+    TempDir dir;
+    Bytes data(4 << 20, 0);  // 4 MiB without a frame, then the frames
+    append(data, l3Frames(20));
+    const std::string path = dir.write("zeros.mp3", data);
+    testing::RecordingHost host;
+    const auto r = analysis::analyse(path, host);
+    EXPECT_TRUE(r.complete);
+    // One yield per 4096 positions of the search at the least.
+    EXPECT_GE(host.yields, (4 << 20) / 4096);
+
+    testing::RecordingHost closing;
+    closing.stopAfterYields = 10;
+    const auto stopped = analysis::analyse(path, closing);
+    EXPECT_TRUE(stopped.stopped);
+    EXPECT_FALSE(stopped.complete);
+    EXPECT_EQ(closing.yields, 11);  // stopped at once, in the search
+    EXPECT_EQ(closing.lines, std::vector<std::string>{"Mpeg Audio情報取得"});
 }
 
 }  // namespace
