@@ -24,14 +24,14 @@ std::string cutFilePath(const std::string& sourcePath, int32_t startFrame, int32
 }
 
 bool writeCutRecord(const std::string& recordPath, const CutRecord& r, analysis::FileSystem& fs,
-                    std::string* error) {
+                    std::string* error, uint32_t permissionBits) {
     ValueLinesWriter w;
     w.text(r.sourcePath);
     w.text(r.extension);
     w.number(r.startPos);
     w.number(r.endPos);
     w.number(r.lastFrameLen);
-    return writeValueLinesFile(recordPath, w, fs, error);
+    return writeValueLinesFile(recordPath, w, fs, error, permissionBits);
 }
 
 bool readCutRecord(const std::string& recordPath, CutRecord& out, analysis::FileSystem& fs,

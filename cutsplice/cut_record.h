@@ -25,8 +25,9 @@ std::string cutRecordPath(const std::string& sourcePath, int32_t startFrame, int
 // All but the last 4 characters, "-(", start, "-", end, ").", then the last 3 characters.
 std::string cutFilePath(const std::string& sourcePath, int32_t startFrame, int32_t endFrame);
 
+// A new record gets no permission bit beyond permissionBits (the source's).
 bool writeCutRecord(const std::string& recordPath, const CutRecord& r, analysis::FileSystem& fs,
-                    std::string* error);
+                    std::string* error, uint32_t permissionBits = 0777);
 // Reads the five values in order; false (error set) when the file cannot be
 // opened or ends or fails before the fifth value.
 bool readCutRecord(const std::string& recordPath, CutRecord& out, analysis::FileSystem& fs,

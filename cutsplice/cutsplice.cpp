@@ -14,6 +14,18 @@ std::string withReason(std::string_view message, const std::string& reason) {
     return std::string(message) + reason + std::string(texts::kClose);
 }
 
+// A line that ends in "。", with the reason added in brackets when one is known.
+std::string withOptionalReason(std::string_view message, const std::string& reason) {
+    if (reason.empty()) return std::string(message);
+    return std::string(message) + "(" + reason + std::string(texts::kClose);
+}
+
+// The writer's own reason for a failed commit, or the general one.
+std::string commitReason(const analysis::ByteWriter& writer) {
+    const std::string why = writer.error();
+    return why.empty() ? std::string(texts::kReasonWriteFailed) : why;
+}
+
 // Header bytes 2, 3 and 4 of a frame are compared under these masks: the
 // layer code; the bitrate and sampling indexes; the channel mode. Version,
 // protection, padding, private bit, mode extension and emphasis may differ.
@@ -52,6 +64,7 @@ ExtractResult extract(const ExtractRequest& req, LogSink& log, analysis::FileSys
     }
 
     analysis::OpenError err;
+    uint32_t sourceBits = 0;  // the cut and its record are no more open than the source
     {
         auto source = fs.openReader(req.sourcePath, err);
         if (!source) {
@@ -68,14 +81,16 @@ ExtractResult extract(const ExtractRequest& req, LogSink& log, analysis::FileSys
             log.mesOut(withReason(texts::kExtractWriteFailed, err.message));
             return result;
         }
-        if (!analysis::copyRange(*source, req.startPos, n, *cut)) {
+        sourceBits = source->permissions();
+        cut->limitPermissions(sourceBits);
+        std::string why;
+        if (!analysis::copyRange(*source, req.startPos, n, *cut, &why)) {
             cut->abort();
-            log.mesOut(std::string(texts::kExtractCopyFailed));
+            log.mesOut(withOptionalReason(texts::kExtractCopyFailed, why));
             return result;
         }
         if (!cut->commit()) {
-            log.mesOut(
-                withReason(texts::kExtractWriteFailed, std::string(texts::kReasonWriteFailed)));
+            log.mesOut(withReason(texts::kExtractWriteFailed, commitReason(*cut)));
             return result;
         }
     }  // both files are closed before the record is written
@@ -87,7 +102,7 @@ ExtractResult extract(const ExtractRequest& req, LogSink& log, analysis::FileSys
         const CutRecord record{req.sourcePath, extension, req.startPos, req.endPos,
                                req.lastFrameLen};
         std::string reason;
-        if (writeCutRecord(recordPath, record, fs, &reason)) {
+        if (writeCutRecord(recordPath, record, fs, &reason, sourceBits)) {
             result.recordPath = recordPath;
         } else {
             log.mesOut(withReason(texts::kRecordWriteFailed, reason));
@@ -181,36 +196,39 @@ ReplaceResult replaceFromRecord(const std::string& recordPath, LogSink& log,
         log.mesOut(withReason(texts::kReplaceWriteFailed, err.message));
         return result;
     }
+    out->limitPermissions(source->permissions());
+    std::string why;
     const auto failCopy = [&] {
         out->abort();
-        log.mesOut(std::string(texts::kReplaceCopyFailed));
+        log.mesOut(withOptionalReason(texts::kReplaceCopyFailed, why));
         return result;
     };
 
     if (rec.startPos > 1) {
         log.mesOut(std::string(texts::kStep1Start));
-        if (!analysis::copyRange(*source, 1, int64_t{rec.startPos} - 1, *out)) return failCopy();
+        if (!analysis::copyRange(*source, 1, int64_t{rec.startPos} - 1, *out, &why))
+            return failCopy();
         log.mesOut(std::string(texts::kStep1End));
     } else {
         log.mesOut(std::string(texts::kStep1Skip));
     }
 
     log.mesOut(std::string(texts::kStep2Start));
-    if (!analysis::copyRange(*cut, 1, cut->size(), *out)) return failCopy();
+    if (!analysis::copyRange(*cut, 1, cut->size(), *out, &why)) return failCopy();
     log.mesOut(std::string(texts::kStep2End));
     cut.reset();
 
     const bool tail = tailPos <= sourceLen;
     if (tail) {
         log.mesOut(std::string(texts::kStep3Start));
-        if (!analysis::copyRange(*source, tailPos, sourceLen - tailPos + 1, *out))
+        if (!analysis::copyRange(*source, tailPos, sourceLen - tailPos + 1, *out, &why))
             return failCopy();
     } else {
         log.mesOut(std::string(texts::kStep3Skip));
     }
     source.reset();
     if (!out->commit()) {
-        log.mesOut(withReason(texts::kReplaceWriteFailed, std::string(texts::kReasonWriteFailed)));
+        log.mesOut(withReason(texts::kReplaceWriteFailed, commitReason(*out)));
         return result;
     }
     if (tail) log.mesOut(std::string(texts::kStep3End));

@@ -27,18 +27,20 @@ void ValueLinesWriter::number(int64_t value) {
 }
 
 bool writeValueLinesFile(const std::string& path, const ValueLinesWriter& lines,
-                         analysis::FileSystem& fs, std::string* error) {
+                         analysis::FileSystem& fs, std::string* error, uint32_t permissionBits) {
     analysis::OpenError err;
     auto writer = fs.createWriter(path, err);
     if (!writer) {
         if (error) *error = err.message;
         return false;
     }
+    writer->limitPermissions(permissionBits);
     const std::string& data = lines.data();
     if (!writer->write(reinterpret_cast<const uint8_t*>(data.data()), data.size()) ||
         !writer->commit()) {
         writer->abort();
-        if (error) *error = std::string(texts::kReasonWriteFailed);
+        const std::string why = writer->error();
+        if (error) *error = why.empty() ? std::string(texts::kReasonWriteFailed) : why;
         return false;
     }
     return true;

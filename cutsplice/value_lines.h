@@ -27,9 +27,11 @@ private:
 
 // Writes the collected lines to path (temporary file beside it, renamed when
 // complete; an existing file is replaced whole). False with a Japanese reason
-// in *error on failure.
+// in *error on failure. A new file gets no permission bit beyond
+// permissionBits; an existing one keeps its own.
 bool writeValueLinesFile(const std::string& path, const ValueLinesWriter& lines,
-                         analysis::FileSystem& fs, std::string* error);
+                         analysis::FileSystem& fs, std::string* error,
+                         uint32_t permissionBits = 0777);
 
 // Reads the values of a file in order, one line each.
 class ValueLinesReader {
