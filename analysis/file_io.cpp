@@ -218,6 +218,10 @@ public:
         struct stat st {};
         return ::stat(path.c_str(), &st) == 0;
     }
+
+    bool removeFile(const std::string& path) override {
+        return !hasNul(path) && ::unlink(path.c_str()) == 0;
+    }
 };
 
 }  // namespace

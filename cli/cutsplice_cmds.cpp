@@ -107,10 +107,12 @@ int runCut(const std::vector<std::string>& args) {
     req.endPos = r.frameIndex[static_cast<size_t>(*end - 1)];
     req.lastFrameLen = r.lastFrameLen;
     req.check1 = noRecord ? 1 : 0;
+    req.frameKind = r.frameKind;
     LogText log;
     const cutsplice::ExtractResult res = cutsplice::extract(req, log);
     printCut(json, res.cutPath, res.recordPath, log.text);
-    return res.written ? 0 : 1;
+    // A cut without the record that was asked for cannot be spliced back.
+    return res.written && !res.recordFailed ? 0 : 1;
 }
 
 int runSplice(const std::vector<std::string>& args) {

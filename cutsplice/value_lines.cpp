@@ -28,20 +28,32 @@ void ValueLinesWriter::number(int64_t value) {
 
 bool writeValueLinesFile(const std::string& path, const ValueLinesWriter& lines,
                          analysis::FileSystem& fs, std::string* error) {
-    analysis::OpenError err;
-    auto writer = fs.createWriter(path, err);
-    if (!writer) {
-        if (error) *error = err.message;
-        return false;
-    }
-    const std::string& data = lines.data();
-    if (!writer->write(reinterpret_cast<const uint8_t*>(data.data()), data.size()) ||
-        !writer->commit()) {
-        writer->abort();
+    auto writer = prepareValueLinesFile(path, lines, fs, error);
+    if (!writer) return false;
+    if (!writer->commit()) {
         if (error) *error = std::string(texts::kReasonWriteFailed);
         return false;
     }
     return true;
+}
+
+std::unique_ptr<analysis::ByteWriter> prepareValueLinesFile(const std::string& path,
+                                                            const ValueLinesWriter& lines,
+                                                            analysis::FileSystem& fs,
+                                                            std::string* error) {
+    analysis::OpenError err;
+    auto writer = fs.createWriter(path, err);
+    if (!writer) {
+        if (error) *error = err.message;
+        return nullptr;
+    }
+    const std::string& data = lines.data();
+    if (!writer->write(reinterpret_cast<const uint8_t*>(data.data()), data.size())) {
+        writer->abort();
+        if (error) *error = std::string(texts::kReasonWriteFailed);
+        return nullptr;
+    }
+    return writer;
 }
 
 ValueLinesReader::ValueLinesReader(std::string content) : m_content(std::move(content)) {}

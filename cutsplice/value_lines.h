@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "file_io.h"
@@ -30,6 +31,13 @@ private:
 // in *error on failure.
 bool writeValueLinesFile(const std::string& path, const ValueLinesWriter& lines,
                          analysis::FileSystem& fs, std::string* error);
+// The same up to the rename: the lines stand in the temporary file, and path
+// changes only when the caller commits the writer. Null with a Japanese
+// reason in *error on failure.
+std::unique_ptr<analysis::ByteWriter> prepareValueLinesFile(const std::string& path,
+                                                            const ValueLinesWriter& lines,
+                                                            analysis::FileSystem& fs,
+                                                            std::string* error);
 
 // Reads the values of a file in order, one line each.
 class ValueLinesReader {

@@ -511,6 +511,7 @@ void Form1::runKaiseki(const QString& path) {
     if (r.calcSecondsSet) m_calcSeconds = r.calcSeconds;
     if (r.scanned) {
         m_lastFrameLen = r.lastFrameLen;
+        m_frameKind = r.frameKind;
         m_frameIndex->setPositions(std::move(r.frameIndex));
     }
     if (!r.complete) return;
@@ -750,6 +751,7 @@ void Form1::command6Click() {
     req.endPos = *endPos;
     req.lastFrameLen = m_lastFrameLen;
     req.check1 = Check1->value();
+    req.frameKind = m_frameKind;
     cutsplice::extract(req, *this, *m_fs);
 }
 
