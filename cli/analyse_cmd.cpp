@@ -1,3 +1,5 @@
+#include <unistd.h>
+
 #include <cstdio>
 #include <iostream>
 
@@ -5,6 +7,7 @@
 #include "capture_host.h"
 #include "commands.h"
 #include "json.h"
+#include "json_line.h"
 
 namespace splicora::cli {
 
@@ -33,11 +36,13 @@ int runAnalyse(const std::vector<std::string>& args) {
             .add("info_pane", host.infoPane)
             .add("log", host.log)
             .add("head_skip", r.headSkip)
-            .add("calc_seconds", r.calcSeconds)
-            .add("frame_index", r.frameIndex)
-            .add("last_frame_len", r.lastFrameLen);
-        if (r.complete) o.add("frame_count", r.frameCount());
-        std::cout << o.str() << "\n";
+            .add("calc_seconds", r.calcSeconds);
+        JsonObject tail;
+        tail.add("last_frame_len", r.lastFrameLen);
+        if (r.complete) tail.add("frame_count", r.frameCount());
+        // The frame index streams out through a fixed buffer.
+        std::cout.flush();
+        JsonLineWriter(STDOUT_FILENO).members(o).add("frame_index", r.frameIndex).members(tail).finish();
     } else {
         std::cout << "[タグ]\n"
                   << toTerminalText(host.tagPane) << "\n[Mpeg Audio 情報]\n"
