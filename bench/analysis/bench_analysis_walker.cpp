@@ -7,8 +7,8 @@
 //   FILE   default: a one-hour 128 kb/s 44.1 kHz file, encoded once with lame
 //          (kept in /tmp for the next run; made of plain frames without lame)
 //   ROUNDS default 30
-// SPLICORA_CLI=PATH in the environment times that program instead of this
-// build's splicora-cli.
+// SPLICORA_CLI_BEFORE=PATH in the environment adds that program (an earlier
+// build) to the turns, beside this build's splicora-cli.
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -129,12 +129,15 @@ int main(int argc, char** argv) {
     std::printf("%s: %lld bytes, %.0f frames, complete=%d\n", file.c_str(),
                 static_cast<long long>(r.fileSize), frames, r.complete ? 1 : 0);
 
-    const char* other = std::getenv("SPLICORA_CLI");
-    const std::string cli = other && *other ? other : SPLICORA_CLI;
     std::vector<Command> commands = {
-        {"splicora-cli analyse", {cli, "analyse", file}},
-        {"splicora-cli analyse --json", {cli, "analyse", "--json", file}},
+        {"analyse", {SPLICORA_CLI, "analyse", file}},
+        {"analyse --json", {SPLICORA_CLI, "analyse", "--json", file}},
     };
+    const char* before = std::getenv("SPLICORA_CLI_BEFORE");
+    if (before && *before) {
+        commands.push_back({"before: analyse", {before, "analyse", file}});
+        commands.push_back({"before: analyse --json", {before, "analyse", "--json", file}});
+    }
     const std::string walker = onPath("mp3val");
     if (walker.empty()) {
         std::printf("mp3val is not installed: the comparison with it is skipped\n");
@@ -146,33 +149,26 @@ int main(int argc, char** argv) {
         for (auto& c : commands) runOnce(c);
     }
 
-    std::printf("\n%d rounds, commands in turn; wall time from start to exit\n", rounds);
-    std::printf("%-30s %9s %9s %9s %10s\n", "command", "best", "median", "cpu med", "peak");
+    const Command* peer = walker.empty() ? nullptr : &commands.back();
+    if (peer && peer->wall.empty()) peer = nullptr;
+    std::printf(
+        "\n%d rounds, commands in turn; wall time from start to exit; peak memory limit "
+        "16 MiB + 8 bytes per frame: %.0f KiB\n",
+        rounds, limitKiB);
+    std::printf("%-24s %9s %9s %9s %10s  %s\n", "command", "best", "median", "cpu med", "peak",
+                peer ? "/ mp3val: best, median, cpu median" : "");
     for (const auto& c : commands) {
         if (c.wall.empty()) {
-            std::printf("%-30s failed to run\n", c.name.c_str());
+            std::printf("%-24s failed to run\n", c.name.c_str());
             continue;
         }
-        std::printf("%-30s %7.1fms %7.1fms %7.1fms %7ldKiB%s\n", c.name.c_str(), best(c.wall) * 1e3,
-                    median(c.wall) * 1e3, median(c.cpu) * 1e3, c.peakKiB,
-                    c.ok ? "" : "  (a run failed)");
-    }
-    const Command& plain = commands[0];
-    const Command& json = commands[1];
-    if (plain.wall.empty() || json.wall.empty()) return 1;
-    std::printf(
-        "\npeak memory limit 16 MiB + 8 bytes per frame: %.0f KiB; analyse %ld KiB, "
-        "--json %ld KiB\n",
-        limitKiB, plain.peakKiB, json.peakKiB);
-    std::printf("--json adds %.1f ms (best) / %.1f ms (median)\n",
-                (best(json.wall) - best(plain.wall)) * 1e3,
-                (median(json.wall) - median(plain.wall)) * 1e3);
-    if (commands.size() > 2 && !commands[2].wall.empty()) {
-        const Command& peer = commands[2];
-        for (const Command* c : {&plain, &json}) {
-            std::printf("%-30s / mp3val: best %.2f, median %.2f (target <= 1)\n", c->name.c_str(),
-                        best(c->wall) / best(peer.wall), median(c->wall) / median(peer.wall));
+        std::printf("%-24s %7.1fms %7.1fms %7.1fms %7ldKiB", c.name.c_str(), best(c.wall) * 1e3,
+                    median(c.wall) * 1e3, median(c.cpu) * 1e3, c.peakKiB);
+        if (peer && &c != peer) {
+            std::printf("  %.2f  %.2f  %.2f", best(c.wall) / best(peer->wall),
+                        median(c.wall) / median(peer->wall), median(c.cpu) / median(peer->cpu));
         }
+        std::printf("%s\n", c.ok ? "" : "  (a run failed)");
     }
     return 0;
 }
