@@ -1,7 +1,6 @@
 #include "json_line.h"
 
 #include <fcntl.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <charconv>
@@ -11,20 +10,23 @@ namespace splicora::cli {
 
 namespace {
 
-constexpr size_t kBufferSize = 64 * 1024;
+constexpr size_t kPieceSize = 64 * 1024;
 // The longest text of one array element: a comma and an int32_t.
 constexpr size_t kElementMax = 1 + 11;
 
 }  // namespace
 
-JsonLineWriter::JsonLineWriter(int fd) : m_fd(fd), m_buf(kBufferSize) { put("{"); }
+JsonLineWriter::JsonLineWriter(Sink sink, int lockFd)
+    : m_sink(std::move(sink)), m_lockFd(lockFd), m_buf(kPieceSize) {
+    put("{");
+}
 
 JsonLineWriter::~JsonLineWriter() {
     if (!m_locked) return;
     struct flock unlock {};
     unlock.l_type = F_UNLCK;
     unlock.l_whence = SEEK_SET;
-    ::fcntl(m_fd, F_SETLK, &unlock);
+    ::fcntl(m_lockFd, F_SETLK, &unlock);
 }
 
 JsonLineWriter& JsonLineWriter::members(const JsonObject& o) {
@@ -78,32 +80,18 @@ void JsonLineWriter::put(std::string_view s) {
 
 void JsonLineWriter::flush() {
     lock();
-    const char* at = m_buf.data();
-    size_t left = m_used;
+    if (!m_failed) m_failed = !m_sink({m_buf.data(), m_used});
     m_used = 0;
-    while (left > 0 && !m_failed) {
-        const ssize_t n = ::write(m_fd, at, left);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            m_failed = true;
-            break;
-        }
-        at += n;
-        left -= static_cast<size_t>(n);
-    }
 }
 
-// A line that goes out in several writes is written under a lock on the
-// output, so that parallel runs sharing a pipe or a file keep their lines
-// whole. Where the output cannot be locked, the line goes out unlocked.
 void JsonLineWriter::lock() {
-    if (m_locked) return;
+    if (m_locked || m_lockFd < 0) return;
     struct flock whole {};
     whole.l_type = F_WRLCK;
     whole.l_whence = SEEK_SET;
     int r;
     do {
-        r = ::fcntl(m_fd, F_SETLKW, &whole);
+        r = ::fcntl(m_lockFd, F_SETLKW, &whole);
     } while (r != 0 && errno == EINTR);
     m_locked = r == 0;
 }
