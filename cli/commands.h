@@ -10,6 +10,7 @@ namespace splicora::cli {
 int runAnalyse(const std::vector<std::string>& args);
 int runCut(const std::vector<std::string>& args);
 int runSplice(const std::vector<std::string>& args);
+int runOverview(const std::vector<std::string>& args);
 
 int usageError(const std::string& message);
 

@@ -13,7 +13,8 @@ constexpr const char* kUsage =
     "usage:\n"
     "  splicora-cli analyse FILE [--json]\n"
     "  splicora-cli cut FILE START END [--no-record] [--json]\n"
-    "  splicora-cli splice RECORD [--json]\n";
+    "  splicora-cli splice RECORD [--json]\n"
+    "  splicora-cli overview FILE [--json] [--columns N]\n";
 }
 
 int usageError(const std::string& message) {
@@ -53,5 +54,6 @@ int main(int argc, char** argv) {
     if (cmd == "analyse") return runAnalyse(args);
     if (cmd == "cut") return runCut(args);
     if (cmd == "splice") return runSplice(args);
+    if (cmd == "overview") return runOverview(args);
     return usageError("unknown command: " + cmd);
 }
