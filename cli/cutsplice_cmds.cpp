@@ -5,10 +5,12 @@
 #include <optional>
 
 #include "analysis.h"
+#include "args.h"
 #include "capture_host.h"
 #include "commands.h"
 #include "cutsplice.h"
 #include "json.h"
+#include "output.h"
 
 namespace splicora::cli {
 
@@ -38,37 +40,37 @@ std::optional<int64_t> parseFrameNumber(const std::string& s) {
     return negative ? -v : v;
 }
 
-void printCut(bool json, const std::string& cutPath, const std::string& recordPath,
-              const std::string& log) {
+// Prints a command's log: on stdout as its result, or on stderr when the
+// command was refused. With --json the object on stdout is the result either way.
+void printLog(bool json, bool written, const std::string& log, JsonObject& o) {
     if (json) {
-        JsonObject o;
-        cutPath.empty() ? o.addNull("cut_path") : o.add("cut_path", cutPath);
-        recordPath.empty() ? o.addNull("record_path") : o.add("record_path", recordPath);
         o.add("log", log);
-        std::cout << o.str() << "\n";
+        writeOut(o.str() + "\n");
+    } else if (written) {
+        writeOut(toTerminalText(log));
     } else {
-        std::cout << toTerminalText(log);
+        std::cerr << toTerminalText(log);
     }
+}
+
+void printCut(bool json, bool written, const std::string& cutPath, const std::string& recordPath,
+              const std::string& log) {
+    JsonObject o;
+    cutPath.empty() ? o.addNull("cut_path") : o.add("cut_path", cutPath);
+    recordPath.empty() ? o.addNull("record_path") : o.add("record_path", recordPath);
+    printLog(json, written, log, o);
 }
 
 }  // namespace
 
 int runCut(const std::vector<std::string>& args) {
-    std::vector<std::string> positional;
-    bool json = false;
-    bool noRecord = false;
-    for (const auto& a : args) {
-        if (a == "--json") {
-            json = true;
-        } else if (a == "--no-record") {
-            noRecord = true;
-        } else if (a.size() > 1 && a[0] == '-' && !(a[1] >= '0' && a[1] <= '9')) {
-            return usageError("cut: unknown option: " + a);
-        } else {
-            positional.push_back(a);
-        }
-    }
-    if (positional.size() != 3) return usageError("cut: FILE, START and END are needed");
+    Arguments a;
+    if (const int bad =
+            readArguments(args, "cut", {{"json"}, {"no-record"}}, {"FILE", "START", "END"}, a))
+        return bad;
+    const std::vector<std::string>& positional = a.operands();
+    const bool json = a.has("json");
+    const bool noRecord = a.has("no-record");
     // The window cuts from the full path in its file-name box; a relative
     // FILE is made full the same way, so the record names the source from
     // wherever it is read later.
@@ -86,7 +88,7 @@ int runCut(const std::vector<std::string>& args) {
         std::cerr << "splicora-cli: cut: the analysis of " << path
                   << " did not complete; nothing was cut\n"
                   << toTerminalText(host.log);
-        printCut(json, {}, {}, {});
+        printCut(json, false, {}, {}, {});
         return 1;
     }
     // The ranges of the two spin controls: start 1 .. N - 1, end 2 .. N.
@@ -95,7 +97,7 @@ int runCut(const std::vector<std::string>& args) {
         std::cerr << "splicora-cli: cut: START must lie in 1.." << n - 1 << " and END in 2.." << n
                   << " (" << n << " frames); got " << positional[1] << " and " << positional[2]
                   << "\n";
-        printCut(json, {}, {}, {});
+        printCut(json, false, {}, {}, {});
         return 1;
     }
 
@@ -109,7 +111,7 @@ int runCut(const std::vector<std::string>& args) {
     req.check1 = noRecord ? 1 : 0;
     LogText log;
     const cutsplice::ExtractResult res = cutsplice::extract(req, log);
-    printCut(json, res.cutPath, res.recordPath, log.text);
+    printCut(json, res.written, res.cutPath, res.recordPath, log.text);
     return res.written ? 0 : 1;
 }
 
@@ -120,14 +122,9 @@ int runSplice(const std::vector<std::string>& args) {
 
     LogText log;
     const cutsplice::ReplaceResult res = cutsplice::replaceFromRecord(record, log);
-    if (json) {
-        JsonObject o;
-        res.written ? o.add("output_path", res.outputPath) : o.addNull("output_path");
-        o.add("log", log.text);
-        std::cout << o.str() << "\n";
-    } else {
-        std::cout << toTerminalText(log.text);
-    }
+    JsonObject o;
+    res.written ? o.add("output_path", res.outputPath) : o.addNull("output_path");
+    printLog(json, res.written, log.text, o);
     return res.written ? 0 : 1;
 }
 

@@ -2,13 +2,15 @@
 // of the analysis's frame index or one per column, from the same module as
 // the window's player strip.
 #include <charconv>
-#include <iostream>
+#include <cstdio>
 #include <optional>
 
 #include "analysis.h"
+#include "args.h"
 #include "capture_host.h"
 #include "commands.h"
 #include "json.h"
+#include "output.h"
 #include "overview.h"
 
 namespace splicora::cli {
@@ -36,39 +38,32 @@ std::string dbText(uint8_t peak) {
 }  // namespace
 
 int runOverview(const std::vector<std::string>& args) {
-    std::string path;
-    bool json = false;
+    Arguments a;
+    if (const int bad =
+            readArguments(args, "overview", {{"json"}, {"columns", 0, true}}, {"FILE"}, a))
+        return bad;
+    const std::string& path = a.operand(0);
+    const bool json = a.has("json");
     std::optional<int64_t> columns;
-    for (size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        if (a == "--json") {
-            json = true;
-        } else if (a == "--columns") {
-            if (i + 1 == args.size()) return usageError("overview: --columns needs a number");
-            columns = parseColumns(args[++i]);
-            if (!columns)
-                return usageError("overview: --columns takes a whole number from 1 to " +
-                                  std::to_string(kMaxColumns) + ": " + args[i]);
-        } else if (path.empty() && !(a.size() > 1 && a[0] == '-')) {
-            path = a;
-        } else {
-            return usageError("overview: unexpected argument: " + a);
-        }
+    if (const auto text = a.value("columns")) {
+        columns = parseColumns(*text);
+        if (!columns)
+            return usageError("overview: --columns takes a whole number from 1 to " +
+                              std::to_string(kMaxColumns) + ": " + *text);
     }
-    if (path.empty()) return usageError("overview: FILE is missing");
 
     // The analysis gives the frame count: the overview is laid on its frame
     // index, as the window's range controls are.
     CaptureHost host;
     const analysis::AnalysisResult r = analysis::analyse(path, host);
     if (!r.complete) {
-        std::cerr << "splicora-cli: overview: the analysis of " << path << " did not complete\n"
-                  << toTerminalText(host.log);
+        std::fputs(toTerminalText(host.log).c_str(), stderr);
+        printError("overview: the analysis of " + path + " did not complete");
         return 1;
     }
     overview::Overview o = overview::makeOverview(path);
     if (!o.decoded) {
-        std::cerr << "splicora-cli: overview: no frame of " << path << " could be decoded\n";
+        printError("overview: no frame of " + path + " could be decoded");
         return 1;
     }
     // Frames past the analysis's last (a trailer the decoder took for audio)
@@ -85,11 +80,11 @@ int runOverview(const std::vector<std::string>& args) {
             if (i) out += ',';
             out += dbText(values[i]);
         }
-        std::cout << out << "]}\n";
+        writeOut(out + "]}\n");
     } else {
         std::string out;
         for (const uint8_t v : values) out += dbText(v) + '\n';
-        std::cout << out;
+        writeOut(out);
     }
     return 0;
 }
