@@ -6,6 +6,7 @@
 #include <cmath>
 #include <limits>
 #include <mutex>
+#include <system_error>
 #include <thread>
 
 #include "peak_decoder.h"
@@ -175,13 +176,16 @@ double peakDb(uint8_t peak) { return kFloorDb + double(peak) / kStepsPerDb; }
 
 Overview makeOverview(const std::string& path, Sink* sink, const Options& options) {
     Job job(sink);
+    std::thread second;
     if (options.workers >= 2) {
-        std::thread second(secondWorker, std::ref(job), std::cref(path), std::cref(options));
-        firstWorker(job, path, options);
-        second.join();
-    } else {
-        firstWorker(job, path, options);
+        try {
+            second = std::thread(secondWorker, std::ref(job), std::cref(path), std::cref(options));
+        } catch (const std::system_error&) {
+            // no thread to be had: the first worker does it all
+        }
     }
+    firstWorker(job, path, options);
+    if (second.joinable()) second.join();
     job.shouldStop();  // a stop asked for after the last frame still counts
     return job.finish();
 }

@@ -172,17 +172,27 @@ bool PeakDecoder::next(int64_t& frame, uint8_t& peak) {
 
 float peakOf(const float* samples, size_t count) {
     // For finite floats the magnitude's order is the order of the bits with
-    // the sign bit cleared, which the compiler turns into vector integer
-    // maxima.
+    // the sign bit cleared. Eight lanes side by side, which the compiler
+    // turns into vector integer maxima.
     constexpr uint32_t kMagnitudeBits = 0x7FFFFFFF;  // all but the sign bit
     constexpr uint32_t kInfinityBits = 0x7F800000;   // exponent all ones: Inf or NaN
-    uint32_t best = 0;
-    for (size_t i = 0; i < count; ++i) {
+    constexpr size_t kLanes = 8;
+    uint32_t lanes[kLanes] = {};
+    size_t i = 0;
+    for (; i + kLanes <= count; i += kLanes) {
+        uint32_t bits[kLanes];
+        std::memcpy(bits, samples + i, sizeof bits);
+        for (size_t j = 0; j < kLanes; ++j) {
+            const uint32_t m = bits[j] & kMagnitudeBits;
+            lanes[j] = m > lanes[j] ? m : lanes[j];
+        }
+    }
+    for (; i < count; ++i) {
         uint32_t bits;
         std::memcpy(&bits, samples + i, sizeof bits);
-        bits &= kMagnitudeBits;
-        best = bits > best ? bits : best;
+        lanes[0] = std::max(lanes[0], bits & kMagnitudeBits);
     }
+    const uint32_t best = *std::max_element(lanes, lanes + kLanes);
     if (best >= kInfinityBits) return 1.0f;  // garbage from a broken frame: held at full scale
     float out;
     std::memcpy(&out, &best, sizeof out);

@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <atomic>
+#include <system_error>
 #include <thread>
 
 #include "overview.h"
@@ -51,21 +52,25 @@ void OverviewRunner::start(const QString& path) {
     run->runner = this;
     run->generation = m_generation;
     const std::string file = QFile::encodeName(path).toStdString();
-    run->thread = std::thread([run, file] {
-        const overview::Overview o = overview::makeOverview(file, run);
-        run->done = true;
-        if (!o.stopped) {
-            const bool decoded = o.decoded;
-            run->post([decoded](OverviewRunner* r) { emit r->finished(decoded); });
-        }
-    });
+    try {
+        run->thread = std::thread([run, file] {
+            const overview::Overview o = overview::makeOverview(file, run);
+            run->done = true;
+            if (!o.stopped) {
+                const bool decoded = o.decoded;
+                run->post([decoded](OverviewRunner* r) { emit r->finished(decoded); });
+            }
+        });
+    } catch (const std::system_error&) {
+        m_run.reset();  // no thread to be had: the bar stays empty
+    }
 }
 
 void OverviewRunner::cancel() {
     ++m_generation;
     if (!m_run) return;
     m_run->stop = true;
-    m_run->thread.join();
+    if (m_run->thread.joinable()) m_run->thread.join();
     m_run.reset();
 }
 

@@ -45,6 +45,7 @@ struct Timing {
 };
 
 Timing run(const std::string& cmd) {
+    std::fflush(stdout);  // the child writes to the same stdout
     const auto t0 = std::chrono::steady_clock::now();
     const pid_t pid = ::fork();
     if (pid == 0) {
