@@ -6,10 +6,8 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 #include <mutex>
-#include <vector>
 
 #include "overview.h"
 
@@ -28,71 +26,6 @@ constexpr int kRetries = 8;                // passes over frames libmpg123 canno
 
 }  // namespace
 
-// The file as libmpg123 sees it, through a read buffer: libmpg123 reads a
-// header and then a frame body at a time, and a system call for each costs
-// more than a fifth of the decoding time.
-struct PeakDecoder::Source {
-    int fd = -1;
-    int64_t size = 0;
-    int64_t pos = 0;
-    std::vector<unsigned char> buf = std::vector<unsigned char>(kReadBlock);
-    int64_t bufStart = 0;
-    size_t bufLen = 0;
-    const std::atomic<bool>* stop = nullptr;
-
-    ~Source() {
-        if (fd >= 0) ::close(fd);
-    }
-
-    static mpg123_ssize_t readCb(void* h, void* out, size_t count) {
-        auto* s = static_cast<Source*>(h);
-        if (s->stop->load(std::memory_order_relaxed)) return 0;  // seen as the end
-        auto* dst = static_cast<unsigned char*>(out);
-        size_t done = 0;
-        while (done < count && s->pos < s->size) {
-            if (s->pos >= s->bufStart && s->pos < s->bufStart + int64_t(s->bufLen)) {
-                const size_t off = size_t(s->pos - s->bufStart);
-                const size_t n = std::min(count - done, s->bufLen - off);
-                std::memcpy(dst + done, s->buf.data() + off, n);
-                done += n;
-                s->pos += int64_t(n);
-                continue;
-            }
-            const size_t want = size_t(std::min<int64_t>(int64_t(s->buf.size()), s->size - s->pos));
-            ssize_t r;
-            do {
-                r = ::pread(s->fd, s->buf.data(), want, s->pos);
-            } while (r < 0 && errno == EINTR);
-            if (r < 0) return done > 0 ? mpg123_ssize_t(done) : -1;
-            if (r == 0) break;
-            s->bufStart = s->pos;
-            s->bufLen = size_t(r);
-        }
-        return mpg123_ssize_t(done);
-    }
-
-    static off_t seekCb(void* h, off_t offset, int whence) {
-        auto* s = static_cast<Source*>(h);
-        int64_t target;
-        switch (whence) {
-            case SEEK_SET:
-                target = offset;
-                break;
-            case SEEK_CUR:
-                target = s->pos + offset;
-                break;
-            case SEEK_END:
-                target = s->size + offset;
-                break;
-            default:
-                return -1;
-        }
-        if (target < 0) return -1;
-        s->pos = target;
-        return off_t(target);
-    }
-};
-
 PeakDecoder::PeakDecoder(const std::atomic<bool>& stop) : m_stop(stop) { initLibrary(); }
 
 PeakDecoder::~PeakDecoder() {
@@ -107,12 +40,13 @@ bool PeakDecoder::open(const std::string& path, int downSample) {
     // regular file is refused right after.
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return false;
-    m_src = std::make_unique<Source>();
+    m_src = std::make_unique<FileSource>();
     m_src->fd = fd;
     m_src->stop = &m_stop;
+    m_src->buf.resize(kReadBlock);
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return false;
-    m_src->size = int64_t(st.st_size);
+    m_src->end = int64_t(st.st_size);
 
     int err = MPG123_OK;
     m_mh = mpg123_new(nullptr, &err);
@@ -133,7 +67,7 @@ bool PeakDecoder::open(const std::string& path, int downSample) {
     mpg123_rates(&rates, &nRates);
     for (size_t i = 0; i < nRates; ++i)
         mpg123_format(m_mh, rates[i], MPG123_MONO | MPG123_STEREO, MPG123_ENC_FLOAT_32);
-    return mpg123_replace_reader_handle(m_mh, &Source::readCb, &Source::seekCb, nullptr) ==
+    return mpg123_replace_reader_handle(m_mh, &FileSource::readCb, &FileSource::seekCb, nullptr) ==
                MPG123_OK &&
            mpg123_open_handle(m_mh, m_src.get()) == MPG123_OK;
 }

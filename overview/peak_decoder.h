@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-struct mpg123_handle_struct;
+#include "file_source.h"
 
 namespace splicora::overview {
 
@@ -37,10 +37,8 @@ class PeakDecoder {
     bool next(int64_t& frame, uint8_t& peak);
 
   private:
-    struct Source;
-
     const std::atomic<bool>& m_stop;
-    std::unique_ptr<Source> m_src;
+    std::unique_ptr<FileSource> m_src;
     mpg123_handle_struct* m_mh = nullptr;
 };
 
