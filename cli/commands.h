@@ -12,6 +12,7 @@ namespace splicora::cli {
 int runAnalyse(const std::vector<std::string>& args);
 int runCut(const std::vector<std::string>& args);
 int runSplice(const std::vector<std::string>& args);
+int runOverview(const std::vector<std::string>& args);
 
 // The text of --help: the synopsis, the arguments, one example per command.
 std::string helpText();

@@ -23,6 +23,7 @@ constexpr Command kCommands[] = {
     {"analyse", runAnalyse},
     {"cut", runCut},
     {"splice", runSplice},
+    {"overview", runOverview},
 };
 
 int dispatch(const std::vector<std::string>& all) {

@@ -14,6 +14,7 @@ constexpr const char* kSynopsis =
     "  splicora-cli analyse FILE... [--json [--summary]]\n"
     "  splicora-cli cut FILE START END [-n] [--no-record] [--json]\n"
     "  splicora-cli splice RECORD [-n] [--json]\n"
+    "  splicora-cli overview FILE [--json] [--columns N]\n"
     "  splicora-cli -h | --help\n"
     "  splicora-cli -V | --version\n";
 
@@ -30,12 +31,14 @@ constexpr const char* kHelp =
     "  --summary         (analyse --json) leave the frame index out\n"
     "  --no-record       (cut) write no cut record\n"
     "  -n, --no-clobber  (cut, splice) refuse when an output file already exists\n"
+    "  --columns N       (overview) N column peaks instead of one per frame\n"
     "  --                end of the options: every argument after it is a file\n"
     "\n"
     "examples:\n"
     "  splicora-cli analyse --json --summary *.mp3\n"
     "  splicora-cli cut song.mp3 1:23.5 end\n"
     "  splicora-cli splice 'song-(3215-11480).ini'\n"
+    "  splicora-cli overview --columns 400 song.mp3\n"
     "\n"
     "exit status: 0 done, 1 refused or stopped early (analyse: the highest of its files),\n"
     "2 bad arguments.\n";
