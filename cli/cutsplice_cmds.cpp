@@ -21,6 +21,8 @@ class LogText : public cutsplice::LogSink {
     std::string text;
 };
 
+}  // namespace
+
 // A frame number: an optional minus sign and decimal digits, nothing else.
 // Numbers too large for 32 bits come back saturated, to be refused as out of
 // range rather than as malformed.
@@ -37,6 +39,8 @@ std::optional<int64_t> parseFrameNumber(const std::string& s) {
     }
     return negative ? -v : v;
 }
+
+namespace {
 
 void printCut(bool json, const std::string& cutPath, const std::string& recordPath,
               const std::string& log) {

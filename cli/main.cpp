@@ -13,7 +13,9 @@ constexpr const char* kUsage =
     "usage:\n"
     "  splicora-cli analyse FILE [--json]\n"
     "  splicora-cli cut FILE START END [--no-record] [--json]\n"
-    "  splicora-cli splice RECORD [--json]\n";
+    "  splicora-cli splice RECORD [--json]\n"
+    "  splicora-cli export FILE START END [--json]\n"
+    "  splicora-cli splice RECORD --from-wav [WAV] [--json]\n";
 }
 
 int usageError(const std::string& message) {
@@ -52,6 +54,8 @@ int main(int argc, char** argv) {
     }
     if (cmd == "analyse") return runAnalyse(args);
     if (cmd == "cut") return runCut(args);
+    if (cmd == "splice" && wantsFromWav(args)) return runSpliceFromWav(args);
     if (cmd == "splice") return runSplice(args);
+    if (cmd == "export") return runExport(args);
     return usageError("unknown command: " + cmd);
 }
