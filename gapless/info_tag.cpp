@@ -26,11 +26,15 @@ std::optional<InfoTagLayout> findInfoTag(const uint8_t* frame, size_t n) {
     if (n < 4) return std::nullopt;
     const auto h = parseHeader(frame);
     if (!h || h->layer != 3) return std::nullopt;
-    size_t at = size_t(h->headerSize() + h->sideInfoSize());
-    if (at + 8 > n ||
-        (std::memcmp(frame + at, "Xing", 4) != 0 && std::memcmp(frame + at, "Info", 4) != 0)) {
-        return std::nullopt;
-    }
+    // The tag follows the side information; encoders put it there as if
+    // the frame had no CRC even when its protection bit says it has.
+    const auto tagAt = [&](size_t at) {
+        return at + 8 <= n &&
+               (std::memcmp(frame + at, "Xing", 4) == 0 || std::memcmp(frame + at, "Info", 4) == 0);
+    };
+    size_t at = size_t(4 + h->sideInfoSize());
+    if (!tagAt(at)) at += 2;
+    if (!tagAt(at)) return std::nullopt;
     const uint32_t flags = be32(frame + at + 4);
     at += 8;
     InfoTagLayout l;

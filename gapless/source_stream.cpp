@@ -1,7 +1,6 @@
 #include "source_stream.h"
 
-#include <cstring>
-
+#include "info_tag.h"
 #include "texts.h"
 
 namespace splicora::gapless {
@@ -10,11 +9,7 @@ namespace {
 
 // A Layer III frame whose payload starts with "Xing" or "Info" is the
 // encoder's metadata frame, not audio.
-bool isInfoFrame(const FrameHeader& h, const uint8_t* frame, size_t n) {
-    const size_t at = size_t(h.headerSize() + h.sideInfoSize());
-    if (h.layer != 3 || at + 4 > n) return false;
-    return std::memcmp(frame + at, "Xing", 4) == 0 || std::memcmp(frame + at, "Info", 4) == 0;
-}
+bool isInfoFrame(const uint8_t* frame, size_t n) { return findInfoTag(frame, n).has_value(); }
 
 bool sameKind(const FrameHeader& a, const FrameHeader& b) {
     return a.versionBits == b.versionBits && a.layer == b.layer &&
@@ -37,8 +32,7 @@ std::optional<SourceStream> SourceStream::open(analysis::ByteReader& reader,
         *error = std::string(texts::kReadFailed);
         return std::nullopt;
     }
-    auto h = parseHeader(buf.data());
-    if (h && isInfoFrame(*h, buf.data(), buf.size())) {
+    if (isInfoFrame(buf.data(), buf.size())) {
         s.m_infoPosition = frameIndex[0];
         first = 1;
     }
@@ -46,7 +40,12 @@ std::optional<SourceStream> SourceStream::open(analysis::ByteReader& reader,
         *error = std::string(texts::kNoFrames);
         return std::nullopt;
     }
-    if (!reader.read(frameIndex[first], buf.data(), 4) || !(h = parseHeader(buf.data()))) {
+    if (!reader.read(frameIndex[first], buf.data(), 4)) {
+        *error = std::string(texts::kReadFailed);
+        return std::nullopt;
+    }
+    const auto h = parseHeader(buf.data());
+    if (!h) {
         *error = std::string(texts::kUnsupportedFrames);
         return std::nullopt;
     }
