@@ -18,7 +18,7 @@ std::string wavPathForRecord(const std::string& recordPath) {
 
 ExportResult exportRange(const std::string& sourcePath, const analysis::AnalysisResult& analysis,
                          int32_t startFrame, int32_t endFrame, cutsplice::LogSink& log,
-                         analysis::FileSystem& fs) {
+                         analysis::FileSystem& fs, const ExportOptions& options) {
     ExportResult result;
     const auto fail = [&](std::string_view reason) {
         log.mesOut(std::string(texts::kExportFailed) + std::string(reason) +
@@ -41,39 +41,53 @@ ExportResult exportRange(const std::string& sourcePath, const analysis::Analysis
     const int64_t samples = (last - first + 1) * spf;
     const std::string recordPath = cutsplice::cutRecordPath(sourcePath, startFrame, endFrame);
     const std::string wavPath = wavPathForRecord(recordPath);
-    {
-        auto out = fs.createWriter(wavPath, err);
-        if (!out) return fail(err.message);
-        const std::string header = wavHeader(source->format().sampleRate, channels, samples);
-        bool ok = out->write(reinterpret_cast<const uint8_t*>(header.data()), header.size());
-        // WAV samples are little-endian 16-bit, as this machine keeps them.
-        ok = ok && decodeFrames(
-                       *source, first, last,
-                       [&](const int16_t* s, size_t frames) {
-                           return out->write(reinterpret_cast<const uint8_t*>(s),
-                                             frames * size_t(channels) * sizeof(int16_t));
-                       },
-                       &error);
-        if (!ok || !out->commit()) {
-            out->abort();
-            return fail(error.empty() ? std::string(texts::kReadFailed) : error);
+    if (options.noClobber) {
+        for (const std::string& p : {wavPath, recordPath}) {
+            if (fs.exists(p)) {
+                result.existingOutput = p;
+                return result;
+            }
         }
     }
+    const cutsplice::CutRecord record{
+        sourcePath, analysis::lastChars(sourcePath, 3), analysis.frameIndex[size_t(startFrame - 1)],
+        analysis.frameIndex[size_t(endFrame - 1)], analysis.lastFrameLen};
+    // Both go to their temporary files first; the WAV is committed, then its
+    // record, so a record never stands beside a WAV it does not describe.
+    auto out = fs.createWriter(wavPath, err);
+    if (!out) return fail(err.message);
+    out->limitPermissions(reader->permissions());
+    const std::string header = wavHeader(source->format().sampleRate, channels, samples);
+    bool ok = out->write(reinterpret_cast<const uint8_t*>(header.data()), header.size());
+    // WAV samples are little-endian 16-bit, as this machine keeps them.
+    ok = ok && decodeFrames(
+                   *source, first, last,
+                   [&](const int16_t* s, size_t frames) {
+                       return out->write(reinterpret_cast<const uint8_t*>(s),
+                                         frames * size_t(channels) * sizeof(int16_t));
+                   },
+                   &error);
+    if (!ok) {
+        out->abort();
+        return fail(error.empty() ? out->error() : error);
+    }
+    auto recordWriter =
+        cutsplice::prepareCutRecord(recordPath, record, fs, &error, reader->permissions());
+    if (!recordWriter) {
+        out->abort();
+        return fail(error);
+    }
+    if (!out->commit()) return fail(out->error());
     result.written = true;
     result.wavPath = wavPath;
     result.samples = samples;
     result.sampleRate = source->format().sampleRate;
     result.channels = channels;
     result.firstSample = first * spf;
-
-    const cutsplice::CutRecord record{
-        sourcePath, analysis::lastChars(sourcePath, 3), analysis.frameIndex[size_t(startFrame - 1)],
-        analysis.frameIndex[size_t(endFrame - 1)], analysis.lastFrameLen};
-    std::string reason;
-    if (cutsplice::writeCutRecord(recordPath, record, fs, &reason)) {
+    if (recordWriter->commit()) {
         result.recordPath = recordPath;
     } else {
-        log.mesOut(std::string(cutsplice::texts::kRecordWriteFailed) + reason +
+        log.mesOut(std::string(cutsplice::texts::kRecordWriteFailed) + recordWriter->error() +
                    std::string(cutsplice::texts::kClose));
     }
     log.mesOut(wavPath + std::string(texts::kExported));

@@ -14,8 +14,13 @@
 
 namespace splicora::gapless {
 
+struct ExportOptions {
+    bool noClobber = false;  // refuse, before writing anything, when an output exists
+};
+
 struct ExportResult {
     bool written = false;
+    std::string existingOutput;  // the output whose presence made noClobber refuse
     std::string wavPath;
     std::string recordPath;  // empty when the record could not be written
     int64_t samples = 0;     // sample frames in the WAV file
@@ -29,12 +34,14 @@ struct ExportResult {
 // NAME-(START-END).ini as the cut writes it. analysis must be complete.
 ExportResult exportRange(const std::string& sourcePath, const analysis::AnalysisResult& analysis,
                          int32_t startFrame, int32_t endFrame, cutsplice::LogSink& log,
-                         analysis::FileSystem& fs = analysis::realFileSystem());
+                         analysis::FileSystem& fs = analysis::realFileSystem(),
+                         const ExportOptions& options = {});
 
 enum class Fallback { None, HeadBytes, Bitrate };
 
 struct SpliceResult {
     bool written = false;
+    std::string existingOutput;  // the output whose presence made noClobber refuse
     std::string outputPath;
     int64_t firstReplaced = 0;  // analysis frame numbers of the re-encoded frames
     int64_t lastReplaced = 0;
@@ -49,6 +56,7 @@ std::string wavPathForRecord(const std::string& recordPath);
 // samples the export wrote (length, rate, channels, 16-bit PCM).
 SpliceResult spliceFromWav(const std::string& recordPath, const std::string& wavPath,
                            cutsplice::LogSink& log,
-                           analysis::FileSystem& fs = analysis::realFileSystem());
+                           analysis::FileSystem& fs = analysis::realFileSystem(),
+                           const cutsplice::ReplaceOptions& options = {});
 
 }  // namespace splicora::gapless

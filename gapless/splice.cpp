@@ -407,7 +407,8 @@ int64_t frameAt(const std::vector<int32_t>& index, int64_t pos) {
 }  // namespace
 
 SpliceResult spliceFromWav(const std::string& recordPath, const std::string& wavPath,
-                           cutsplice::LogSink& log, analysis::FileSystem& fs) {
+                           cutsplice::LogSink& log, analysis::FileSystem& fs,
+                           const cutsplice::ReplaceOptions& options) {
     SpliceResult result;
     const auto refuse = [&](std::string line) {
         log.mesOut(line);
@@ -456,6 +457,10 @@ SpliceResult spliceFromWav(const std::string& recordPath, const std::string& wav
     }
     const std::string outPath =
         analysis::dropLastChars(rec.sourcePath, 4) + "-rep." + rec.extension;
+    if (options.noClobber && fs.exists(outPath)) {
+        result.existingOutput = outPath;
+        return result;
+    }
     if (outPath == rec.sourcePath || outPath == wavPath || fs.sameFile(outPath, rec.sourcePath) ||
         fs.sameFile(outPath, wavPath)) {
         return refuse(bracket(cutsplice::texts::kReplaceOutputIsInput, outPath));
@@ -478,6 +483,7 @@ SpliceResult spliceFromWav(const std::string& recordPath, const std::string& wav
 
     auto out = fs.createWriter(outPath, err);
     if (!out) return refuse(bracket(cutsplice::texts::kReplaceWriteFailed, err.message));
+    out->limitPermissions(reader->permissions());
     if (!splicer.write(*out, &error) || !out->commit()) {
         out->abort();
         return refuse(
