@@ -40,7 +40,7 @@ constexpr const char* kHelp =
     "  splicora-cli cut song.mp3 1:23.5 end\n"
     "  splicora-cli splice 'song-(3215-11480).ini'\n"
     "  splicora-cli export song.mp3 1:23.5 1:30\n"
-    "  splicora-cli splice 'song-(3215-3488).ini' --from-wav\n"
+    "  splicora-cli splice 'song-(3197-3446).ini' --from-wav\n"
     "\n"
     "exit status: 0 done, 1 refused or stopped early (analyse: the highest of its files),\n"
     "2 bad arguments.\n";

@@ -39,6 +39,8 @@ ExportResult exportRange(const std::string& sourcePath, const analysis::Analysis
     const int spf = source->samplesPerFrame();
     const int channels = source->format().channels();
     const int64_t samples = (last - first + 1) * spf;
+    // The RIFF sizes are 32-bit.
+    if (samples * channels * 2 > int64_t{0xFFFFFFFF} - 36) return fail(texts::kWavTooLong);
     const std::string recordPath = cutsplice::cutRecordPath(sourcePath, startFrame, endFrame);
     const std::string wavPath = wavPathForRecord(recordPath);
     if (options.noClobber) {

@@ -39,7 +39,9 @@ inline constexpr std::string_view kFallbackBitrate =
 
 // Reasons, inside the brackets above.
 inline constexpr std::string_view kNoFrames = "音声フレームがありません";
-inline constexpr std::string_view kUnsupportedFrames = "Layer II/III 以外のフレームです";
+inline constexpr std::string_view kUnsupportedFrames =
+    "Layer II/III のビットレートの決まったフレームではありません";
+inline constexpr std::string_view kWavTooLong = "WAVファイルには長すぎる範囲です";
 inline constexpr std::string_view kReadFailed = "読み込みに失敗しました";
 inline constexpr std::string_view kNotWav = "WAVファイルではありません";
 inline constexpr std::string_view kDecoderFailed = "デコードに失敗しました: ";

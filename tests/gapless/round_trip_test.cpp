@@ -209,7 +209,7 @@ TEST_P(RoundTrip, ExportIsExactAndImportLeavesNoSeam) {
         // Same size, same decoded length, bytes outside the replaced frames
         // unchanged (but the Info frame's CRCs, and the head's unused bytes
         // a fallback names).
-        EXPECT_LE(r.firstReplaced, c.start);
+        EXPECT_LE(r.firstReplaced, std::max<int64_t>(c.start, stream->analysisNumber(0)));
         EXPECT_GE(r.lastReplaced, c.end);
         ASSERT_EQ(out.size(), srcBytes.size());
         EXPECT_EQ(y.frames(), source.frames());
@@ -233,6 +233,9 @@ TEST_P(RoundTrip, ExportIsExactAndImportLeavesNoSeam) {
 
         // At each seam: no worse than the re-encode at the same place, no gap.
         for (const int64_t seam : {seamA, seamB}) {
+            // A range from the first frame has no head seam: the file starts
+            // there (with the encoder's priming, which players trim).
+            if (seam == 0) continue;
             SCOPED_TRACE("seam at sample " + std::to_string(seam));
             const int64_t from = std::max<int64_t>(0, seam - 2 * spf);
             const int64_t to = std::min(source.frames(), seam + 2 * spf);
@@ -247,6 +250,14 @@ INSTANTIATE_TEST_SUITE_P(
     Fixtures, RoundTrip,
     ::testing::Values(Case{"l3_128_js.mp3", 150, 300}, Case{"l3_128_crc.mp3", 150, 300},
                       Case{"l3_64_mono.mp3", 150, 300}, Case{"l3_mpeg2_22k.mp3", 150, 300},
-                      Case{"l3_mpeg25_11k.mp3", 80, 150}, Case{"l2_192.mp2", 150, 300}));
+                      Case{"l3_mpeg25_11k.mp3", 80, 150}, Case{"l2_192.mp2", 150, 300},
+                      // one frame; the file's first and last frames
+                      Case{"l3_128_js.mp3", 200, 200}, Case{"l3_128_js.mp3", 1, 20},
+                      Case{"l3_64_mono.mp3", 440, 462}),
+    [](const ::testing::TestParamInfo<Case>& info) {
+        std::string name = info.param.file;
+        name.resize(name.find('.'));
+        return name + "_" + std::to_string(info.param.start) + "_" + std::to_string(info.param.end);
+    });
 
 }  // namespace
