@@ -21,4 +21,5 @@ lame --quiet -b 64 -m m music.wav l3_64_mono.mp3
 lame --quiet -b 64 --resample 22.05 music.wav l3_mpeg2_22k.mp3
 lame --quiet -b 32 --resample 11.025 music.wav l3_mpeg25_11k.mp3
 twolame --quiet -b 192 music.wav l2_192.mp2
+ffmpeg -nostdin -loglevel error -y -i music.wav -c:a mp2 -b:a 192k l2_ffmpeg_192.mp2  # padded frames
 touch .done

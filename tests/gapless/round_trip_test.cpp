@@ -251,6 +251,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(Case{"l3_128_js.mp3", 150, 300}, Case{"l3_128_crc.mp3", 150, 300},
                       Case{"l3_64_mono.mp3", 150, 300}, Case{"l3_mpeg2_22k.mp3", 150, 300},
                       Case{"l3_mpeg25_11k.mp3", 80, 150}, Case{"l2_192.mp2", 150, 300},
+                      Case{"l2_ffmpeg_192.mp2", 150, 300},
                       // one frame; the file's first and last frames
                       Case{"l3_128_js.mp3", 200, 200}, Case{"l3_128_js.mp3", 1, 20},
                       Case{"l3_64_mono.mp3", 440, 462}),
