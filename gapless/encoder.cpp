@@ -18,83 +18,74 @@ constexpr int kLayer3DecoderDelay = 529;
 constexpr int kLayer2Delay = 481;
 constexpr size_t kChunkFrames = 4608;
 
-class LameEncoder : public Encoder {
+// Hands the samples to the library in chunks and collects what it writes.
+class ChunkedEncoder : public Encoder {
   public:
-    explicit LameEncoder(lame_global_flags* gf, int channels) : m_gf(gf), m_channels(channels) {}
-    ~LameEncoder() override { lame_close(m_gf); }
+    explicit ChunkedEncoder(int channels) : m_channels(channels) {}
 
     bool encode(const int16_t* samples, size_t sampleFrames, std::vector<uint8_t>& out) override {
         while (sampleFrames > 0) {
             const size_t n = std::min(sampleFrames, kChunkFrames);
-            m_buf.resize(n * 5 / 4 + 7200);  // the size lame.h asks for
-            int r;
-            if (m_channels == 2) {
-                r = lame_encode_buffer_interleaved(m_gf, const_cast<short*>(samples), int(n),
-                                                   m_buf.data(), int(m_buf.size()));
-            } else {
-                r = lame_encode_buffer(m_gf, samples, nullptr, int(n), m_buf.data(),
-                                       int(m_buf.size()));
-            }
-            if (r < 0) return false;
-            out.insert(out.end(), m_buf.begin(), m_buf.begin() + r);
+            // Room for the worst case both libraries name: 1.25 n + 7200 bytes.
+            m_buf.resize(n * 5 / 4 + kFlushRoom);
+            if (!take(encodeChunk(samples, n), out)) return false;
             samples += n * size_t(m_channels);
             sampleFrames -= n;
         }
         return true;
     }
     bool flush(std::vector<uint8_t>& out) override {
-        m_buf.resize(7200);
-        const int r = lame_encode_flush(m_gf, m_buf.data(), int(m_buf.size()));
-        if (r < 0) return false;
-        out.insert(out.end(), m_buf.begin(), m_buf.begin() + r);
+        m_buf.resize(kFlushRoom);
+        return take(flushChunk(), out);
+    }
+
+  protected:
+    static constexpr size_t kFlushRoom = 16384;
+    // Encode n sample frames (or what is held back) into m_buf; bytes written, or < 0.
+    virtual int encodeChunk(const int16_t* samples, size_t n) = 0;
+    virtual int flushChunk() = 0;
+    int room() const { return int(m_buf.size()); }
+    bool stereo() const { return m_channels == 2; }
+    std::vector<uint8_t> m_buf;
+
+  private:
+    bool take(int written, std::vector<uint8_t>& out) {
+        if (written < 0) return false;
+        out.insert(out.end(), m_buf.begin(), m_buf.begin() + written);
         return true;
     }
+    int m_channels;
+};
+
+class LameEncoder : public ChunkedEncoder {
+  public:
+    LameEncoder(lame_global_flags* gf, int channels) : ChunkedEncoder(channels), m_gf(gf) {}
+    ~LameEncoder() override { lame_close(m_gf); }
     int delay() const override { return lame_get_encoder_delay(m_gf) + kLayer3DecoderDelay; }
 
   private:
+    int encodeChunk(const int16_t* s, size_t n) override {
+        return stereo() ? lame_encode_buffer_interleaved(m_gf, const_cast<short*>(s), int(n),
+                                                         m_buf.data(), room())
+                        : lame_encode_buffer(m_gf, s, nullptr, int(n), m_buf.data(), room());
+    }
+    int flushChunk() override { return lame_encode_flush(m_gf, m_buf.data(), room()); }
     lame_global_flags* m_gf;
-    int m_channels;
-    std::vector<uint8_t> m_buf;
 };
 
-class TwolameEncoder : public Encoder {
+class TwolameEncoder : public ChunkedEncoder {
   public:
-    explicit TwolameEncoder(twolame_options* opts, int channels)
-        : m_opts(opts), m_channels(channels) {}
+    TwolameEncoder(twolame_options* opts, int channels) : ChunkedEncoder(channels), m_opts(opts) {}
     ~TwolameEncoder() override { twolame_close(&m_opts); }
-
-    bool encode(const int16_t* samples, size_t sampleFrames, std::vector<uint8_t>& out) override {
-        while (sampleFrames > 0) {
-            const size_t n = std::min(sampleFrames, kChunkFrames);
-            m_buf.resize(n * 2 + 16384);
-            int r;
-            if (m_channels == 2) {
-                r = twolame_encode_buffer_interleaved(m_opts, samples, int(n), m_buf.data(),
-                                                      int(m_buf.size()));
-            } else {
-                r = twolame_encode_buffer(m_opts, samples, nullptr, int(n), m_buf.data(),
-                                          int(m_buf.size()));
-            }
-            if (r < 0) return false;
-            out.insert(out.end(), m_buf.begin(), m_buf.begin() + r);
-            samples += n * size_t(m_channels);
-            sampleFrames -= n;
-        }
-        return true;
-    }
-    bool flush(std::vector<uint8_t>& out) override {
-        m_buf.resize(16384);
-        const int r = twolame_encode_flush(m_opts, m_buf.data(), int(m_buf.size()));
-        if (r < 0) return false;
-        out.insert(out.end(), m_buf.begin(), m_buf.begin() + r);
-        return true;
-    }
     int delay() const override { return kLayer2Delay; }
 
   private:
+    int encodeChunk(const int16_t* s, size_t n) override {
+        return stereo() ? twolame_encode_buffer_interleaved(m_opts, s, int(n), m_buf.data(), room())
+                        : twolame_encode_buffer(m_opts, s, nullptr, int(n), m_buf.data(), room());
+    }
+    int flushChunk() override { return twolame_encode_flush(m_opts, m_buf.data(), room()); }
     twolame_options* m_opts;
-    int m_channels;
-    std::vector<uint8_t> m_buf;
 };
 
 std::unique_ptr<Encoder> makeLame(const FrameHeader& f, std::string* error) {
