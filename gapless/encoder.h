@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "mpeg_frame.h"
+#include "frame_bits.h"
 
 namespace splicora::gapless {
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "mpeg_frame.h"
+#include "frame_bits.h"
 
 namespace splicora::gapless {
 

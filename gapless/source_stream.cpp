@@ -1,15 +1,18 @@
 #include "source_stream.h"
 
-#include "info_tag.h"
+#include "info_frame.h"
+#include "mpeg_frame.h"
 #include "texts.h"
 
 namespace splicora::gapless {
 
 namespace {
 
-// A Layer III frame whose payload starts with "Xing" or "Info" is the
-// encoder's metadata frame, not audio.
-bool isInfoFrame(const uint8_t* frame, size_t n) { return findInfoTag(frame, n).has_value(); }
+// A Xing/Info frame holds no samples: decoders skip it.
+bool isInfoFrame(const uint8_t* frame, size_t n) {
+    const auto m = cutsplice::findMetadataFrame(std::span<const uint8_t>(frame, n));
+    return m && m->kind != cutsplice::MetadataKind::Vbri;
+}
 
 bool sameKind(const FrameHeader& a, const FrameHeader& b) {
     return a.versionBits == b.versionBits && a.layer == b.layer &&
@@ -27,7 +30,13 @@ std::optional<SourceStream> SourceStream::open(analysis::ByteReader& reader,
         return std::nullopt;
     }
     size_t first = 0;
-    std::vector<uint8_t> buf(64);
+    // The whole first frame: its Xing/Info header runs far into it.
+    std::vector<uint8_t> buf(4);
+    if (!reader.read(frameIndex[0], buf.data(), buf.size())) {
+        *error = std::string(texts::kReadFailed);
+        return std::nullopt;
+    }
+    if (const auto first = cutsplice::parseFrameHeader(buf)) buf.resize(size_t(first->length));
     if (!reader.read(frameIndex[0], buf.data(), buf.size())) {
         *error = std::string(texts::kReadFailed);
         return std::nullopt;

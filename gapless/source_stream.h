@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "file_io.h"
-#include "mpeg_frame.h"
+#include "frame_bits.h"
 
 namespace splicora::gapless {
 

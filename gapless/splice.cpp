@@ -13,10 +13,11 @@
 #include <map>
 
 #include "../cutsplice/texts.h"
+#include "crc16.h"
 #include "cut_record.h"
 #include "encoder.h"
 #include "gapless.h"
-#include "info_tag.h"
+#include "info_frame.h"
 #include "pcm_decoder.h"
 #include "repack.h"
 #include "source_stream.h"
@@ -75,6 +76,8 @@ class Splicer {
     bool seamIsLong(int64_t k);
     bool encodedSide(int64_t k, const SideInfo*& side);
     bool repackAt(int64_t T, int headFree, bool raise);
+    bool updateInfoFrame(std::map<int64_t, uint8_t>& patches, int64_t headEnd, int64_t tailPos,
+                         int64_t musicEnd);
 
     SourceStream& m_src;
     cutsplice::LogSink& m_log;
@@ -311,6 +314,56 @@ bool copyPatched(analysis::ByteReader& src, int64_t from, int64_t to, const Patc
     return true;
 }
 
+// The Info frame's encoder tag checks the music with a CRC, so it is brought
+// up to date (and, when the last new frame grew, the byte counts and the seek
+// table); the new Info frame goes into patches.
+bool Splicer::updateInfoFrame(Patches& patches, int64_t headEnd, int64_t tailPos,
+                              int64_t musicEnd) {
+    analysis::ByteReader& reader = m_src.reader();
+    const int64_t infoPos = m_src.infoPosition();
+    std::vector<uint8_t> info(size_t(m_src.position(0) - infoPos));
+    if (!reader.read(infoPos, info.data(), info.size())) return false;
+    const auto meta = cutsplice::findMetadataFrame(info);
+    if (!meta) return true;
+    cutsplice::MetadataUpdate update;
+    if (meta->tag) {
+        // The music CRC runs over every audio frame as written.
+        uint16_t crc = 0;
+        std::vector<uint8_t> buf(1 << 16);
+        const auto crcOf = [&](int64_t from, int64_t to) {
+            while (from < to) {
+                const size_t k = size_t(std::min<int64_t>(int64_t(buf.size()), to - from));
+                if (!reader.read(from, buf.data(), k)) return false;
+                for (auto p = patches.lower_bound(from);
+                     p != patches.end() && p->first < from + int64_t(k); ++p) {
+                    buf[size_t(p->first - from)] = p->second;
+                }
+                crc = cutsplice::crc16Reflected(std::span(buf.data(), k), crc);
+                from += int64_t(k);
+            }
+            return true;
+        };
+        if (!crcOf(m_src.position(0), headEnd)) return false;
+        crc = cutsplice::crc16Reflected(m_newFrames, crc);
+        if (!crcOf(tailPos, musicEnd)) return false;
+        update.musicCrc = crc;
+        if (m_growth != 0) update.musicLength = uint32_t(meta->tag->musicLength + m_growth);
+    }
+    if (m_growth != 0) {
+        if (meta->bytes) update.bytes = uint32_t(*meta->bytes + m_growth);
+        if (meta->tocOffset >= 0) {
+            std::vector<int64_t> offsets;
+            for (int64_t k = 0; k < m_src.audioFrames(); ++k) {
+                offsets.push_back(m_src.position(k) - infoPos + (k >= m_tail ? m_growth : 0));
+            }
+            update.toc = cutsplice::makeSeekTable(offsets, musicEnd - infoPos + m_growth);
+        }
+    }
+    cutsplice::applyMetadataUpdate(info, *meta, update);
+    for (size_t i = 0; i < info.size(); ++i) patches[infoPos + int64_t(i)] = info[i];
+    return true;
+}
+
 bool Splicer::write(analysis::ByteWriter& out, std::string* error) {
     analysis::ByteReader& reader = m_src.reader();
     const int64_t n = m_src.audioFrames();
@@ -333,44 +386,9 @@ bool Splicer::write(analysis::ByteWriter& out, std::string* error) {
     }
     const int64_t tailPos = m_tail < n ? m_src.position(m_tail) : musicEnd;
 
-    if (m_src.hasInfoFrame()) {
-        const int64_t infoPos = m_src.infoPosition();
-        std::vector<uint8_t> info(size_t(m_src.position(0) - infoPos));
-        if (!reader.read(infoPos, info.data(), info.size())) return false;
-        if (const auto layout = findInfoTag(info.data(), info.size())) {
-            // The music CRC runs over every audio frame as written.
-            uint16_t crc = 0;
-            std::vector<uint8_t> buf(1 << 16);
-            const auto crcOf = [&](int64_t from, int64_t to) {
-                for (; from < to;) {
-                    const size_t k = size_t(std::min<int64_t>(int64_t(buf.size()), to - from));
-                    if (!reader.read(from, buf.data(), k)) return false;
-                    for (size_t i = 0; i < k; ++i) {
-                        const auto p = patches.find(from + int64_t(i));
-                        if (p != patches.end()) buf[i] = p->second;
-                    }
-                    crc = tagCrc16(buf.data(), k, crc);
-                    from += int64_t(k);
-                }
-                return true;
-            };
-            if (!crcOf(m_src.position(0), headEnd)) return false;
-            crc = tagCrc16(m_newFrames.data(), m_newFrames.size(), crc);
-            if (!crcOf(tailPos, musicEnd)) return false;
-            std::vector<uint8_t> toc;
-            if (m_growth != 0 && layout->toc >= 0) {
-                // Seek table: byte offset of the frame at each hundredth of the
-                // play time, in 256ths of the music length.
-                const int64_t total = musicEnd - infoPos + m_growth;
-                for (int i = 0; i < 100; ++i) {
-                    const int64_t k = std::min(n - 1, int64_t(i) * n / 100);
-                    const int64_t off = m_src.position(k) - infoPos + (k >= m_tail ? m_growth : 0);
-                    toc.push_back(uint8_t(std::min<int64_t>(255, 256 * off / total)));
-                }
-            }
-            updateInfoTag(info, *layout, crc, m_growth, toc.empty() ? nullptr : &toc);
-            for (size_t i = 0; i < info.size(); ++i) patches[infoPos + int64_t(i)] = info[i];
-        }
+    if (m_src.hasInfoFrame() && !updateInfoFrame(patches, headEnd, tailPos, musicEnd)) {
+        *error = std::string(texts::kReadFailed);
+        return false;
     }
 
     const auto failed = [&] {

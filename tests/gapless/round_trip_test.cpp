@@ -7,9 +7,10 @@
 #include <cstring>
 
 #include "analysis.h"
+#include "crc16.h"
 #include "encoder.h"
 #include "gapless.h"
-#include "info_tag.h"
+#include "info_frame.h"
 #include "source_stream.h"
 #include "test_util.h"
 #include "texts.h"
@@ -121,18 +122,15 @@ bool framesHaveRightCrc(const std::string& file, const std::vector<int32_t>& pos
     return true;
 }
 
-// The LAME tag's CRC of the music (every audio frame) and of the tag frame.
-bool lameTagCrcsAreRight(const std::string& file, gapless::SourceStream& stream) {
+// The encoder tag's CRC of the music (every audio frame) and of the tag frame.
+bool encoderTagCrcsAreRight(const std::string& file, gapless::SourceStream& stream) {
     const auto* b = reinterpret_cast<const uint8_t*>(file.data());
     const size_t info = size_t(stream.infoPosition() - 1);
     const size_t music = size_t(stream.position(0) - 1);
-    const auto tag = gapless::findInfoTag(b + info, music - info);
-    if (!tag || tag->lameTag < 0) return true;
-    const auto at = [&](int off) {
-        return uint16_t(b[info + size_t(off)] << 8 | b[info + size_t(off) + 1]);
-    };
-    return at(tag->musicCrc()) == gapless::tagCrc16(b + music, file.size() - music) &&
-           at(tag->tagCrc()) == gapless::tagCrc16(b + info, size_t(tag->tagCrc()));
+    const auto meta = cutsplice::findMetadataFrame(std::span(b + info, music - info));
+    if (!meta || !meta->tag) return true;
+    return meta->tag->tagCrcValid && meta->tag->musicCrc == cutsplice::crc16Reflected(std::span(
+                                                                b + music, file.size() - music));
 }
 
 // The ideal re-encoded as a whole on the same frame grid: what the re-encode
@@ -223,7 +221,7 @@ TEST_P(RoundTrip, ExportIsExactAndImportLeavesNoSeam) {
                   srcBytes.substr(music, size_t(headEnd) - music));
         EXPECT_TRUE(framesHaveRightCrc(out, a.frameIndex));
         if (stream->hasInfoFrame()) {
-            EXPECT_TRUE(lameTagCrcsAreRight(out, *stream));
+            EXPECT_TRUE(encoderTagCrcsAreRight(out, *stream));
         }
         const int64_t tail = stream->audioIndex(r.lastReplaced) + 1;
         if (tail < stream->audioFrames()) {

@@ -1,6 +1,7 @@
-#include "mpeg_frame.h"
+#include "frame_bits.h"
 
 #include "bit_io.h"
+#include "layer3_side_info.h"
 
 namespace splicora::gapless {
 
@@ -20,18 +21,6 @@ constexpr int kKbps[3][16] = {
     {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160, 0},
 };
 constexpr int kBaseRates[3] = {44100, 48000, 32000};
-
-// CRC-16 of protected frames: polynomial 0x8005, start 0xFFFF, bits in order.
-uint16_t frameCrc(const uint8_t* data, size_t n, uint16_t crc) {
-    for (size_t i = 0; i < n; ++i) {
-        for (int b = 7; b >= 0; --b) {
-            const bool top = ((crc >> 15) ^ (data[i] >> b)) & 1;
-            crc = uint16_t(crc << 1);
-            if (top) crc ^= 0x8005;
-        }
-    }
-    return crc;
-}
 
 }  // namespace
 
@@ -140,8 +129,10 @@ void setMainDataBegin(const FrameHeader& h, uint8_t* frame, int value) {
 
 void updateLayer3Crc(const FrameHeader& h, uint8_t* frame) {
     if (!h.crc || h.layer != 3) return;
-    uint16_t crc = frameCrc(frame + 2, 2, 0xFFFF);
-    crc = frameCrc(frame + 6, size_t(h.sideInfoSize()), crc);
+    const std::span<const uint8_t> bytes(frame, size_t(h.headerSize() + h.sideInfoSize()));
+    const auto shared = cutsplice::parseFrameHeader(bytes);
+    if (!shared) return;
+    const uint16_t crc = cutsplice::layer3FrameCrc(bytes, *shared);
     frame[4] = uint8_t(crc >> 8);
     frame[5] = uint8_t(crc & 0xFF);
 }

@@ -1,7 +1,8 @@
-// MPEG audio frames as the re-encode sees them: the header fields that fix a
-// frame's size and sample count, and the Layer III side information in full
-// (main_data_begin and every granule's part2_3_length and block type), with
-// the few writes the main-data repacking makes. Pure functions over bytes.
+// The bits of MPEG audio frames that the re-encode reads and rewrites: the
+// header fields it copies to the encoder and changes (bitrate index, padding,
+// channel mode), and the Layer III side information in full (main_data_begin
+// and every granule's part2_3_length and block type, which the shared side
+// information helpers leave out). Pure functions over bytes.
 #pragma once
 
 #include <array>
