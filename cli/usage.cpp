@@ -15,6 +15,8 @@ constexpr const char* kSynopsis =
     "  splicora-cli cut FILE START END [-n] [--no-record] [--json]\n"
     "  splicora-cli splice RECORD [-n] [--json]\n"
     "  splicora-cli overview FILE [--json] [--columns N]\n"
+    "  splicora-cli export FILE START END [-n] [--json]\n"
+    "  splicora-cli splice RECORD --from-wav [WAV] [-n] [--json]\n"
     "  splicora-cli -h | --help\n"
     "  splicora-cli -V | --version\n";
 
@@ -30,8 +32,9 @@ constexpr const char* kHelp =
     "  --json            print the result as one JSON object per line\n"
     "  --summary         (analyse --json) leave the frame index out\n"
     "  --no-record       (cut) write no cut record\n"
-    "  -n, --no-clobber  (cut, splice) refuse when an output file already exists\n"
+    "  -n, --no-clobber  (cut, splice, export) refuse when an output file already exists\n"
     "  --columns N       (overview) N column peaks instead of one per frame\n"
+    "  --from-wav        (splice) re-encode the range from the WAV that export wrote (or WAV)\n"
     "  --                end of the options: every argument after it is a file\n"
     "\n"
     "examples:\n"
@@ -39,6 +42,8 @@ constexpr const char* kHelp =
     "  splicora-cli cut song.mp3 1:23.5 end\n"
     "  splicora-cli splice 'song-(3215-11480).ini'\n"
     "  splicora-cli overview --columns 400 song.mp3\n"
+    "  splicora-cli export song.mp3 1:23.5 1:30\n"
+    "  splicora-cli splice 'song-(3197-3446).ini' --from-wav\n"
     "\n"
     "exit status: 0 done, 1 refused or stopped early (analyse: the highest of its files),\n"
     "2 bad arguments.\n";
