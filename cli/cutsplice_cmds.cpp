@@ -1,4 +1,5 @@
 // splicora-cli cut and splice: the cut and replace buttons without a window.
+#include <cstdio>
 #include <filesystem>
 #include <iostream>
 #include <limits>
@@ -49,6 +50,33 @@ void printCut(bool json, const std::string& cutPath, const std::string& recordPa
     } else {
         std::cout << toTerminalText(log);
     }
+}
+
+// The write-back's report on the edited cut and the seams, as JSON members.
+void addWriteBackReport(JsonObject& o, const cutsplice::ReplaceResult& res) {
+    JsonObject leftOut;
+    leftOut.add("id3v2", res.leftOut.id3v2)
+        .add("metadata_frame", res.leftOut.metadataFrame)
+        .add("trailing_tags", res.leftOut.trailingTags);
+    o.addJson("left_out", leftOut.str());
+    o.add("header_updated", res.headerUpdated);
+    std::string seams = "[";
+    for (const cutsplice::SeamResult& s : res.seams) {
+        char seconds[32];
+        std::snprintf(seconds, sizeof seconds, "%.3f", s.seconds);
+        JsonObject seam;
+        seam.add("seam", int64_t{s.seam})
+            .add("position", s.position)
+            .addJson("seconds", seconds)
+            .add("frames_affected", int64_t{s.framesAffected})
+            .add("frames_silenced", int64_t{s.framesSilenced});
+        seams += (seams.size() > 1 ? "," : "") + seam.str();
+    }
+    o.addJson("seams", seams + "]");
+    res.encoderDelay ? o.add("encoder_delay", int64_t{*res.encoderDelay})
+                     : o.addNull("encoder_delay");
+    res.encoderPadding ? o.add("encoder_padding", int64_t{*res.encoderPadding})
+                       : o.addNull("encoder_padding");
 }
 
 }  // namespace
@@ -116,14 +144,24 @@ int runCut(const std::vector<std::string>& args) {
 int runSplice(const std::vector<std::string>& args) {
     std::string record;
     bool json = false;
-    if (const int bad = parsePathAndJson(args, "splice", "RECORD", record, json)) return bad;
+    cutsplice::ReplaceOptions options;
+    std::vector<std::string> rest;
+    for (const auto& a : args) {
+        if (a == "--repair-seams") {
+            options.repairSeams = true;
+        } else {
+            rest.push_back(a);
+        }
+    }
+    if (const int bad = parsePathAndJson(rest, "splice", "RECORD", record, json)) return bad;
 
     LogText log;
-    const cutsplice::ReplaceResult res = cutsplice::replaceFromRecord(record, log);
+    const cutsplice::ReplaceResult res = cutsplice::replaceFromRecord(record, log, options);
     if (json) {
         JsonObject o;
         res.written ? o.add("output_path", res.outputPath) : o.addNull("output_path");
         o.add("log", log.text);
+        addWriteBackReport(o, res);
         std::cout << o.str() << "\n";
     } else {
         std::cout << toTerminalText(log.text);

@@ -13,7 +13,7 @@ constexpr const char* kUsage =
     "usage:\n"
     "  splicora-cli analyse FILE [--json]\n"
     "  splicora-cli cut FILE START END [--no-record] [--json]\n"
-    "  splicora-cli splice RECORD [--json]\n";
+    "  splicora-cli splice RECORD [--json] [--repair-seams]\n";
 }
 
 int usageError(const std::string& message) {
