@@ -64,15 +64,18 @@ bool planWriteBack(analysis::ByteReader& source, analysis::ByteReader& cut,
     plan.layer3 = first && first->header.layer == 3;
     if (!plan.layer3) return true;
 
-    const auto addSeam = [&](int number, std::optional<bool> differs, analysis::ByteReader& r,
-                             int64_t from, int64_t end, std::vector<Patch>& patches) {
-        if (!differs) return false;
+    // A seam's frames that reach back across it, when the bytes they reach
+    // are not the ones they were encoded against; silenced on request.
+    const auto addSeam = [&](int number, analysis::ByteReader& r, int64_t from, int64_t end,
+                             const auto& differs, std::vector<Patch>& patches) {
+        const auto reaching = framesReachingBack(r, from, end);
+        if (!reaching) return false;
         WriteBackPlan::Seam seam;
         seam.number = number;
-        if (*differs) {
-            auto reaching = framesReachingBack(r, from, end);
-            if (!reaching) return false;
-            seam.reaching = std::move(*reaching);
+        if (!reaching->positions.empty()) {
+            const std::optional<bool> different = differs(reaching->reach);
+            if (!different) return false;
+            if (*different) seam.reaching = reaching->positions;
         }
         if (options.repairSeams && !seam.reaching.empty()) {
             auto silencing = silencingPatches(r, seam.reaching);
@@ -83,13 +86,17 @@ bool planWriteBack(analysis::ByteReader& source, analysis::ByteReader& cut,
         plan.seams.push_back(std::move(seam));
         return true;
     };
+    const auto startDiffers = [&](int) {
+        return editedStartDiffers(cut, plan.audio, source, plan.layout);
+    };
+    const auto endDiffers = [&](int reach) {
+        return editedEndDiffers(cut, plan.audio, source, plan.layout, reach);
+    };
     if (plan.layout.startPos > 1 &&
-        !addSeam(1, editedStartDiffers(cut, plan.audio, source, plan.layout), cut,
-                 plan.audio.firstAudio, plan.audio.end, plan.cutPatches))
+        !addSeam(1, cut, plan.audio.firstAudio, plan.audio.end, startDiffers, plan.cutPatches))
         return false;
     if (plan.layout.tailPos <= source.size() &&
-        !addSeam(2, editedEndDiffers(cut, plan.audio, source, plan.layout), source,
-                 plan.layout.tailPos, source.size() + 1, plan.sourcePatches))
+        !addSeam(2, source, plan.layout.tailPos, source.size() + 1, endDiffers, plan.sourcePatches))
         return false;
     return true;
 }
