@@ -1,5 +1,5 @@
 // splicora-cli cut and splice: the cut and replace buttons without a window.
-#include <cstdio>
+#include <charconv>
 #include <filesystem>
 #include <iostream>
 #include <limits>
@@ -62,12 +62,13 @@ void addWriteBackReport(JsonObject& o, const cutsplice::ReplaceResult& res) {
     o.add("header_updated", res.headerUpdated);
     std::string seams = "[";
     for (const cutsplice::SeamResult& s : res.seams) {
-        char seconds[32];
-        std::snprintf(seconds, sizeof seconds, "%.3f", s.seconds);
+        char seconds[32];  // to_chars: a decimal point whatever the locale
+        const auto end = std::to_chars(seconds, seconds + sizeof seconds, s.seconds,
+                                       std::chars_format::fixed, 3);
         JsonObject seam;
         seam.add("seam", int64_t{s.seam})
             .add("position", s.position)
-            .addJson("seconds", seconds)
+            .addJson("seconds", std::string_view(seconds, static_cast<size_t>(end.ptr - seconds)))
             .add("frames_affected", int64_t{s.framesAffected})
             .add("frames_silenced", int64_t{s.framesSilenced});
         seams += (seams.size() > 1 ? "," : "") + seam.str();

@@ -53,24 +53,24 @@ HeaderPlan planHeaderUpdate(analysis::ByteReader& source, analysis::ByteReader& 
     const auto sourceAudioEnd = audioEnd(source, layout.tailPos);
     if (!sourceAudioEnd) return {false, {}};
     const int64_t tailLength = std::max<int64_t>(*sourceAudioEnd - layout.tailPos, 0);
+    const int64_t originalLength = layout.tailPos - layout.startPos;
     const bool describesSource =
         !inCut || readFrameAt(source, layout.startPos, plan.readOk).value_or(FrameAt{}).bytes ==
                       header->bytes;
-    FrameWalk before, after;
-    int64_t byteChange = 0;
+    FrameWalk original;
     if (describesSource) {
-        if (!walkRange(source, layout.startPos, layout.tailPos - layout.startPos, before) ||
-            !walkRange(cut, audio.start, audio.length(), after))
-            return {false, {}};
-        byteChange = audio.length() - (layout.tailPos - layout.startPos);
-    } else {
-        if (!walkRange(source, layout.tailPos, tailLength, after)) return {false, {}};
-        byteChange = after.frameBytes();
+        if (!walkRange(source, layout.startPos, originalLength, original)) return {false, {}};
+        // As many bytes as before: the frames decide, and mostly nothing changed.
+        if (audio.length() == originalLength) {
+            FrameWalk edited;
+            if (!walkRange(cut, audio.start, audio.length(), edited)) return {false, {}};
+            if (edited.frames() == original.frames()) return plan;
+        }
     }
-    const int64_t frameChange = after.frames() - before.frames();
-    if (!plan.readOk || (frameChange == 0 && byteChange == 0)) return plan;
+    if (!plan.readOk) return plan;
 
-    // The output's audio after the header, for the seek table and the music CRC.
+    // The output's audio after the header, part by part: the change in
+    // frames and bytes, the seek table and the music CRC.
     FrameWalk out({.crc = true, .offsets = true});
     int64_t offset = 0;
     const auto walkPart = [&](analysis::ByteReader& r, int64_t pos, int64_t count) {
@@ -80,10 +80,20 @@ HeaderPlan planHeaderUpdate(analysis::ByteReader& source, analysis::ByteReader& 
         return done;
     };
     const int64_t afterHeader = header->pos + header->header.length;
-    const bool walked = inCut ? walkPart(cut, afterHeader, audio.end - afterHeader)
-                              : walkPart(source, afterHeader, layout.startPos - afterHeader) &&
-                                    walkPart(cut, audio.start, audio.length());
-    if (!walked || !walkPart(source, layout.tailPos, tailLength)) return {false, {}};
+    if (!inCut && !walkPart(source, afterHeader, layout.startPos - afterHeader)) return {false, {}};
+    const int64_t beforeEdited = out.frames();
+    if (!walkPart(cut, inCut ? afterHeader : audio.start,
+                  audio.end - (inCut ? afterHeader : audio.start)))
+        return {false, {}};
+    // The edited part holds the header frame itself when that came with the cut.
+    const int64_t editedFrames = out.frames() - beforeEdited + (inCut ? 1 : 0);
+    const int64_t beforeTail = out.frames(), bytesBeforeTail = out.frameBytes();
+    if (!walkPart(source, layout.tailPos, tailLength)) return {false, {}};
+    const int64_t frameChange =
+        describesSource ? editedFrames - original.frames() : out.frames() - beforeTail;
+    const int64_t byteChange =
+        describesSource ? audio.length() - originalLength : out.frameBytes() - bytesBeforeTail;
+    if (frameChange == 0 && byteChange == 0) return plan;
 
     MetadataUpdate values;
     if (meta.frames) values.frames = moved(*meta.frames, frameChange);

@@ -1,7 +1,6 @@
 #include "write_back.h"
 
-#include <cmath>
-#include <cstdio>
+#include <charconv>
 
 #include "header.h"
 #include "seam_report.h"
@@ -42,10 +41,12 @@ std::string withBytes(std::string_view name, int64_t bytes) {
            std::string(texts::kBytesClose);
 }
 
+// Milliseconds with one decimal, whatever the process's locale.
 std::string milliseconds(int samples, int rate) {
     char text[32];
-    std::snprintf(text, sizeof text, "%.1f", 1000.0 * samples / rate);
-    return text;
+    const auto r = std::to_chars(text, text + sizeof text, 1000.0 * samples / rate,
+                                 std::chars_format::fixed, 1);
+    return std::string(text, r.ptr);
 }
 
 }  // namespace
@@ -104,7 +105,10 @@ bool planWriteBack(analysis::ByteReader& source, analysis::ByteReader& cut,
 bool copyHead(analysis::ByteReader& source, WriteBackPlan& plan, analysis::ByteWriter& out) {
     const int64_t end = plan.layout.startPos;
     // The head's audio starts after its first frame when that is a metadata frame.
+    // Without a frame where the source starts (a RIFF wrapper, say) the walk
+    // starts at its first byte and finds the frames on its own.
     int64_t walkFrom = end;
+    if (plan.layer3 && !plan.layout.firstFrame) walkFrom = 1;
     if (plan.layer3 && plan.layout.firstFrame && plan.layout.firstFrame->pos < end) {
         const FrameAt& f = *plan.layout.firstFrame;
         walkFrom = std::min(end, f.metadata ? f.pos + f.header.length : f.pos);
