@@ -165,6 +165,8 @@ TEST_F(CutSpliceCli, RefusalsAndBadArguments) {
         {{"cut", m_source, "1", "5", "--bogus"}, 2},
         {{"splice"}, 2},
         {{"splice", "a.ini", "b.ini"}, 2},
+        {{"splice", "--repair-seams"}, 2},
+        {{"splice", "--repair-seams", (m_dir / "none.ini").string()}, 1},
     };
     for (const auto& c : cases) {
         const Outcome r = cli(c.args);
