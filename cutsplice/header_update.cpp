@@ -6,6 +6,7 @@ namespace splicora::cutsplice {
 
 namespace {
 
+// A 32-bit field moved by a change, kept within its range.
 uint32_t moved(uint32_t value, int64_t change) {
     return static_cast<uint32_t>(std::clamp<int64_t>(int64_t{value} + change, 0, UINT32_MAX));
 }
