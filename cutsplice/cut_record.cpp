@@ -43,13 +43,7 @@ std::string cutRecordFault(const CutRecord& r) {
 
 bool writeCutRecord(const std::string& recordPath, const CutRecord& r, analysis::FileSystem& fs,
                     std::string* error) {
-    auto writer = prepareCutRecord(recordPath, r, fs, error);
-    if (!writer) return false;
-    if (!writer->commit()) {
-        if (error) *error = std::string(texts::kReasonWriteFailed);
-        return false;
-    }
-    return true;
+    return commitPrepared(prepareCutRecord(recordPath, r, fs, error), error);
 }
 
 std::unique_ptr<analysis::ByteWriter> prepareCutRecord(const std::string& recordPath,

@@ -38,6 +38,9 @@ std::unique_ptr<analysis::ByteWriter> prepareValueLinesFile(const std::string& p
                                                             const ValueLinesWriter& lines,
                                                             analysis::FileSystem& fs,
                                                             std::string* error);
+// Commits a prepared file; false when there is none (its reason already in
+// *error) or the commit fails.
+bool commitPrepared(std::unique_ptr<analysis::ByteWriter> writer, std::string* error);
 
 // Reads the values of a file in order, one line each.
 class ValueLinesReader {
