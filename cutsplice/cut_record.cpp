@@ -42,13 +42,14 @@ std::string cutRecordFault(const CutRecord& r) {
 }
 
 bool writeCutRecord(const std::string& recordPath, const CutRecord& r, analysis::FileSystem& fs,
-                    std::string* error) {
-    return commitPrepared(prepareCutRecord(recordPath, r, fs, error), error);
+                    std::string* error, uint32_t permissionBits) {
+    return commitPrepared(prepareCutRecord(recordPath, r, fs, error, permissionBits), error);
 }
 
 std::unique_ptr<analysis::ByteWriter> prepareCutRecord(const std::string& recordPath,
                                                        const CutRecord& r, analysis::FileSystem& fs,
-                                                       std::string* error) {
+                                                       std::string* error,
+                                                       uint32_t permissionBits) {
     if (std::string fault = cutRecordFault(r); !fault.empty()) {
         if (error) *error = std::move(fault);
         return nullptr;
@@ -59,7 +60,7 @@ std::unique_ptr<analysis::ByteWriter> prepareCutRecord(const std::string& record
     w.number(r.startPos);
     w.number(r.endPos);
     w.number(r.lastFrameLen);
-    return prepareValueLinesFile(recordPath, w, fs, error);
+    return prepareValueLinesFile(recordPath, w, fs, error, permissionBits);
 }
 
 bool readCutRecord(const std::string& recordPath, CutRecord& out, analysis::FileSystem& fs,

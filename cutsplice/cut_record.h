@@ -34,15 +34,18 @@ std::string cutFilePath(const std::string& sourcePath, int32_t startFrame, int32
 // bytes: names that are not UTF-8 are kept as they stand.
 std::string cutRecordFault(const CutRecord& r);
 
-// Writes the record; false (error set) when it has a fault or cannot be written.
+// Writes the record; false (error set) when it has a fault or cannot be
+// written. A new record gets no permission bit beyond permissionBits (the
+// source's).
 bool writeCutRecord(const std::string& recordPath, const CutRecord& r, analysis::FileSystem& fs,
-                    std::string* error);
+                    std::string* error, uint32_t permissionBits = 0777);
 // The same up to the commit: the record stands in its temporary file and
 // recordPath changes only when the caller commits the writer, so that the cut
 // can be committed first. Null (error set) on a fault or a failed write.
 std::unique_ptr<analysis::ByteWriter> prepareCutRecord(const std::string& recordPath,
                                                        const CutRecord& r, analysis::FileSystem& fs,
-                                                       std::string* error);
+                                                       std::string* error,
+                                                       uint32_t permissionBits = 0777);
 // Reads the five values in order; false (error set) when the file cannot be
 // opened or ends or fails before the fifth value, or the record has a fault.
 bool readCutRecord(const std::string& recordPath, CutRecord& out, analysis::FileSystem& fs,

@@ -14,6 +14,18 @@ std::string withReason(std::string_view message, const std::string& reason) {
     return std::string(message) + reason + std::string(texts::kClose);
 }
 
+// A line that ends in "。", with the reason added in brackets when one is known.
+std::string withOptionalReason(std::string_view message, const std::string& reason) {
+    if (reason.empty()) return std::string(message);
+    return std::string(message) + "(" + reason + std::string(texts::kClose);
+}
+
+// The writer's own reason for a failed commit, or the general one.
+std::string commitReason(const analysis::ByteWriter& writer) {
+    const std::string why = writer.error();
+    return why.empty() ? std::string(texts::kReasonWriteFailed) : why;
+}
+
 // Header bytes 2, 3 and 4 of a frame are compared under these masks: the
 // layer code; the bitrate and sampling indexes; the channel mode. Version,
 // protection, padding, private bit, mode extension and emphasis may differ.
@@ -65,6 +77,14 @@ ExtractResult extract(const ExtractRequest& req, LogSink& log, analysis::FileSys
     const std::string cutPath = cutFilePath(req.sourcePath, req.startFrame, req.endFrame);
     const std::string recordPath = cutRecordPath(req.sourcePath, req.startFrame, req.endFrame);
     const std::string extension = analysis::lastChars(req.sourcePath, 3);
+    if (req.noClobber) {
+        for (const std::string& p : {cutPath, req.check1 != 1 ? recordPath : std::string()}) {
+            if (!p.empty() && fs.exists(p)) {
+                result.existingOutput = p;
+                return result;
+            }
+        }
+    }
 
     // The cut runs from the start frame's first byte over the last-frame
     // length past the end frame's first byte, whatever the end frame's own size.
@@ -91,6 +111,7 @@ ExtractResult extract(const ExtractRequest& req, LogSink& log, analysis::FileSys
     }
 
     analysis::OpenError err;
+    uint32_t sourceBits = 0;  // the cut and its record are no more open than the source
     {
         auto source = fs.openReader(req.sourcePath, err);
         if (!source) {
@@ -114,9 +135,12 @@ ExtractResult extract(const ExtractRequest& req, LogSink& log, analysis::FileSys
             log.mesOut(withReason(texts::kExtractWriteFailed, err.message));
             return result;
         }
-        if (!analysis::copyRange(*source, req.startPos, n, *cut)) {
+        sourceBits = source->permissions();
+        cut->limitPermissions(sourceBits);
+        std::string why;
+        if (!analysis::copyRange(*source, req.startPos, n, *cut, &why)) {
             cut->abort();
-            log.mesOut(std::string(texts::kExtractCopyFailed));
+            log.mesOut(withOptionalReason(texts::kExtractCopyFailed, why));
             return result;
         }
         source.reset();
@@ -126,7 +150,7 @@ ExtractResult extract(const ExtractRequest& req, LogSink& log, analysis::FileSys
         std::unique_ptr<analysis::ByteWriter> recordWriter;
         if (withRecord) {
             std::string reason;
-            recordWriter = prepareCutRecord(recordPath, record, fs, &reason);
+            recordWriter = prepareCutRecord(recordPath, record, fs, &reason, sourceBits);
             if (!recordWriter) {
                 cut->abort();
                 log.mesOut(withReason(texts::kExtractRecordRefused, reason));
@@ -134,8 +158,7 @@ ExtractResult extract(const ExtractRequest& req, LogSink& log, analysis::FileSys
             }
         }
         if (!cut->commit()) {
-            log.mesOut(
-                withReason(texts::kExtractWriteFailed, std::string(texts::kReasonWriteFailed)));
+            log.mesOut(withReason(texts::kExtractWriteFailed, commitReason(*cut)));
             return result;
         }
         result.written = true;
@@ -145,8 +168,7 @@ ExtractResult extract(const ExtractRequest& req, LogSink& log, analysis::FileSys
                 result.recordPath = recordPath;
             } else {
                 result.recordFailed = true;
-                log.mesOut(
-                    withReason(texts::kRecordWriteFailed, std::string(texts::kReasonWriteFailed)));
+                log.mesOut(withReason(texts::kRecordWriteFailed, commitReason(*recordWriter)));
                 removeStaleRecord(recordPath, log, fs);
             }
         }
@@ -156,7 +178,7 @@ ExtractResult extract(const ExtractRequest& req, LogSink& log, analysis::FileSys
 }
 
 ReplaceResult replaceFromRecord(const std::string& recordPath, LogSink& log,
-                                analysis::FileSystem& fs) {
+                                analysis::FileSystem& fs, const ReplaceOptions& options) {
     ReplaceResult result;
     CutRecord rec;
     std::string reason;
@@ -173,6 +195,10 @@ ReplaceResult replaceFromRecord(const std::string& recordPath, LogSink& log,
     const std::string cutPath = analysis::dropLastChars(recordPath, 3) + rec.extension;
     const std::string outPath =
         analysis::dropLastChars(rec.sourcePath, 4) + "-rep." + rec.extension;
+    if (options.noClobber && fs.exists(outPath)) {
+        result.existingOutput = outPath;
+        return result;
+    }
 
     analysis::OpenError err;
     auto source = fs.openReader(rec.sourcePath, err);
@@ -246,36 +272,39 @@ ReplaceResult replaceFromRecord(const std::string& recordPath, LogSink& log,
         log.mesOut(withReason(texts::kReplaceWriteFailed, err.message));
         return result;
     }
+    out->limitPermissions(source->permissions());
+    std::string why;
     const auto failCopy = [&] {
         out->abort();
-        log.mesOut(std::string(texts::kReplaceCopyFailed));
+        log.mesOut(withOptionalReason(texts::kReplaceCopyFailed, why));
         return result;
     };
 
     if (rec.startPos > 1) {
         log.mesOut(std::string(texts::kStep1Start));
-        if (!analysis::copyRange(*source, 1, int64_t{rec.startPos} - 1, *out)) return failCopy();
+        if (!analysis::copyRange(*source, 1, int64_t{rec.startPos} - 1, *out, &why))
+            return failCopy();
         log.mesOut(std::string(texts::kStep1End));
     } else {
         log.mesOut(std::string(texts::kStep1Skip));
     }
 
     log.mesOut(std::string(texts::kStep2Start));
-    if (!analysis::copyRange(*cut, 1, cut->size(), *out)) return failCopy();
+    if (!analysis::copyRange(*cut, 1, cut->size(), *out, &why)) return failCopy();
     log.mesOut(std::string(texts::kStep2End));
     cut.reset();
 
     const bool tail = tailPos <= sourceLen;
     if (tail) {
         log.mesOut(std::string(texts::kStep3Start));
-        if (!analysis::copyRange(*source, tailPos, sourceLen - tailPos + 1, *out))
+        if (!analysis::copyRange(*source, tailPos, sourceLen - tailPos + 1, *out, &why))
             return failCopy();
     } else {
         log.mesOut(std::string(texts::kStep3Skip));
     }
     source.reset();
     if (!out->commit()) {
-        log.mesOut(withReason(texts::kReplaceWriteFailed, std::string(texts::kReasonWriteFailed)));
+        log.mesOut(withReason(texts::kReplaceWriteFailed, commitReason(*out)));
         return result;
     }
     if (tail) log.mesOut(std::string(texts::kStep3End));

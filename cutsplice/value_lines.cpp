@@ -27,14 +27,16 @@ void ValueLinesWriter::number(int64_t value) {
 }
 
 bool writeValueLinesFile(const std::string& path, const ValueLinesWriter& lines,
-                         analysis::FileSystem& fs, std::string* error) {
-    return commitPrepared(prepareValueLinesFile(path, lines, fs, error), error);
+                         analysis::FileSystem& fs, std::string* error, uint32_t permissionBits) {
+    return commitPrepared(prepareValueLinesFile(path, lines, fs, error, permissionBits), error);
 }
 
 bool commitPrepared(std::unique_ptr<analysis::ByteWriter> writer, std::string* error) {
     if (!writer) return false;
     if (!writer->commit()) {
-        if (error) *error = std::string(texts::kReasonWriteFailed);
+        writer->abort();
+        const std::string why = writer->error();
+        if (error) *error = why.empty() ? std::string(texts::kReasonWriteFailed) : why;
         return false;
     }
     return true;
@@ -43,17 +45,20 @@ bool commitPrepared(std::unique_ptr<analysis::ByteWriter> writer, std::string* e
 std::unique_ptr<analysis::ByteWriter> prepareValueLinesFile(const std::string& path,
                                                             const ValueLinesWriter& lines,
                                                             analysis::FileSystem& fs,
-                                                            std::string* error) {
+                                                            std::string* error,
+                                                            uint32_t permissionBits) {
     analysis::OpenError err;
     auto writer = fs.createWriter(path, err);
     if (!writer) {
         if (error) *error = err.message;
         return nullptr;
     }
+    writer->limitPermissions(permissionBits);
     const std::string& data = lines.data();
     if (!writer->write(reinterpret_cast<const uint8_t*>(data.data()), data.size())) {
         writer->abort();
-        if (error) *error = std::string(texts::kReasonWriteFailed);
+        const std::string why = writer->error();
+        if (error) *error = why.empty() ? std::string(texts::kReasonWriteFailed) : why;
         return nullptr;
     }
     return writer;

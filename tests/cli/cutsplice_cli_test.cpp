@@ -8,47 +8,17 @@
 #include <iterator>
 #include <set>
 
+#include "cli_run.h"
 #include "json.h"
 #include "utf8.h"
 
 using namespace splicora::cli;
+using namespace splicora::cli::test_support;
 
 namespace {
 
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-std::string quote(const std::string& s) {
-    std::string q = "'";
-    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
-
-struct Outcome {
-    int code = -1;
-    std::string out;
-    std::string err;
-};
-
-Outcome runCli(const std::vector<std::string>& args, const std::string& errFile) {
-    std::string cmd = quote(SPLICORA_CLI);
-    for (const auto& a : args) cmd += " " + quote(a);
-    cmd += " 2>" + quote(errFile);
-    Outcome r;
-    FILE* p = ::popen(cmd.c_str(), "r");
-    char buf[4096];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
-    const int status = ::pclose(p);
-    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    r.err = readFile(errFile);
-    return r;
-}
-
 class CutSpliceCli : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         const char* fixtures = std::getenv("SPLICORA_FIXTURE_DIR");
         if (!fixtures) GTEST_SKIP() << "SPLICORA_FIXTURE_DIR not set";

@@ -134,7 +134,8 @@ TEST(Extract, WriteFailuresLeaveNothingHalfWritten) {
         fs.failWriteAfter = 1000;
         RecordingLog log;
         EXPECT_FALSE(extract(f.request(1, 12), log, fs).written);
-        EXPECT_EQ(log.lines, Lines{"ファイルのコピーに失敗しました。取り出しを中止します。"});
+        EXPECT_EQ(log.lines, Lines{"ファイルのコピーに失敗しました。取り出しを中止します。"
+                                  "(ディスクの空き容量が足りません)"});
         EXPECT_EQ(readFile(f.dir.file("曲 名-(1-12).mp3")), "older");
         EXPECT_EQ(f.dir.names(), (std::set<std::string>{"曲 名.mp3", "曲 名-(1-12).mp3"}));
     }
@@ -466,20 +467,20 @@ TEST(Replace, WriteFailuresLeaveNoOutputAndKeepAnOldOne) {
          50,
          false,
          false,
-         {"置き換え処理 1/3 start", "ファイルのコピーに失敗しました。置き換えを中止します。"}},
+         {"置き換え処理 1/3 start", "ファイルのコピーに失敗しました。置き換えを中止します。(ディスクの空き容量が足りません)"}},
         {"edited cut",
          1000,
          false,
          false,
          {"置き換え処理 1/3 start", "置き換え処理 1/3 end", "置き換え処理 2/3 start",
-          "ファイルのコピーに失敗しました。置き換えを中止します。"}},
+          "ファイルのコピーに失敗しました。置き換えを中止します。(ディスクの空き容量が足りません)"}},
         {"tail",
          100 + 2 * 417 + 4 * 417 + 5,
          false,
          false,
          {"置き換え処理 1/3 start", "置き換え処理 1/3 end", "置き換え処理 2/3 start",
           "置き換え処理 2/3  end", "置き換え処理 3/3 start",
-          "ファイルのコピーに失敗しました。置き換えを中止します。"}},
+          "ファイルのコピーに失敗しました。置き換えを中止します。(ディスクの空き容量が足りません)"}},
         {"commit",
          -1,
          true,
