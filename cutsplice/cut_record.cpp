@@ -43,15 +43,7 @@ std::string cutRecordFault(const CutRecord& r) {
 
 bool writeCutRecord(const std::string& recordPath, const CutRecord& r, analysis::FileSystem& fs,
                     std::string* error, uint32_t permissionBits) {
-    auto writer = prepareCutRecord(recordPath, r, fs, error, permissionBits);
-    if (!writer) return false;
-    if (!writer->commit()) {
-        writer->abort();
-        const std::string why = writer->error();
-        if (error) *error = why.empty() ? std::string(texts::kReasonWriteFailed) : why;
-        return false;
-    }
-    return true;
+    return commitPrepared(prepareCutRecord(recordPath, r, fs, error, permissionBits), error);
 }
 
 std::unique_ptr<analysis::ByteWriter> prepareCutRecord(const std::string& recordPath,

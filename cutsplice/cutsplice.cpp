@@ -55,8 +55,8 @@ bool startsFrameAt(analysis::ByteReader& in, int64_t pos, const analysis::FrameK
 // ends in "ini" (any case, as a case-blind file system sees it).
 bool cutTakesRecordName(const std::string& cutPath, const std::string& recordPath) {
     if (cutPath.size() != recordPath.size()) return false;
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
     for (size_t i = 0; i < cutPath.size(); ++i) {
-        const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
         if (lower(cutPath[i]) != lower(recordPath[i])) return false;
     }
     return true;

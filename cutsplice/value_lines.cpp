@@ -28,7 +28,10 @@ void ValueLinesWriter::number(int64_t value) {
 
 bool writeValueLinesFile(const std::string& path, const ValueLinesWriter& lines,
                          analysis::FileSystem& fs, std::string* error, uint32_t permissionBits) {
-    auto writer = prepareValueLinesFile(path, lines, fs, error, permissionBits);
+    return commitPrepared(prepareValueLinesFile(path, lines, fs, error, permissionBits), error);
+}
+
+bool commitPrepared(std::unique_ptr<analysis::ByteWriter> writer, std::string* error) {
     if (!writer) return false;
     if (!writer->commit()) {
         writer->abort();

@@ -41,6 +41,9 @@ std::unique_ptr<analysis::ByteWriter> prepareValueLinesFile(const std::string& p
                                                             analysis::FileSystem& fs,
                                                             std::string* error,
                                                             uint32_t permissionBits = 0777);
+// Commits a prepared file; false when there is none (its reason already in
+// *error) or the commit fails.
+bool commitPrepared(std::unique_ptr<analysis::ByteWriter> writer, std::string* error);
 
 // Reads the values of a file in order, one line each.
 class ValueLinesReader {

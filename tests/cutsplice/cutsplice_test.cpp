@@ -27,16 +27,7 @@ struct Fixture {
     Fixture() { writeFile(sourcePath, src.bytes); }
 
     ExtractRequest request(int32_t start, int32_t end, int check1 = 0) const {
-        ExtractRequest r;
-        r.sourcePath = sourcePath;
-        r.startFrame = start;
-        r.endFrame = end;
-        r.startPos = src.frameIndex[start - 1];
-        r.endPos = src.frameIndex[end - 1];
-        r.lastFrameLen = kL3FrameLen;
-        r.check1 = check1;
-        r.frameKind = kind;
-        return r;
+        return requestFor(sourcePath, src, start, end, check1, kind);
     }
 };
 

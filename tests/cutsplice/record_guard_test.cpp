@@ -34,16 +34,7 @@ struct Source12 {
         writeFile(path, src.bytes);
     }
     ExtractRequest request(int32_t start, int32_t end, int check1 = 0) const {
-        ExtractRequest r;
-        r.sourcePath = path;
-        r.startFrame = start;
-        r.endFrame = end;
-        r.startPos = src.frameIndex[start - 1];
-        r.endPos = src.frameIndex[end - 1];
-        r.lastFrameLen = kL3FrameLen;
-        r.check1 = check1;
-        r.frameKind = kL3Kind;
-        return r;
+        return requestFor(path, src, start, end, check1);
     }
     std::set<std::string> names() const {
         std::set<std::string> out;

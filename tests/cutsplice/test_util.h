@@ -94,6 +94,23 @@ inline Source makeSource(const Bytes& head, int count, const Bytes& tail,
     return s;
 }
 
+// The request the cut button makes for frames start..end of src at path,
+// with the last-frame length of the hand-built frames.
+inline cutsplice::ExtractRequest requestFor(const std::string& path, const Source& src,
+                                            int32_t start, int32_t end, int check1 = 0,
+                                            analysis::FrameKind kind = kL3Kind) {
+    cutsplice::ExtractRequest r;
+    r.sourcePath = path;
+    r.startFrame = start;
+    r.endFrame = end;
+    r.startPos = src.frameIndex[start - 1];
+    r.endPos = src.frameIndex[end - 1];
+    r.lastFrameLen = kL3FrameLen;
+    r.check1 = check1;
+    r.frameKind = kind;
+    return r;
+}
+
 // An ID3v1 tag: "TAG" and 125 bytes.
 inline Bytes id3v1Tag() {
     Bytes t = "TAG";
