@@ -169,8 +169,14 @@ int runSplice(const std::vector<std::string>& args) {
     if (!res.existingOutput.empty()) refuseClobber("splice", res.existingOutput);
     JsonObject o;
     res.written ? o.add("output_path", res.outputPath) : o.addNull("output_path");
-    addWriteBackReport(o, res);
-    printLog(json, res.written, log.text, o);
+    if (json) {
+        // The log right after the output path, the write-back's report after it.
+        o.add("log", log.text);
+        addWriteBackReport(o, res);
+        writeOut(o.str() + "\n");
+    } else {
+        printLog(false, res.written, log.text, o);
+    }
     return res.written ? 0 : 1;
 }
 

@@ -49,6 +49,7 @@ struct CutFixture {
         req.startPos = r.frameIndex[start - 1];
         req.endPos = r.frameIndex[end - 1];
         req.lastFrameLen = r.lastFrameLen;
+        req.frameKind = r.frameKind;
         RecordingLog log;
         cut = extract(req, log);
         original = readFile(cut.cutPath);
