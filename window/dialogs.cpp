@@ -74,12 +74,31 @@ void MessageBox::information(QWidget* parent, const QString& title, const QStrin
     m_lastText = text;
     m_lastIcon = QMessageBox::NoIcon;
     m_lastButtons = QMessageBox::Ok;
+    m_lastDefault = QMessageBox::NoButton;
     if (m_nextAnswer) {
         m_nextAnswer.reset();
         return;
     }
     QMessageBox box(QMessageBox::NoIcon, title, text, QMessageBox::Ok, parent);
     box.exec();
+}
+
+bool MessageBox::question(QWidget* parent, const QString& title, const QString& text) {
+    ++m_shown;
+    m_lastTitle = title;
+    m_lastText = text;
+    m_lastIcon = QMessageBox::Question;
+    m_lastButtons = QMessageBox::Yes | QMessageBox::No;
+    m_lastDefault = QMessageBox::No;
+    if (m_nextAnswer) {
+        const QMessageBox::StandardButton answer = *m_nextAnswer;
+        m_nextAnswer.reset();
+        return answer == QMessageBox::Yes;
+    }
+    QMessageBox box(QMessageBox::Question, title, text, QMessageBox::Yes | QMessageBox::No, parent);
+    box.setDefaultButton(QMessageBox::No);
+    box.setEscapeButton(QMessageBox::No);
+    return box.exec() == QMessageBox::Yes;
 }
 
 }  // namespace splicora::window
