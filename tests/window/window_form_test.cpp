@@ -1,7 +1,9 @@
 // The window with the recording fake player: the start state after Load, the
 // two roads of opening a file, the analysis host, the log, the settings file,
 // Qt's texts in Japanese and the controls' fit.
+#include <QAbstractItemView>
 #include <QCheckBox>
+#include <QCompleter>
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -272,6 +274,46 @@ class WindowFormTest : public QObject {
         QCOMPARE(selected, QStringList({m_plain}));
         QVERIFY(player.calls.isEmpty());
         QCOMPARE(FileDialog::instance().previousName(), m_plain);
+    }
+
+    // A full path typed into the real dialog is taken by Enter, also among
+    // names that share its beginning, with the completer's list up.
+    void realDialogTakesTheTypedPathOnEnter() {
+        QTemporaryDir folder;
+        for (const char* name : {"syn_1.mp3", "syn_2.mp3", "syn_3.mp3", "syn_4.mp3", "other.mp3"}) {
+            writeFile(folder, QString::fromLatin1(name), l3Frames(5));
+        }
+        const QString typed = folder.filePath(QStringLiteral("syn_3.mp3"));
+        FakeMediaPlayer player;
+        Form1 form(&player, options());
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QTimer::singleShot(0, &form, [&] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            QVERIFY(dialog);
+            auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            QVERIFY(edit);
+            // Typing goes into the focused box of the active dialog, as a user's would.
+            dialog->activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(dialog));
+            edit->setFocus();
+            QTRY_VERIFY(edit->hasFocus());
+            edit->clear();
+            QTest::keyClicks(edit, typed);
+            QWidget* popup = edit->completer() ? edit->completer()->popup() : nullptr;
+            if (popup && popup->isVisible()) {
+                // The list comes up under the pointer, which marks one of its names.
+                auto* list = static_cast<QAbstractItemView*>(popup);
+                list->setCurrentIndex(list->model()->index(0, 0));
+                QTest::keyClick(popup, Qt::Key_Return);
+            } else {
+                QTest::keyClick(edit, Qt::Key_Return);
+            }
+            // Should the dialog still be up, it is closed so the test goes on.
+            if (dialog->isVisible()) dialog->reject();
+        });
+        QTest::mouseClick(control(form, "Command1"), Qt::LeftButton);
+        QCOMPARE(player.calls.value(0), QStringLiteral("open ") + typed);
     }
 
     void dropRoadChecksTheLastFourCharacters() {
