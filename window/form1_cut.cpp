@@ -53,6 +53,7 @@ void Form1::command6Click() {
     req.endPos = *endPos;
     req.lastFrameLen = m_lastFrameLen;
     req.check1 = Check1->value();
+    req.frameKind = m_frameKind;
     const auto dryRun = [&req](analysis::FileSystem& fs, cutsplice::LogSink& log) {
         cutsplice::extract(req, log, fs);
     };
