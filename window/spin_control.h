@@ -3,7 +3,8 @@
 // arrow adds one, the down arrow takes one away, always within the range.
 // The range is never inverted: a maximum below the minimum is raised to it.
 // It takes the keyboard focus (the arrow keys step it, as the buttons do) and
-// shows it with the style's focus frame drawn over the two buttons.
+// shows it with the style's focus frame drawn over the two buttons, as the
+// style shows focus elsewhere (once the keyboard has moved it).
 #pragma once
 
 #include <QWidget>
