@@ -153,9 +153,13 @@ private:
             }
             ++skip;
         }
-        m_headSkip = static_cast<int32_t>(skip);
+        // The search never passes the end: an empty file has no leading byte
+        // at all, and no line to say so.
+        m_headSkip = static_cast<int32_t>(std::min<int64_t>(skip, m_fileSize));
         m_r.headSkip = m_headSkip;
-        log(cat({t::kLeadingBytesA, std::to_string(m_headSkip), t::kLeadingBytesB}));
+        if (m_fileSize > 0) {
+            log(cat({t::kLeadingBytesA, std::to_string(m_headSkip), t::kLeadingBytesB}));
+        }
         if (!found) {
             log(string(t::kNoFrame));
             return false;

@@ -3,12 +3,15 @@
 
 #include "form1.h"
 #include "mpg123_player.h"
+#include "translations.h"
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("splicora"));
-    QApplication::setApplicationDisplayName(QStringLiteral("Splicora"));
+    // No display name: Qt would add it to every window title, the window's
+    // and the dialogs'.
     QApplication::setDesktopFileName(QStringLiteral("splicora"));
+    splicora::window::installJapaneseTranslations(app);
 
     splicora::player::Mpg123Player player;
     splicora::window::Form1 form(&player);

@@ -10,6 +10,7 @@
 #include "form1.h"
 #include "mpg123_player.h"
 #include "spin_control.h"
+#include "translations.h"
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
@@ -17,6 +18,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: splicora_screenshot AUDIO_FILE OUT.png\n");
         return 2;
     }
+    splicora::window::installJapaneseTranslations(app);
     QTemporaryDir settings;
     splicora::player::Mpg123Player player;
     splicora::window::Form1Options options;

@@ -2,10 +2,12 @@
 
 #include <QAudioDevice>
 #include <QAudioSink>
+#include <QEventLoop>
 #include <QFile>
 #include <QMediaDevices>
 #include <algorithm>
 #include <cmath>
+#include <thread>
 
 #include "mpeg_decoder.h"
 
@@ -49,7 +51,8 @@ bool Mpg123Player::open(const QString& path) {
         m_state = kStopped;
         emit stateChanged(old, kStopped);
     }
-    const bool ok = m_decoder->open(QFile::encodeName(path).toStdString());
+    if (m_opening) return false;  // one open at a time; see openAway()
+    const bool ok = openAway(QFile::encodeName(path).toStdString());
     m_format = QAudioFormat();
     if (totalSamples() > 0) {
         m_format.setSampleRate(sampleRate());
@@ -66,6 +69,26 @@ bool Mpg123Player::open(const QString& path) {
     emit selectionChanged(m_selStart, m_selEnd);
     emit positionTick(0.0);
     emit outputAvailabilityChanged(m_hasOutput);
+    return ok;
+}
+
+bool Mpg123Player::openAway(const std::string& path) {
+    // Until the new file is ready the player holds no media: a call that
+    // arrives meanwhile finds nothing to play.
+    m_decoder = std::make_unique<MpegDecoder>();
+    auto decoder = std::make_unique<MpegDecoder>();
+    QEventLoop wait;
+    bool ok = false;
+    m_opening = true;
+    std::thread worker([&] {
+        ok = decoder->open(path);
+        QMetaObject::invokeMethod(&wait, &QEventLoop::quit, Qt::QueuedConnection);
+    });
+    // Painting, timers and queued calls go on; the user's input waits.
+    wait.exec(QEventLoop::ExcludeUserInputEvents);
+    worker.join();
+    m_opening = false;
+    m_decoder = std::move(decoder);
     return ok;
 }
 

@@ -1,8 +1,10 @@
 // The real preview player: libmpg123 decodes, Qt Multimedia's QAudioSink
-// plays. Everything runs on the thread that owns the player (the window's);
-// the decoder and the sound server keep threads of their own, the player
-// none. A 10 ms pump decodes a few frames at a time, so the owning thread is
-// never held for long.
+// plays. Everything runs on the thread that owns the player (the window's)
+// but the scan of open(): a new decoder opens the file on a thread of its own
+// while open() waits in a local event loop that keeps the window painting and
+// holds back the user's input, so the exact length is still known when open()
+// returns. A 10 ms pump decodes a few frames at a time, so the owning thread
+// is never held for long.
 //
 // The timeline is the decoder's: one block of samples per frame header. The
 // position while playing is the sample that the output has processed, not
@@ -21,6 +23,7 @@
 #include <QVector>
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "media_player.h"
 
@@ -37,6 +40,8 @@ class Mpg123Player : public MediaPlayer {
     explicit Mpg123Player(QObject* parent = nullptr);
     ~Mpg123Player() override;
 
+    // Events other than the user's run while the file is scanned; an open()
+    // called from one of them is refused (false).
     bool open(const QString& path) override;
     double length() override;
     void setPosition(double seconds) override;
@@ -82,6 +87,7 @@ class Mpg123Player : public MediaPlayer {
     static constexpr int kPumpMs = 10;
 
   private:
+    bool openAway(const std::string& path);
     void pump();
     void fill();
     void startOutput(qint64 sample);
@@ -106,6 +112,7 @@ class Mpg123Player : public MediaPlayer {
     QElapsedTimer m_tickClock;
     QElapsedTimer m_stuckClock;  // since the output's clock last moved
     qint64 m_lastProcessed = -1;
+    bool m_opening = false;
     bool m_hasOutput = false;
     bool m_silent = false;
     int m_state = kStopped;

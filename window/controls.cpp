@@ -3,6 +3,8 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QStyle>
 
 namespace splicora::window {
 
@@ -15,11 +17,54 @@ void DropLineEdit::dropEvent(QDropEvent* event) {
     emit dropped(event->mimeData());
 }
 
+void DropRefuser::watch(QWidget* widget) {
+    widget->setAcceptDrops(false);
+    widget->installEventFilter(this);
+    for (QWidget* child : widget->findChildren<QWidget*>()) {
+        child->setAcceptDrops(false);
+        child->installEventFilter(this);
+    }
+}
+
+bool DropRefuser::eventFilter(QObject* watched, QEvent* event) {
+    switch (event->type()) {
+        case QEvent::DragEnter:
+        case QEvent::DragMove:
+        case QEvent::Drop:
+            event->ignore();
+            return true;
+        default:
+            return QObject::eventFilter(watched, event);
+    }
+}
+
 void ClickLabel::mouseReleaseEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) {
         emit clicked();
     }
     QLabel::mouseReleaseEvent(event);
+}
+
+QFont OneLineLabel::shownFont() const {
+    const int room = contentsRect().width();
+    QFont f = font();
+    while (QFontMetrics(f).horizontalAdvance(text()) > room &&
+           f.pointSizeF() - 0.5 >= kSmallestPointSize) {
+        f.setPointSizeF(f.pointSizeF() - 0.5);
+    }
+    return f;
+}
+
+QString OneLineLabel::shownText() const {
+    return QFontMetrics(shownFont()).elidedText(text(), Qt::ElideRight, contentsRect().width());
+}
+
+void OneLineLabel::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    drawFrame(&painter);
+    painter.setFont(shownFont());
+    style()->drawItemText(&painter, contentsRect(), int(alignment()) | Qt::TextSingleLine,
+                          palette(), isEnabled(), shownText(), foregroundRole());
 }
 
 int CheckBox::value() const {

@@ -1,6 +1,7 @@
 // Small control kinds the window needs beyond the stock widgets: a text box
-// that takes drops of any data, a label with a click event, and a check box
-// whose value is 0 (unticked), 1 (ticked) or 2 (greyed).
+// that takes drops of any data, a watcher that refuses drops everywhere else,
+// a label with a click event, a one-line label whose text always fits, and a
+// check box whose value is 0 (unticked), 1 (ticked) or 2 (greyed).
 #pragma once
 
 #include <QCheckBox>
@@ -27,6 +28,21 @@ class DropLineEdit : public QLineEdit {
     void dropEvent(QDropEvent* event) override;
 };
 
+// Refuses every drag and drop on the widgets it watches, whatever they would
+// do with the data themselves (a text pane would paste a dropped file's
+// address).
+class DropRefuser : public QObject {
+    Q_OBJECT
+  public:
+    using QObject::QObject;
+
+    // Watches widget and every widget inside it.
+    void watch(QWidget* widget);
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+};
+
 class ClickLabel : public QLabel {
     Q_OBJECT
   public:
@@ -37,6 +53,24 @@ class ClickLabel : public QLabel {
 
   protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
+};
+
+// A label kept to one line: a text wider than the label is drawn a font step
+// smaller, down to kSmallestPointSize, and cut short with "…" only when even
+// that does not fit.
+class OneLineLabel : public QLabel {
+    Q_OBJECT
+  public:
+    using QLabel::QLabel;
+
+    static constexpr double kSmallestPointSize = 6.0;
+
+    // The font and the text the label draws.
+    QFont shownFont() const;
+    QString shownText() const;
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
 };
 
 // Values: 0 unticked, 1 ticked, 2 greyed. A click by the user ticks or unticks;

@@ -1,6 +1,12 @@
 #include "dialogs.h"
 
+#include <QAbstractItemView>
+#include <QCompleter>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QLineEdit>
 
 namespace splicora::window {
 
@@ -16,6 +22,42 @@ QString qtFilter(const QString& filter) {
     patterns.replace(u';', u' ');
     return filter.left(bar) + QStringLiteral(" (") + patterns + u')';
 }
+
+// Enter in the dialog's name box takes the typed name as it stands, also
+// while the completer's list is up or the dialog keeps its Open button
+// disabled: a typed name passes unchecked. A typed folder is still opened in
+// the dialog, and an empty box is left to the dialog.
+class TypedNameTaker : public QObject {
+  public:
+    TypedNameTaker(QFileDialog& dialog, QLineEdit& edit) : m_dialog(dialog), m_edit(edit) {
+        m_edit.installEventFilter(this);
+        if (QCompleter* completer = m_edit.completer())
+            completer->popup()->installEventFilter(this);
+    }
+
+    // The name taken, empty when the dialog closed some other way.
+    QString name() const { return m_name; }
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::KeyPress) return QObject::eventFilter(watched, event);
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key != Qt::Key_Return && key != Qt::Key_Enter) return false;
+        const QString typed = m_edit.text();
+        if (typed.isEmpty()) return false;
+        const QString path = QDir::cleanPath(m_dialog.directory().absoluteFilePath(typed));
+        if (QFileInfo(path).isDir()) return false;
+        if (QCompleter* completer = m_edit.completer()) completer->popup()->hide();
+        m_name = path;
+        static_cast<QDialog&>(m_dialog).done(QDialog::Accepted);
+        return true;
+    }
+
+  private:
+    QFileDialog& m_dialog;
+    QLineEdit& m_edit;
+    QString m_name;
+};
 
 }  // namespace
 
@@ -48,15 +90,23 @@ std::optional<QString> FileDialog::getOpenFileName(QWidget* parent, const QStrin
     }
 
     QFileDialog dialog(parent);
+    // Qt's own dialog on every desktop: its texts come from Qt's Japanese
+    // translations, and its name box is the one watched below.
+    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     // A typed name goes through unchecked, as the file need not exist.
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setOption(QFileDialog::HideNameFilterDetails, true);
     dialog.setNameFilter(qtFilter(filter));
     if (!m_previousName.isEmpty()) dialog.selectFile(m_previousName);
+    std::optional<TypedNameTaker> typed;
+    if (auto* edit = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) {
+        typed.emplace(dialog, *edit);
+    }
     if (dialog.exec() != QDialog::Accepted) return std::nullopt;
     const QStringList files = dialog.selectedFiles();
-    const QString name = files.isEmpty() ? QString() : files.first();
+    QString name = files.isEmpty() ? QString() : files.first();
+    if (typed && !typed->name().isEmpty()) name = typed->name();
     m_previousName = name;
     return name;
 }
@@ -74,12 +124,31 @@ void MessageBox::information(QWidget* parent, const QString& title, const QStrin
     m_lastText = text;
     m_lastIcon = QMessageBox::NoIcon;
     m_lastButtons = QMessageBox::Ok;
+    m_lastDefault = QMessageBox::NoButton;
     if (m_nextAnswer) {
         m_nextAnswer.reset();
         return;
     }
     QMessageBox box(QMessageBox::NoIcon, title, text, QMessageBox::Ok, parent);
     box.exec();
+}
+
+bool MessageBox::question(QWidget* parent, const QString& title, const QString& text) {
+    ++m_shown;
+    m_lastTitle = title;
+    m_lastText = text;
+    m_lastIcon = QMessageBox::Question;
+    m_lastButtons = QMessageBox::Yes | QMessageBox::No;
+    m_lastDefault = QMessageBox::No;
+    if (m_nextAnswer) {
+        const QMessageBox::StandardButton answer = *m_nextAnswer;
+        m_nextAnswer.reset();
+        return answer == QMessageBox::Yes;
+    }
+    QMessageBox box(QMessageBox::Question, title, text, QMessageBox::Yes | QMessageBox::No, parent);
+    box.setDefaultButton(QMessageBox::No);
+    box.setEscapeButton(QMessageBox::No);
+    return box.exec() == QMessageBox::Yes;
 }
 
 }  // namespace splicora::window

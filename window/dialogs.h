@@ -44,14 +44,18 @@ class FileDialog {
     QString m_answerName;
 };
 
-// The modal message box: an OK button, no icon.
+// The modal message boxes: a notice with an OK button and no icon, and a
+// yes/no question.
 class MessageBox {
   public:
     static MessageBox& instance();
 
     void information(QWidget* parent, const QString& title, const QString& text);
+    // Yes and No, No the default (Enter and Escape answer No). True for Yes.
+    bool question(QWidget* parent, const QString& title, const QString& text);
 
-    // For tests: the next box is answered with OK at once, without showing.
+    // For tests: the next box is answered with this button at once, without
+    // showing.
     void setNextAnswer(QMessageBox::StandardButton button);
 
     // What the last box showed (for tests).
@@ -59,6 +63,7 @@ class MessageBox {
     QString lastText() const { return m_lastText; }
     QMessageBox::Icon lastIcon() const { return m_lastIcon; }
     QMessageBox::StandardButtons lastButtons() const { return m_lastButtons; }
+    QMessageBox::StandardButton lastDefault() const { return m_lastDefault; }
     int shownCount() const { return m_shown; }
 
   private:
@@ -68,6 +73,7 @@ class MessageBox {
     QString m_lastText;
     QMessageBox::Icon m_lastIcon = QMessageBox::NoIcon;
     QMessageBox::StandardButtons m_lastButtons;
+    QMessageBox::StandardButton m_lastDefault = QMessageBox::NoButton;
     int m_shown = 0;
     std::optional<QMessageBox::StandardButton> m_nextAnswer;
 };

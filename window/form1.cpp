@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QTextDocument>
 #include <QTreeView>
+#include <cmath>
 
 #include "controls.h"
 #include "frame_index_model.h"
@@ -89,11 +90,36 @@ QPushButton* makePictureButton(QWidget* parent, const char* name, pictures::Pict
     return button;
 }
 
+// A time label: one line, never wrapped.
+QLabel* makeTimeLabel(QWidget* parent, const char* name) {
+    return setUpLabel(named(new OneLineLabel(parent), name), Qt::AlignCenter, true);
+}
+
 QPlainTextEdit* makePane(QWidget* parent, const char* name) {
     auto* pane = named(new QPlainTextEdit(parent), name);
     pane->setTabChangesFocus(true);
     return pane;
 }
+
+// The pane font, a half point smaller at a time until `lines` lines fit the
+// pane's height.
+QFont fitLines(QFont font, const QPlainTextEdit* pane, int lines) {
+    const int room = pane->height() - 2 * pane->frameWidth() -
+                     2 * static_cast<int>(std::ceil(pane->document()->documentMargin()));
+    while (QFontMetrics(font).height() * lines > room && font.pointSizeF() > 6.0) {
+        font.setPointSizeF(font.pointSizeF() - 0.5);
+    }
+    return font;
+}
+
+// The two frames draw their border through the middle of the caption, as the
+// controls placed inside them expect, and the caption over it.
+const QString kFrameStyle = QStringLiteral(
+    "QGroupBox { border: 2px groove palette(mid); border-radius: 0px; margin-top: 6px; }"
+    "QGroupBox::title { subcontrol-origin: margin; subcontrol-position: top left; left: 6px;"
+    " padding: 0px 1px; background-color: palette(window); }");
+
+constexpr int kInfoPaneLines = 8;
 
 }  // namespace
 
@@ -103,8 +129,14 @@ Form1::Form1(player::MediaPlayer* player, Form1Options options, QWidget* parent)
                           Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
       m_player(player),
       m_fs(options.fileSystem ? options.fileSystem : &analysis::realFileSystem()),
-      m_settingsPath(options.settingsPath.isEmpty() ? defaultSettingsPath()
-                                                    : options.settingsPath) {
+      m_settingsPath(options.settingsPath),
+      m_settingsReadPath(options.settingsReadPath) {
+    if (m_settingsPath.isEmpty()) {
+        const SettingsLocation where = defaultSettingsLocation();
+        m_settingsPath = where.writePath;
+        m_settingsReadPath = where.readPath;
+    }
+    if (m_settingsReadPath.isEmpty()) m_settingsReadPath = m_settingsPath;
     // Before any font of the panes is made.
     QFont::insertSubstitution(kPaneFontFamily, kPaneFontSubstitute);
     m_yieldClock.start();
@@ -151,12 +183,15 @@ void Form1::buildControls() {
     Text4 = makePane(this, "Text4");
     place(Text4, 120, 2640, 3255, 615);
     for (QPlainTextEdit* pane : {Text1, Text4}) {
-        pane->setFont(paneFont);
         pane->document()->setDocumentMargin(1);
         pane->setFrameStyle(QFrame::Box | QFrame::Plain);
         pane->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         pane->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     }
+    // The info pane's eight lines decide the font of both panes.
+    paneFont = fitLines(paneFont, Text1, kInfoPaneLines);
+    Text1->setFont(paneFont);
+    Text4->setFont(paneFont);
     Label3 = makeLabel(this, "Label3", texts::kLabel3, false, false);
     place(Label3, 3480, 840, 735, 255);
     Text2 = makePane(this, "Text2");
@@ -175,6 +210,7 @@ void Form1::buildControls() {
     // The operations frame; its controls are placed from its top-left corner.
     Frame1 = named(new QGroupBox(texts::kFrame1, this), "Frame1");
     place(Frame1, 120, 3360, 6015, 1335);
+    Frame1->setStyleSheet(kFrameStyle);
     Label2 = makeLabel(Frame1, "Label2", texts::kLabel2, true, true, Qt::AlignCenter);
     place(Label2, 120, 240, 3015, 255);
     Command4 = named(new QPushButton(texts::kCommand4, Frame1), "Command4");
@@ -183,7 +219,7 @@ void Form1::buildControls() {
     place(Label9, 720, 600, 1095, 255);
     UpDown3 = named(new SpinControl(Frame1), "UpDown3");
     place(UpDown3, 1800, 600, 240, 255);
-    Label7 = makeLabel(Frame1, "Label7", QString(), false, true, Qt::AlignCenter);
+    Label7 = makeTimeLabel(Frame1, "Label7");
     place(Label7, 2160, 600, 975, 255);
     Command5 = named(new QPushButton(texts::kCommand5, Frame1), "Command5");
     place(Command5, 120, 960, 615, 255);
@@ -191,7 +227,7 @@ void Form1::buildControls() {
     place(Label10, 720, 960, 1095, 255);
     UpDown4 = named(new SpinControl(Frame1), "UpDown4");
     place(UpDown4, 1800, 960, 240, 255);
-    Label8 = makeLabel(Frame1, "Label8", QString(), false, true, Qt::AlignCenter);
+    Label8 = makeTimeLabel(Frame1, "Label8");
     place(Label8, 2160, 960, 975, 255);
 
     using pictures::Picture;
@@ -238,12 +274,19 @@ void Form1::buildControls() {
 
     Frame2 = named(new QGroupBox(texts::kFrame2, this), "Frame2");
     place(Frame2, 120, 5880, 3135, 855);
+    Frame2->setStyleSheet(kFrameStyle);
     Check1 = named(new CheckBox(texts::kCheck1, Frame2), "Check1");
     place(Check1, 240, 240, 2655, 255);
     Check2 = named(new CheckBox(texts::kCheck2, Frame2), "Check2");
     place(Check2, 240, 480, 2775, 255);
     Label6 = makeLabel(this, "Label6", QString(), true, false, Qt::AlignLeft | Qt::AlignTop);
     place(Label6, 3360, 6000, 2655, 615);
+
+    // Only the path box takes drops.
+    auto* dropRefuser = new DropRefuser(this);
+    for (QWidget* w : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (w != Text3) dropRefuser->watch(w);
+    }
 
     connect(Command1, &QPushButton::clicked, this, &Form1::command1Click);
     connect(Text3, &DropLineEdit::dropped, this, &Form1::text3Drop);

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QWidget>
 #include <cstdint>
+#include <functional>
 #include <optional>
 
 #include "cutsplice.h"
@@ -41,6 +42,9 @@ struct Form1Options {
     QString settingsPath;
     // Files are read and written through this; null for the real file system.
     analysis::FileSystem* fileSystem = nullptr;
+    // When set, the settings are read from here instead and still written to
+    // settingsPath (the file beside a read-only program folder).
+    QString settingsReadPath;
 };
 
 class Form1 : public QWidget, public analysis::AnalysisHost, public cutsplice::LogSink {
@@ -69,6 +73,7 @@ class Form1 : public QWidget, public analysis::AnalysisHost, public cutsplice::L
     const FrameIndexModel& frameIndex() const { return *m_frameIndex; }
     bool analysing() const { return m_analysing; }
     QString settingsPath() const { return m_settingsPath; }
+    QString settingsReadPath() const { return m_settingsReadPath; }
 
     // A pane's text with its line ends as CR LF.
     static QString paneText(const QPlainTextEdit* pane);
@@ -105,6 +110,11 @@ class Form1 : public QWidget, public analysis::AnalysisHost, public cutsplice::L
     void runKaiseki(const QString& path);
     QPlainTextEdit* pane(analysis::Pane pane) const;
     QLabel* captionLabel(analysis::Caption label) const;
+    // Cut and write-back (form1_cut.cpp): runs the command dry and, when it
+    // would replace an existing file with other bytes, asks first; a No logs
+    // declinedLine. True when the command may run.
+    using DryRun = std::function<void(analysis::FileSystem&, cutsplice::LogSink&)>;
+    bool mayOverwrite(const DryRun& run, const QString& declinedLine);
 
     // Event handlers (form1_open.cpp, form1_range.cpp, form1_previews.cpp,
     // form1_cut.cpp).
@@ -149,7 +159,8 @@ class Form1 : public QWidget, public analysis::AnalysisHost, public cutsplice::L
 
     player::MediaPlayer* m_player;
     analysis::FileSystem* m_fs;
-    QString m_settingsPath;
+    QString m_settingsPath;      // written at close
+    QString m_settingsReadPath;  // read at load
 
     // Window state variables.
     int16_t m_playing = 0;

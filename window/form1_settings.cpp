@@ -14,7 +14,7 @@ namespace splicora::window {
 // Reads the settings file. The four values are read first; they are then
 // applied in order, and the first value refused stops the rest, silently.
 void Form1::readSettingsFile() {
-    const std::optional<SettingsValues> v = readSettings(m_settingsPath, *m_fs);
+    const std::optional<SettingsValues> v = readSettings(m_settingsReadPath, *m_fs);
     if (!v) return;
     if (!Check1->setValue(v->check1)) return;
     if (!Check2->setValue(v->check2)) return;

@@ -13,7 +13,7 @@ namespace {
 const QString kFileName = QStringLiteral("splcra.ini");
 }
 
-QString defaultSettingsPath() {
+SettingsLocation defaultSettingsLocation() {
     const QString programDir = QCoreApplication::applicationDirPath();
     const QFileInfo dirInfo(programDir);
     const QString beside = QDir(programDir).filePath(kFileName);
@@ -22,10 +22,17 @@ QString defaultSettingsPath() {
     const QFileInfo fileInfo(beside);
     const bool besideUsable =
         dirInfo.isDir() && dirInfo.isWritable() && (!fileInfo.exists() || fileInfo.isWritable());
-    if (besideUsable) return beside;
+    if (besideUsable) return {beside, beside};
     const QString configDir = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
     QDir().mkpath(configDir);
-    return QDir(configDir).filePath(kFileName);
+    return chooseSettingsLocation(beside, false, QDir(configDir).filePath(kFileName));
+}
+
+SettingsLocation chooseSettingsLocation(const QString& beside, bool besideWritable,
+                                        const QString& fallback) {
+    if (besideWritable) return {beside, beside};
+    const bool fallbackThere = QFileInfo(fallback).exists() || QFileInfo(fallback).isSymLink();
+    return {fallbackThere ? fallback : beside, fallback};
 }
 
 std::optional<SettingsValues> readSettings(const QString& path, analysis::FileSystem& fs) {

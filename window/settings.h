@@ -17,9 +17,22 @@ struct SettingsValues {
     int32_t left = 0;
 };
 
+// Where splcra.ini is read at start-up and written at close.
+struct SettingsLocation {
+    QString readPath;
+    QString writePath;
+};
+
 // splcra.ini beside the program, or in the user's configuration folder when
-// the program's folder cannot be written (an installed program).
-QString defaultSettingsPath();
+// the program's folder cannot be written (an installed program). The user's
+// file wins once it exists; until then a file beside the program is read
+// (the settings an installation came with) and the user's file is written.
+SettingsLocation defaultSettingsLocation();
+
+// The same choice for a given file beside the program, whether that one can
+// be written, and the user's file.
+SettingsLocation chooseSettingsLocation(const QString& beside, bool besideWritable,
+                                        const QString& fallback);
 
 // All four values, or nothing when the file is missing, ends early or holds
 // a line that is not a number of its width.

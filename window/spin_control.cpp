@@ -1,10 +1,35 @@
 #include "spin_control.h"
 
 #include <QKeyEvent>
+#include <QPainter>
+#include <QStyleOptionFocusRect>
 #include <QToolButton>
 #include <algorithm>
 
 namespace splicora::window {
+
+namespace {
+
+// Draws the style's focus frame along its edges and lets the mouse through.
+class FocusFrame : public QWidget {
+  public:
+    explicit FocusFrame(QWidget* parent) : QWidget(parent) {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setFocusPolicy(Qt::NoFocus);
+    }
+
+  protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        QStyleOptionFocusRect option;
+        option.initFrom(this);
+        option.rect = rect();
+        option.backgroundColor = palette().color(QPalette::Button);
+        style()->drawPrimitive(QStyle::PE_FrameFocusRect, &option, &painter, this);
+    }
+};
+
+}  // namespace
 
 SpinControl::SpinControl(QWidget* parent) : QWidget(parent) {
     m_up = new QToolButton(this);
@@ -18,6 +43,8 @@ SpinControl::SpinControl(QWidget* parent) : QWidget(parent) {
         b->setFocusPolicy(Qt::NoFocus);
         b->setAutoRaise(false);
     }
+    m_focusFrame = new FocusFrame(this);
+    m_focusFrame->hide();
     connect(m_up, &QToolButton::clicked, this, &SpinControl::stepUp);
     connect(m_down, &QToolButton::clicked, this, &SpinControl::stepDown);
     setFocusPolicy(Qt::StrongFocus);
@@ -27,6 +54,18 @@ void SpinControl::resizeEvent(QResizeEvent*) {
     const int half = height() / 2;
     m_up->setGeometry(0, 0, width(), half);
     m_down->setGeometry(0, half, width(), height() - half);
+    m_focusFrame->setGeometry(rect());
+}
+
+void SpinControl::focusInEvent(QFocusEvent* event) {
+    m_focusFrame->show();
+    m_focusFrame->raise();
+    QWidget::focusInEvent(event);
+}
+
+void SpinControl::focusOutEvent(QFocusEvent* event) {
+    m_focusFrame->hide();
+    QWidget::focusOutEvent(event);
 }
 
 void SpinControl::store(int32_t value) {

@@ -2,6 +2,9 @@
 // minimum, a maximum, a value, the enabled state and a change event. The up
 // arrow adds one, the down arrow takes one away, always within the range.
 // The range is never inverted: a maximum below the minimum is raised to it.
+// It takes the keyboard focus (the arrow keys step it, as the buttons do) and
+// shows it with the style's focus frame drawn over the two buttons, as the
+// style shows focus elsewhere (once the keyboard has moved it).
 #pragma once
 
 #include <QWidget>
@@ -30,6 +33,7 @@ class SpinControl : public QWidget {
     void stepDown();
 
     QToolButton* upButton() const { return m_up; }
+    QWidget* focusFrame() const { return m_focusFrame; }
     QToolButton* downButton() const { return m_down; }
 
   signals:
@@ -38,12 +42,15 @@ class SpinControl : public QWidget {
   protected:
     void keyPressEvent(QKeyEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 
   private:
     void store(int32_t value);
 
     QToolButton* m_up;
     QToolButton* m_down;
+    QWidget* m_focusFrame;  // over the buttons, shown while the control has the focus
     int32_t m_min = 0;
     int32_t m_max = 10;
     int32_t m_value = 0;

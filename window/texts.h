@@ -50,11 +50,20 @@ inline const QString kNotMpegAudio = QStringLiteral("Mpeg Audioではありま�
 inline const QString kAudioFilter = QStringLiteral("(*.mp2;*.mp3;*.mpa)|*.mp2;*.mp3;*.mpa");
 inline const QString kRecordFilter = QStringLiteral("(*.ini)|*.ini");
 
+// The question before a cut or a write-back replaces an existing file with
+// other bytes; the names follow, one a line.
+inline const QString kAskOverwrite =
+    QStringLiteral("次のファイルは既にあり、内容が異なります。上書きしますか？\n");
+
 // Log lines of the window itself.
 inline const QString kPlayerCannotOpen =
     QStringLiteral("プレーヤーでファイルを開けません。解析を中断します。(");
 inline const QString kNoSuchFrame =
     QStringLiteral("フレーム位置が見つかりません。取り出しを中止します。");
+inline const QString kCutNotOverwritten =
+    QStringLiteral("既存のファイルを上書きしないため、取り出しを中止します。");
+inline const QString kReplaceNotOverwritten =
+    QStringLiteral("既存のファイルを上書きしないため、置き換えを中止します。");
 
 // The minute-second text.
 inline const QString kMinutes = QStringLiteral("分");

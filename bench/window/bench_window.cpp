@@ -1,6 +1,9 @@
 // Benchmark of an analysis in the window (offscreen, recording fake player):
 // wall time of kaiseki for a one-hour 128 kb/s file and a 1 GiB file, and the
-// longest gap between two turns of the event loop while the scan runs.
+// longest gap between two turns of the event loop while the scan runs. Then
+// the real player's open of a 2 GiB file (its full header scan): the longest
+// gap in the event loop while it runs, against the same scan done on the
+// window's own thread.
 //
 // usage: bench_window [FOLDER]   (files are made there; default /tmp)
 #include <QApplication>
@@ -8,11 +11,14 @@
 #include <QFile>
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 
 #include "bench_util.h"
 #include "fake_media_player.h"
 #include "form1.h"
 #include "frame_index_model.h"
+#include "mpeg_decoder.h"
+#include "mpg123_player.h"
 
 using splicora::player::FakeMediaPlayer;
 using splicora::window::Form1;
@@ -25,11 +31,12 @@ bool makeFile(const QString& path, qint64 bytes) {
     return splicora::bench::makeFrameFile(path.toStdString(), bytes);
 }
 
-// Counts turns of the event loop: each delivery of its posted event records
-// the gap since the last one and posts the next.
+// Counts turns of the event loop while `active` holds: each delivery of its
+// posted event records the gap since the last one and posts the next.
 class TurnCounter : public QObject {
   public:
-    TurnCounter(Form1& form, QElapsedTimer& clock) : m_form(form), m_clock(clock) {}
+    TurnCounter(std::function<bool()> active, QElapsedTimer& clock)
+        : m_active(std::move(active)), m_clock(clock) {}
 
     void start() {
         m_last = m_clock.nsecsElapsed();
@@ -42,7 +49,7 @@ class TurnCounter : public QObject {
   protected:
     bool event(QEvent* e) override {
         if (e->type() != QEvent::User) return QObject::event(e);
-        if (m_form.analysing()) {
+        if (m_active()) {
             const qint64 now = m_clock.nsecsElapsed();
             maxGapMs = std::max(maxGapMs, (now - m_last) / 1e6);
             m_last = now;
@@ -53,7 +60,7 @@ class TurnCounter : public QObject {
     }
 
   private:
-    Form1& m_form;
+    std::function<bool()> m_active;
     QElapsedTimer& m_clock;
     qint64 m_last = 0;
 };
@@ -69,7 +76,7 @@ Run analyseOnce(Form1& form, const QString& path) {
     Run run;
     QElapsedTimer clock;
     clock.start();
-    TurnCounter counter(form, clock);
+    TurnCounter counter([&form] { return form.analysing(); }, clock);
     counter.start();  // the gap before the first turn counts too
     form.kaiseki(path);
     const qint64 end = clock.nsecsElapsed();
@@ -78,6 +85,43 @@ Run analyseOnce(Form1& form, const QString& path) {
     run.maxGapMs = std::max(counter.maxGapMs, (end - counter.last()) / 1e6);
     run.turns = counter.turns;
     run.frames = form.frameIndex().count();
+    return run;
+}
+
+// The real player's open of a file: the longest event-loop gap while it runs
+// (the time before the first turn and after the last one included), and the
+// time the same scan takes on the calling thread, which is how long the window
+// would stand still without the worker.
+struct OpenRun {
+    double seconds = 0;
+    double maxGapMs = 0;
+    qint64 turns = 0;
+    double blockingSeconds = 0;
+    bool ok = false;
+};
+
+OpenRun openOnce(const QString& path) {
+    OpenRun run;
+    {
+        QElapsedTimer clock;
+        clock.start();
+        splicora::player::MpegDecoder decoder;
+        run.ok = decoder.open(path.toStdString()) && decoder.totalSamples() > 0;
+        run.blockingSeconds = clock.nsecsElapsed() / 1e9;
+    }
+    splicora::player::Mpg123Player player;
+    bool opening = true;
+    QElapsedTimer clock;
+    clock.start();
+    TurnCounter counter([&opening] { return opening; }, clock);
+    counter.start();
+    run.ok = player.open(path) && player.length() > 0 && run.ok;
+    opening = false;
+    const qint64 end = clock.nsecsElapsed();
+    QCoreApplication::removePostedEvents(&counter);
+    run.seconds = end / 1e9;
+    run.maxGapMs = std::max(counter.maxGapMs, (end - counter.last()) / 1e6);
+    run.turns = counter.turns;
     return run;
 }
 
@@ -131,5 +175,23 @@ int main(int argc, char** argv) {
     }
     QFile::remove(options.settingsPath);
     form.close();
+
+    const QString big = folder + QStringLiteral("/splicora-bench-window-2g.mp3");
+    if (!makeFile(big, qint64(1) << 31)) {
+        std::fprintf(stderr, "cannot write %s\n", qPrintable(big));
+        return 1;
+    }
+    std::printf(
+        "\n| player open, 2 GiB | open time | longest gap | target | turns | scan on the "
+        "window's thread | gap / that |\n");
+    std::printf("|---|---|---|---|---|---|---|\n");
+    for (int i = 0; i < 3; ++i) {
+        const OpenRun r = openOnce(big);
+        std::printf("| run %d | %.3f s | %.1f ms | 50 ms | %lld | %.3f s | %.3f |\n", i + 1,
+                    r.seconds, r.maxGapMs, static_cast<long long>(r.turns), r.blockingSeconds,
+                    r.maxGapMs / 1e3 / r.blockingSeconds);
+        ok = ok && r.ok && r.maxGapMs < 50.0;
+    }
+    QFile::remove(big);
     return ok ? 0 : 1;
 }

@@ -1,12 +1,18 @@
 // The window with the recording fake player: the start state after Load, the
-// two roads of opening a file, the analysis host, the log, the settings file.
+// two roads of opening a file, the analysis host, the log, the settings file,
+// Qt's texts in Japanese and the controls' fit.
+#include <QAbstractItemView>
 #include <QCheckBox>
+#include <QCompleter>
+#include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QProgressBar>
 #include <QScreen>
+#include <QScrollBar>
+#include <QTextBlock>
 #include <QTimer>
 #include <QTreeView>
 #include <QtTest>
@@ -17,6 +23,7 @@
 #include "frame_index_model.h"
 #include "settings.h"
 #include "spin_control.h"
+#include "translations.h"
 #include "window_test_support.h"
 
 using namespace splicora::window;
@@ -269,6 +276,46 @@ class WindowFormTest : public QObject {
         QCOMPARE(FileDialog::instance().previousName(), m_plain);
     }
 
+    // A full path typed into the real dialog is taken by Enter, also among
+    // names that share its beginning, with the completer's list up.
+    void realDialogTakesTheTypedPathOnEnter() {
+        QTemporaryDir folder;
+        for (const char* name : {"syn_1.mp3", "syn_2.mp3", "syn_3.mp3", "syn_4.mp3", "other.mp3"}) {
+            writeFile(folder, QString::fromLatin1(name), l3Frames(5));
+        }
+        const QString typed = folder.filePath(QStringLiteral("syn_3.mp3"));
+        FakeMediaPlayer player;
+        Form1 form(&player, options());
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QTimer::singleShot(0, &form, [&] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            QVERIFY(dialog);
+            auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            QVERIFY(edit);
+            // Typing goes into the focused box of the active dialog, as a user's would.
+            dialog->activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(dialog));
+            edit->setFocus();
+            QTRY_VERIFY(edit->hasFocus());
+            edit->clear();
+            QTest::keyClicks(edit, typed);
+            QWidget* popup = edit->completer() ? edit->completer()->popup() : nullptr;
+            if (popup && popup->isVisible()) {
+                // The list comes up under the pointer, which marks one of its names.
+                auto* list = static_cast<QAbstractItemView*>(popup);
+                list->setCurrentIndex(list->model()->index(0, 0));
+                QTest::keyClick(popup, Qt::Key_Return);
+            } else {
+                QTest::keyClick(edit, Qt::Key_Return);
+            }
+            // Should the dialog still be up, it is closed so the test goes on.
+            if (dialog->isVisible()) dialog->reject();
+        });
+        QTest::mouseClick(control(form, "Command1"), Qt::LeftButton);
+        QCOMPARE(player.calls.value(0), QStringLiteral("open ") + typed);
+    }
+
     void dropRoadChecksTheLastFourCharacters() {
         FakeMediaPlayer player;
         player.lengthValue = 13.0;
@@ -396,8 +443,10 @@ class WindowFormTest : public QObject {
         }
         dropFiles(form, {huge});
         QCOMPARE(enabledCount(form), 0);
-        QCOMPARE(pane(form, "Text2"),
-                 QStringLiteral("ファイルサイズが2GB(2147483647バイト)を超えているため、解析できません。\r\n"));
+        QCOMPARE(
+            pane(form, "Text2"),
+            QStringLiteral(
+                "ファイルサイズが2GB(2147483647バイト)を超えているため、解析できません。\r\n"));
         QFile::remove(huge);
     }
 
@@ -514,8 +563,159 @@ class WindowFormTest : public QObject {
     }
 
     void settingsFileLiesBesideTheProgram() {
-        QCOMPARE(defaultSettingsPath(),
+        const SettingsLocation where = defaultSettingsLocation();
+        QCOMPARE(where.writePath,
                  QCoreApplication::applicationDirPath() + QStringLiteral("/splcra.ini"));
+        QCOMPARE(where.readPath, where.writePath);
+    }
+
+    // A program folder the user cannot write: its file is read until the
+    // user's own exists, and the user's own is written.
+    void settingsBesideAReadOnlyProgram() {
+        const QString beside = writeFile(m_dir, QStringLiteral("beside.ini"),
+                                         QByteArray(" 1 \r\n 0 \r\n 150 \r\n 300 \r\n"));
+        const QString mine = m_dir.filePath(QStringLiteral("mine.ini"));
+        QFile::remove(mine);
+        SettingsLocation where = chooseSettingsLocation(beside, false, mine);
+        QCOMPARE(where.readPath, beside);
+        QCOMPARE(where.writePath, mine);
+
+        FakeMediaPlayer player;
+        {
+            Form1Options o;
+            o.settingsPath = where.writePath;
+            o.settingsReadPath = where.readPath;
+            Form1 form(&player, o);
+            QCOMPARE(control<CheckBox>(form, "Check1")->value(), 1);
+            QCOMPARE(form.pos(), QPoint(20, 10));
+            control<CheckBox>(form, "Check2")->setValue(1);
+            form.close();
+        }
+        QCOMPARE(readFile(beside), QByteArray(" 1 \r\n 0 \r\n 150 \r\n 300 \r\n"));
+        QCOMPARE(readFile(mine), QByteArray(" 1 \r\n 1 \r\n 150 \r\n 300 \r\n"));
+
+        where = chooseSettingsLocation(beside, false, mine);
+        QCOMPARE(where.readPath, mine);
+        QCOMPARE(where.writePath, mine);
+        where = chooseSettingsLocation(beside, true, mine);
+        QCOMPARE(where.readPath, beside);
+        QCOMPARE(where.writePath, beside);
+    }
+
+    // Only the path box takes drops: the panes, the log and the entry boxes
+    // refuse a dragged file and keep their text.
+    void dropsOnlyOnThePathBox() {
+        FakeMediaPlayer player;
+        Form1 form(&player, options());
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile(m_plain)});
+        for (const char* name : {"Text1", "Text2", "Text4", "Text5", "Text6", "Label4"}) {
+            QWidget* target = control(form, name);
+            if (auto* pane = qobject_cast<QPlainTextEdit*>(target)) target = pane->viewport();
+            QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &data, Qt::LeftButton,
+                                  Qt::NoModifier);
+            QCoreApplication::sendEvent(target, &enter);
+            QVERIFY2(!enter.isAccepted(), name);
+            QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(target, &drop);
+            QVERIFY2(!drop.isAccepted(), name);
+        }
+        for (const char* name : {"Text1", "Text2", "Text4"}) QCOMPARE(pane(form, name), QString());
+        QVERIFY(control<QLineEdit>(form, "Text5")->text().isEmpty());
+        QVERIFY(player.calls.isEmpty());
+    }
+
+    // Qt's own buttons speak Japanese, whatever the desktop's language.
+    void qtTextsAreJapanese() {
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+        QVERIFY(installJapaneseTranslations(*QCoreApplication::instance()));
+        QMessageBox box(QMessageBox::Question, QString(), QString(),
+                        QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+        // Shortcut marks such as "(&Y)" may follow the word.
+        QVERIFY(box.button(QMessageBox::Yes)->text().startsWith(QStringLiteral("はい")));
+        QVERIFY(box.button(QMessageBox::No)->text().startsWith(QStringLiteral("いいえ")));
+        QVERIFY(box.button(QMessageBox::Cancel)->text().startsWith(QStringLiteral("キャンセル")));
+        QFileDialog dialog;
+        dialog.setOption(QFileDialog::DontUseNativeDialog);
+        auto* buttons = dialog.findChild<QDialogButtonBox*>();
+        QVERIFY(buttons);
+        QVERIFY2(buttons->button(QDialogButtonBox::Open)->text().contains(QStringLiteral("開く")),
+                 qPrintable(buttons->button(QDialogButtonBox::Open)->text()));
+    }
+
+    // The info pane shows its eight lines whole; run at 1x and 2x.
+    void infoPaneHoldsEightLines() {
+        FakeMediaPlayer player;
+        player.lengthValue = 13.0;
+        Form1 form(&player, options());
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        dropFiles(form, {m_plain});
+        auto* info = control<QPlainTextEdit>(form, "Text1");
+        QCOMPARE(info->blockCount(), 9);  // eight lines and the empty one after the last CR LF
+        QTextCursor last(info->document()->findBlockByNumber(7));
+        const QRect line = info->cursorRect(last);
+        QVERIFY2(line.bottom() < info->viewport()->height(),
+                 qPrintable(QStringLiteral("line 8 ends at %1, the pane shows %2")
+                                .arg(line.bottom() + 1)
+                                .arg(info->viewport()->height())));
+        QCOMPARE(info->verticalScrollBar()->value(), 0);
+    }
+
+    // The time labels keep one line: a long time fits whole, a step smaller
+    // when it must; one that cannot fit even so is cut short.
+    void timeLabelsKeepOneLine_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("whole");
+        QTest::newRow("short") << QStringLiteral("0分13秒") << true;
+        QTest::newRow("1000 minutes and more") << QStringLiteral("1741分30秒") << true;
+        QTest::newRow("the longest a frame can give") << QStringLiteral("35791394分7秒") << true;
+        QTest::newRow("too long for any step")
+            << QStringLiteral("1234567890123456789分0秒") << false;
+    }
+
+    void timeLabelsKeepOneLine() {
+        QFETCH(QString, text);
+        QFETCH(bool, whole);
+        FakeMediaPlayer player;
+        Form1 form(&player, options());
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        for (const char* name : {"Label7", "Label8"}) {
+            auto* label = control<OneLineLabel>(form, name);
+            label->setText(text);
+            QVERIFY(!label->wordWrap());
+            QCOMPARE(label->shownText() == text, whole);
+            QVERIFY(QFontMetrics(label->shownFont()).horizontalAdvance(label->shownText()) <=
+                    label->contentsRect().width());
+            QVERIFY(QFontMetrics(label->shownFont()).height() <= label->contentsRect().height());
+        }
+    }
+
+    // An empty file has no leading bytes to log; a one-byte file has one.
+    void noFrameLogsTheLeadingBytesThatAreThere_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("log");
+        const QString start = QStringLiteral("Mpeg Audio情報取得\r\n");
+        const QString noFrame =
+            QStringLiteral("MPEGオーディオのフレームが見つかりません。解析を中断します。\r\n");
+        QTest::newRow("empty") << QByteArray() << start + noFrame;
+        QTest::newRow("one byte") << QByteArray("x")
+                                  << start +
+                                         QStringLiteral("先頭にタグ情報(1バイト)があります。\r\n") +
+                                         noFrame;
+    }
+
+    void noFrameLogsTheLeadingBytesThatAreThere() {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, log);
+        FakeMediaPlayer player;
+        Form1 form(&player, options());
+        dropFiles(form, {writeFile(m_dir, QStringLiteral("noframe.mp3"), bytes)});
+        QCOMPARE(pane(form, "Text2"), log);
+        QCOMPARE(form.headSkip(), bytes.size());
     }
 
     void offScreenPositionComesBack() {

@@ -349,12 +349,82 @@ class WindowRangeTest : public QObject {
         QCOMPARE(FileDialog::instance().lastOfferedName(), record);
         QCOMPARE(pane(form(), "Text2"), logBefore);
 
-        // Ticked: the cut alone.
+        // Ticked: the cut alone, over the edited cut once the user says so.
         QFile::remove(record);
         control<CheckBox>(form(), "Check1")->setValue(1);
+        MessageBox::instance().setNextAnswer(QMessageBox::Yes);
         QTest::mouseClick(control(form(), "Command6"), Qt::LeftButton);
-        QVERIFY(QFile::exists(cut));
+        QCOMPARE(readFile(cut), source.mid(9 * 417, 241 * 417));
         QVERIFY(!QFile::exists(record));
+    }
+
+    // A cut, record or written-back file that exists with other bytes is
+    // replaced only after a yes; the very same bytes are written without asking.
+    void overwriteAsksFirst() {
+        MessageBox& box = MessageBox::instance();
+        setRange(20, 30);
+        const QString cut = m_dir.filePath(QStringLiteral("song-(20-30).mp3"));
+        const QString record = m_dir.filePath(QStringLiteral("song-(20-30).ini"));
+        const QString out = m_dir.filePath(QStringLiteral("song-rep.mp3"));
+        QFile::remove(out);
+        const QByteArray source = readFile(m_source);
+        const QByteArray fresh = source.mid(19 * 417, 11 * 417);
+        const int shown = box.shownCount();
+        QTest::mouseClick(control(form(), "Command6"), Qt::LeftButton);
+        const QByteArray recordBytes = readFile(record);
+        QTest::mouseClick(control(form(), "Command6"), Qt::LeftButton);  // the same bytes
+        QCOMPARE(box.shownCount(), shown);
+        QCOMPARE(readFile(cut), fresh);
+
+        // The user edited the cut: No keeps the edit and logs one line.
+        const QByteArray edited = fresh.left(5 * 417);
+        writeFile(m_dir, QStringLiteral("song-(20-30).mp3"), edited);
+        QString log = pane(form(), "Text2");
+        box.setNextAnswer(QMessageBox::No);
+        QTest::mouseClick(control(form(), "Command6"), Qt::LeftButton);
+        QCOMPARE(box.shownCount(), shown + 1);
+        QCOMPARE(box.lastIcon(), QMessageBox::Question);
+        QCOMPARE(box.lastButtons(), QMessageBox::Yes | QMessageBox::No);
+        QCOMPARE(box.lastDefault(), QMessageBox::No);
+        QVERIFY2(box.lastText().endsWith(u'\n' + cut), qPrintable(box.lastText()));
+        QVERIFY(!box.lastText().contains(record));  // its bytes stay the same
+        QCOMPARE(
+            pane(form(), "Text2"),
+            log + QStringLiteral("既存のファイルを上書きしないため、取り出しを中止します。\r\n"));
+        QCOMPARE(readFile(cut), edited);
+        QCOMPARE(readFile(record), recordBytes);
+
+        // Written back twice from the same edit: no question.
+        FileDialog::instance().setNextFileName(record);
+        QTest::mouseClick(control(form(), "Command3"), Qt::LeftButton);
+        const QByteArray written = readFile(out);
+        QCOMPARE(written, source.left(19 * 417) + edited + source.mid(30 * 417));
+        FileDialog::instance().setNextFileName(record);
+        QTest::mouseClick(control(form(), "Command3"), Qt::LeftButton);
+        QCOMPARE(box.shownCount(), shown + 1);
+
+        // Another edit: the written-back file would change; No keeps it.
+        writeFile(m_dir, QStringLiteral("song-(20-30).mp3"), fresh.left(7 * 417));
+        log = pane(form(), "Text2");
+        box.setNextAnswer(QMessageBox::No);
+        FileDialog::instance().setNextFileName(record);
+        QTest::mouseClick(control(form(), "Command3"), Qt::LeftButton);
+        QCOMPARE(box.shownCount(), shown + 2);
+        QVERIFY(box.lastText().endsWith(u'\n' + out));
+        QCOMPARE(
+            pane(form(), "Text2"),
+            log + QStringLiteral("既存のファイルを上書きしないため、置き換えを中止します。\r\n"));
+        QCOMPARE(readFile(out), written);
+    }
+
+    void spinControlsTakeTheArrowKeys() {
+        up3()->setFocus();
+        QTest::keyClick(up3(), Qt::Key_Up);
+        QTest::keyClick(up3(), Qt::Key_Up);
+        QTest::keyClick(up3(), Qt::Key_Down);
+        QCOMPARE(form().startFrame(), 2);
+        QTest::keyClick(up4(), Qt::Key_Down);
+        QCOMPARE(form().endFrame(), 499);
     }
 
     void refusalsWriteNothing() {
