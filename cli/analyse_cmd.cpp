@@ -1,7 +1,7 @@
 // splicora-cli analyse: the analysis of one or more files, as the window shows
 // it or as JSON Lines.
 #include <algorithm>
-#include <cstdio>
+#include <iostream>
 
 #include "analysis.h"
 #include "args.h"
@@ -67,7 +67,7 @@ int analyseOne(const std::string& path, const AnalyseOptions& opt) {
     if (r.complete || opt.json) {
         writeOut(text);
     } else {
-        std::fputs(text.c_str(), stderr);
+        std::cerr << text;
     }
     if (!r.complete && opt.json) printError("analyse: " + path + ": " + lastLogLine(host.log));
     return r.complete ? 0 : 1;

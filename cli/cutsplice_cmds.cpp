@@ -1,8 +1,7 @@
 // splicora-cli cut and splice: the cut and replace buttons without a window.
+#include <algorithm>
 #include <filesystem>
 #include <iostream>
-#include <limits>
-#include <optional>
 
 #include "analysis.h"
 #include "args.h"
