@@ -49,6 +49,10 @@ int64_t id3v2TagSize(ByteReader& in, bool& ok) {
     return 10 + size + (footer ? 10 : 0);
 }
 
+// The first-frame search asks to yield once per this many positions: each
+// position costs a few nanoseconds, a yield request far more.
+constexpr int64_t kSearchYieldEvery = 4096;
+
 class Analysis {
 public:
     Analysis(const string& path, AnalysisHost& host, FileSystem& fs)
@@ -122,6 +126,16 @@ private:
         int64_t skip = tag > 0 ? std::min<int64_t>(tag, m_fileSize) : 1;
         bool found = false;
         while (skip + 1 < m_fileSize) {
+            // A long stretch without a frame (a damaged file, a file of
+            // zeros) lets the window's events run as the scan does, and
+            // closing the window stops the search.
+            if (skip % kSearchYieldEvery == 0) {
+                m_host.processEvents();
+                if (m_host.shouldStop()) {
+                    m_r.stopped = true;
+                    return false;
+                }
+            }
             if (!read4(skip + 1)) return false;
             if (isStrictFrameStart(m_buf)) {
                 found = true;
@@ -182,6 +196,7 @@ private:
         int32_t posSeconds = 0;
         m_r.scanned = true;
         m_r.lastFrameLen = 0;
+        m_r.frameKind = {m_first.layerCode, m_rate};
         log(string(t::kScanStart));
         auto& index = m_r.frameIndex;
         index.clear();

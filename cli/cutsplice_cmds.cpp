@@ -114,11 +114,13 @@ int runCut(const std::vector<std::string>& args) {
     req.lastFrameLen = r.lastFrameLen;
     req.check1 = noRecord ? 1 : 0;
     req.noClobber = a.has("no-clobber");
+    req.frameKind = r.frameKind;
     LogText log;
     const cutsplice::ExtractResult res = cutsplice::extract(req, log);
     if (!res.existingOutput.empty()) refuseClobber("cut", res.existingOutput);
     printCut(json, res.written, res.cutPath, res.recordPath, log.text);
-    return res.written ? 0 : 1;
+    // A cut without the record that was asked for cannot be spliced back.
+    return res.written && !res.recordFailed ? 0 : 1;
 }
 
 int runSplice(const std::vector<std::string>& args) {

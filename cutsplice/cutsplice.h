@@ -8,6 +8,7 @@
 #include <string>
 
 #include "file_io.h"
+#include "header.h"
 
 namespace splicora::cutsplice {
 
@@ -26,12 +27,16 @@ struct ExtractRequest {
     int check1 = 0;  // 0 unticked, 1 ticked (no record), 2 greyed
     // Refuse, before writing anything, when the cut or its record exists.
     bool noClobber = false;
+    // The analysed file's frames: the bytes at startPos must still start one
+    // of this kind, or the source has changed since the analysis.
+    analysis::FrameKind frameKind;
 };
 
 struct ExtractResult {
     bool written = false;
     std::string cutPath;
-    std::string recordPath;  // empty when no record
+    std::string recordPath;     // empty when no record
+    bool recordFailed = false;  // the cut was written, its record was asked for but not
     // The output whose presence made noClobber refuse.
     std::string existingOutput;
 };
