@@ -79,7 +79,8 @@ struct Source {
                 analysed.frameIndex[start - 1],
                 analysed.frameIndex[end - 1],
                 analysed.lastFrameLen,
-                check1};
+                check1,
+                analysed.frameKind};
     }
     cutsplice::ExtractResult extract(int32_t start, int32_t end) const {
         Log log;
