@@ -44,10 +44,6 @@ void printCut(bool json, bool written, const std::string& cutPath, const std::st
     printLog(json, written, log, o);
 }
 
-void refuseClobber(const std::string& command, const std::string& existing) {
-    printError(command + ": " + existing + " already exists; nothing was written (--no-clobber)");
-}
-
 }  // namespace
 
 int runCut(const std::vector<std::string>& args) {

@@ -33,7 +33,7 @@ completion)
     dir=$(mktemp -d)
     trap 'rm -rf "$dir"' EXIT
     mkdir "$dir/sub"
-    touch "$dir/a.mp3" "$dir/b.MP2" "$dir/c.txt" "$dir/a-(1-2).ini"
+    touch "$dir/a.mp3" "$dir/b.MP2" "$dir/c.txt" "$dir/a-(1-2).ini" "$dir/a-(1-2).wav"
     cd "$dir"
     # complete WORD... : the words offered for the last word of the line
     complete_line() {
@@ -51,14 +51,19 @@ completion)
         got=$(complete_line "$@")
         [ "$got" = "$want" ] || fail "splicora-cli $*: got '$got', want '$want'"
     }
-    expect "--help --version -V -h analyse cut splice " ""
+    expect "--help --version -V -h analyse cut export overview splice " ""
     expect "cut " c
     expect "--no-clobber --no-record " cut --n
     expect "--summary " analyse --s
-    expect "-- --help --json --no-clobber -n " splice -
+    expect "-- --from-wav --help --json --no-clobber -n " splice -
     expect "a.mp3 b.MP2 sub " analyse ""
     expect "a-(1-2).ini sub " splice -n ""
     expect "end " cut a.mp3 1 ""
+    expect "end " export -n a.mp3 1:00 e
+    expect "" overview --columns ""
+    expect "a.mp3 b.MP2 sub " overview --columns 400 ""
+    expect "a-(1-2).wav sub " splice --from-wav "a-(1-2).ini" ""
+    expect "" splice "a-(1-2).ini" ""
     expect "" cut a.mp3 ""
     expect "a.mp3 b.MP2 sub " analyse -- --j ""
     ;;
