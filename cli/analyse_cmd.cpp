@@ -39,9 +39,9 @@ struct AnalyseOptions {
     bool heading = false;  // several files: a heading line before each one's text
 };
 
-// Analyses one file and prints its result whole, in one write (a JSON line
-// with the frame index in pieces, under a lock on stdout). Returns the file's
-// exit code.
+// Analyses one file and prints its result whole: the text in one write, the
+// JSON line under a write lock on stdout (with the frame index, in pieces).
+// Returns the file's exit code.
 int analyseOne(const std::string& path, const AnalyseOptions& opt) {
     CaptureHost host;
     const analysis::AnalysisResult r = analysis::analyse(path, host);

@@ -14,7 +14,7 @@ FileSource::~FileSource() {
 
 mpg123_ssize_t FileSource::readCb(void* h, void* out, size_t count) {
     auto* s = static_cast<FileSource*>(h);
-    if (s->stop && s->stop->load(std::memory_order_relaxed)) return 0;
+    if (s->shouldStop && s->shouldStop()) return 0;
     auto* dst = static_cast<unsigned char*>(out);
     size_t done = 0;
     const int64_t len = s->end - s->begin;

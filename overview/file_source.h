@@ -6,8 +6,8 @@
 
 #include <mpg123.h>
 
-#include <atomic>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 namespace splicora::overview {
@@ -20,8 +20,10 @@ struct FileSource {
     std::vector<unsigned char> buf = std::vector<unsigned char>(64 * 1024);
     int64_t bufStart = 0;  // relative position of buf[0]
     size_t bufLen = 0;
-    // When set and true, reading ends: libmpg123 sees the end of the file.
-    const std::atomic<bool>* stop = nullptr;
+    // When set and it answers true, reading ends: libmpg123 sees the end of
+    // the file. Asked at every read, so that a stop also ends a long search
+    // for a frame inside one libmpg123 call.
+    std::function<bool()> shouldStop;
 
     FileSource() = default;
     FileSource(const FileSource&) = delete;

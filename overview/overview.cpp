@@ -49,7 +49,6 @@ class Job {
             m_stop.store(true);
         return m_stop.load(std::memory_order_relaxed);
     }
-    const std::atomic<bool>& stopFlag() const { return m_stop; }
 
     void deliver(int64_t first, const std::vector<uint8_t>& peaks) {
         if (peaks.empty()) return;
@@ -123,7 +122,7 @@ class Batch {
 // has set one.
 void firstWorker(Job& job, const std::string& path, const Options& options) {
     WorkerCount counted;
-    PeakDecoder decoder(job.stopFlag());
+    PeakDecoder decoder([&job] { return job.shouldStop(); });
     if (!decoder.open(path, options.downSample)) return;
     Batch batch(job);
     int64_t frame = 0;
@@ -145,7 +144,7 @@ void firstWorker(Job& job, const std::string& path, const Options& options) {
 // worker is not already past it.
 void secondWorker(Job& job, const std::string& path, const Options& options) {
     WorkerCount counted;
-    PeakDecoder decoder(job.stopFlag());
+    PeakDecoder decoder([&job] { return job.shouldStop(); });
     if (!decoder.open(path, options.downSample) || !decoder.scan()) return;
     const int64_t n = decoder.frameCount();
     job.reportCount(n, true);

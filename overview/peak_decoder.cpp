@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstring>
 #include <mutex>
+#include <utility>
 
 #include "overview.h"
 
@@ -26,7 +27,9 @@ constexpr int kRetries = 8;                // passes over frames libmpg123 canno
 
 }  // namespace
 
-PeakDecoder::PeakDecoder(const std::atomic<bool>& stop) : m_stop(stop) { initLibrary(); }
+PeakDecoder::PeakDecoder(std::function<bool()> shouldStop) : m_shouldStop(std::move(shouldStop)) {
+    initLibrary();
+}
 
 PeakDecoder::~PeakDecoder() {
     if (m_mh) {
@@ -42,7 +45,7 @@ bool PeakDecoder::open(const std::string& path, int downSample) {
     if (fd < 0) return false;
     m_src = std::make_unique<FileSource>();
     m_src->fd = fd;
-    m_src->stop = &m_stop;
+    m_src->shouldStop = m_shouldStop;
     m_src->buf.resize(kReadBlock);
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return false;
@@ -78,7 +81,7 @@ int64_t PeakDecoder::frameCount() const {
     return n > 0 ? int64_t(n) : 0;
 }
 
-bool PeakDecoder::scan() { return m_mh && mpg123_scan(m_mh) == MPG123_OK && !m_stop; }
+bool PeakDecoder::scan() { return m_mh && mpg123_scan(m_mh) == MPG123_OK && !m_shouldStop(); }
 
 bool PeakDecoder::seekFrame(int64_t frame) {
     return m_mh && mpg123_seek_frame(m_mh, off_t(frame), SEEK_SET) >= 0;
@@ -86,7 +89,7 @@ bool PeakDecoder::seekFrame(int64_t frame) {
 
 bool PeakDecoder::next(int64_t& frame, uint8_t& peak) {
     if (!m_mh) return false;
-    for (int tries = 0; tries < kRetries && !m_stop.load(std::memory_order_relaxed);) {
+    for (int tries = 0; tries < kRetries && !m_shouldStop();) {
         off_t num = 0;
         unsigned char* audio = nullptr;
         size_t bytes = 0;

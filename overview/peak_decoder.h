@@ -3,8 +3,8 @@
 // never shared.
 #pragma once
 
-#include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -14,9 +14,10 @@ namespace splicora::overview {
 
 class PeakDecoder {
   public:
-    // stop, when set, ends reading at once: the decoder then sees the end of
-    // the file, which also ends a header scan early.
-    explicit PeakDecoder(const std::atomic<bool>& stop);
+    // shouldStop, asked at every read and between frames, ends reading at
+    // once when it answers true: the decoder then sees the end of the file,
+    // which also ends a header scan or a long search for a frame early.
+    explicit PeakDecoder(std::function<bool()> shouldStop);
     ~PeakDecoder();
     PeakDecoder(const PeakDecoder&) = delete;
     PeakDecoder& operator=(const PeakDecoder&) = delete;
@@ -37,7 +38,7 @@ class PeakDecoder {
     bool next(int64_t& frame, uint8_t& peak);
 
   private:
-    const std::atomic<bool>& m_stop;
+    std::function<bool()> m_shouldStop;
     std::unique_ptr<FileSource> m_src;
     mpg123_handle_struct* m_mh = nullptr;
 };
