@@ -1,5 +1,6 @@
 // splicora-cli cut and splice: the cut and replace buttons without a window.
 #include <algorithm>
+#include <charconv>
 #include <filesystem>
 #include <iostream>
 
@@ -42,6 +43,34 @@ void printCut(bool json, bool written, const std::string& cutPath, const std::st
     cutPath.empty() ? o.addNull("cut_path") : o.add("cut_path", cutPath);
     recordPath.empty() ? o.addNull("record_path") : o.add("record_path", recordPath);
     printLog(json, written, log, o);
+}
+
+// The write-back's report on the edited cut and the seams, as JSON members.
+void addWriteBackReport(JsonObject& o, const cutsplice::ReplaceResult& res) {
+    JsonObject leftOut;
+    leftOut.add("id3v2", res.leftOut.id3v2)
+        .add("metadata_frame", res.leftOut.metadataFrame)
+        .add("trailing_tags", res.leftOut.trailingTags);
+    o.addJson("left_out", leftOut.str());
+    o.add("header_updated", res.headerUpdated);
+    std::string seams = "[";
+    for (const cutsplice::SeamResult& s : res.seams) {
+        char seconds[32];  // to_chars: a decimal point whatever the locale
+        const auto end = std::to_chars(seconds, seconds + sizeof seconds, s.seconds,
+                                       std::chars_format::fixed, 3);
+        JsonObject seam;
+        seam.add("seam", int64_t{s.seam})
+            .add("position", s.position)
+            .addJson("seconds", std::string_view(seconds, static_cast<size_t>(end.ptr - seconds)))
+            .add("frames_affected", int64_t{s.framesAffected})
+            .add("frames_silenced", int64_t{s.framesSilenced});
+        seams += (seams.size() > 1 ? "," : "") + seam.str();
+    }
+    o.addJson("seams", seams + "]");
+    res.encoderDelay ? o.add("encoder_delay", int64_t{*res.encoderDelay})
+                     : o.addNull("encoder_delay");
+    res.encoderPadding ? o.add("encoder_padding", int64_t{*res.encoderPadding})
+                       : o.addNull("encoder_padding");
 }
 
 }  // namespace
@@ -121,20 +150,21 @@ int runCut(const std::vector<std::string>& args) {
 
 int runSplice(const std::vector<std::string>& args) {
     Arguments a;
-    if (const int bad =
-            readArguments(args, "splice", {{"json"}, {"no-clobber", 'n'}}, {"RECORD"}, a))
+    if (const int bad = readArguments(
+            args, "splice", {{"json"}, {"no-clobber", 'n'}, {"repair-seams"}}, {"RECORD"}, a))
         return bad;
     const std::string& record = a.operand(0);
     const bool json = a.has("json");
     cutsplice::ReplaceOptions options;
     options.noClobber = a.has("no-clobber");
+    options.repairSeams = a.has("repair-seams");
 
     LogText log;
-    const cutsplice::ReplaceResult res =
-        cutsplice::replaceFromRecord(record, log, analysis::realFileSystem(), options);
+    const cutsplice::ReplaceResult res = cutsplice::replaceFromRecord(record, log, options);
     if (!res.existingOutput.empty()) refuseClobber("splice", res.existingOutput);
     JsonObject o;
     res.written ? o.add("output_path", res.outputPath) : o.addNull("output_path");
+    addWriteBackReport(o, res);
     printLog(json, res.written, log.text, o);
     return res.written ? 0 : 1;
 }

@@ -81,6 +81,12 @@ JsonObject& JsonObject::addNull(std::string_view k) {
     return *this;
 }
 
+JsonObject& JsonObject::addJson(std::string_view k, std::string_view json) {
+    key(k);
+    m_body += json;
+    return *this;
+}
+
 JsonObject& JsonObject::add(std::string_view k, const std::vector<int32_t>& values) {
     key(k);
     m_body += "[";

@@ -28,6 +28,8 @@ class JsonObject {
         return add(key, static_cast<int64_t>(value));
     }
     JsonObject& addNull(std::string_view key);
+    // A value that is JSON text already: a nested object or array, a number.
+    JsonObject& addJson(std::string_view key, std::string_view json);
     JsonObject& add(std::string_view key, const std::vector<int32_t>& values);
     std::string str() const { return "{" + m_body + "}"; }
 

@@ -5,6 +5,7 @@
 #include "cut_record.h"
 #include "texts.h"
 #include "utf8.h"
+#include "write_back.h"
 
 namespace splicora::cutsplice {
 
@@ -178,7 +179,12 @@ ExtractResult extract(const ExtractRequest& req, LogSink& log, analysis::FileSys
 }
 
 ReplaceResult replaceFromRecord(const std::string& recordPath, LogSink& log,
-                                analysis::FileSystem& fs, const ReplaceOptions& options) {
+                                analysis::FileSystem& fs) {
+    return replaceFromRecord(recordPath, log, ReplaceOptions{}, fs);
+}
+
+ReplaceResult replaceFromRecord(const std::string& recordPath, LogSink& log,
+                                const ReplaceOptions& options, analysis::FileSystem& fs) {
     ReplaceResult result;
     CutRecord rec;
     std::string reason;
@@ -245,11 +251,27 @@ ReplaceResult replaceFromRecord(const std::string& recordPath, LogSink& log,
         log.mesOut(withReason(texts::kRecordReadFailed, std::string(texts::kReasonNoFrameAtStart)));
         return {};  // last_frame_len stays as it was
     }
+
+    // The audio of the edited cut, past the tags and the metadata frame an
+    // editor wrote around it, and the original cut's first audio frame.
+    WriteBackPlan plan;
+    {
+        const auto layout = readSourceLayout(*source, rec.startPos, tailPos);
+        const auto audio = layout ? findCutAudio(*cut, *source, *layout) : std::nullopt;
+        if (!audio) {
+            log.mesOut(std::string(texts::kReplaceCopyFailed));
+            return result;
+        }
+        plan.layout = *layout;
+        plan.audio = *audio;
+    }
+
     // Header bytes 2 to 4 of the source's start frame and of the edited cut's
-    // first frame; reads past either end give zeros.
+    // first audio frame (past a metadata frame on either side); reads past
+    // either end give zeros.
     std::array<uint8_t, 3> a{}, b{};
-    if (!source->read(int64_t{rec.startPos} + 1, a.data(), a.size()) ||
-        !cut->read(2, b.data(), b.size())) {
+    if (!source->read(plan.layout.firstAudio + 1, a.data(), a.size()) ||
+        !cut->read(plan.audio.firstAudio + 1, b.data(), b.size())) {
         log.mesOut(std::string(texts::kReplaceCopyFailed));
         return result;
     }
@@ -264,6 +286,12 @@ ReplaceResult replaceFromRecord(const std::string& recordPath, LogSink& log,
                 log.mesOut(std::string(kHeaderMasks[i].message));
             }
         }
+        return result;
+    }
+
+    // What the copies change: the output's header, the frames at the seams.
+    if (!planWriteBack(*source, *cut, options, plan)) {
+        log.mesOut(std::string(texts::kReplaceCopyFailed));
         return result;
     }
 
@@ -282,22 +310,23 @@ ReplaceResult replaceFromRecord(const std::string& recordPath, LogSink& log,
 
     if (rec.startPos > 1) {
         log.mesOut(std::string(texts::kStep1Start));
-        if (!analysis::copyRange(*source, 1, int64_t{rec.startPos} - 1, *out, &why))
-            return failCopy();
+        if (!copyHead(*source, plan, *out, &why)) return failCopy();
         log.mesOut(std::string(texts::kStep1End));
     } else {
         log.mesOut(std::string(texts::kStep1Skip));
     }
 
     log.mesOut(std::string(texts::kStep2Start));
-    if (!analysis::copyRange(*cut, 1, cut->size(), *out, &why)) return failCopy();
+    if (!copyEditedAudio(*cut, plan, *out, &why)) return failCopy();
     log.mesOut(std::string(texts::kStep2End));
+    if (const auto line = leftOutLine(plan.audio)) log.mesOut(*line);
     cut.reset();
 
     const bool tail = tailPos <= sourceLen;
     if (tail) {
         log.mesOut(std::string(texts::kStep3Start));
-        if (!analysis::copyRange(*source, tailPos, sourceLen - tailPos + 1, *out, &why))
+        if (!copyPiece(*source, tailPos, sourceLen - tailPos + 1, *out, plan.sourcePatches,
+                       nullptr, &why))
             return failCopy();
     } else {
         log.mesOut(std::string(texts::kStep3Skip));
@@ -310,6 +339,7 @@ ReplaceResult replaceFromRecord(const std::string& recordPath, LogSink& log,
     if (tail) log.mesOut(std::string(texts::kStep3End));
     result.written = true;
     result.outputPath = outPath;
+    reportWriteBack(plan, result, log);
     return result;
 }
 

@@ -5,7 +5,9 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "file_io.h"
 #include "header.h"
@@ -14,7 +16,7 @@ namespace splicora::cutsplice {
 
 // mes_out: one line into the processing log; the host appends CR LF.
 class LogSink {
-public:
+  public:
     virtual ~LogSink() = default;
     virtual void mesOut(const std::string& line) = 0;
 };
@@ -44,6 +46,29 @@ struct ExtractResult {
 ExtractResult extract(const ExtractRequest& req, LogSink& log,
                       analysis::FileSystem& fs = analysis::realFileSystem());
 
+struct ReplaceOptions {
+    // Silence the frames right after a seam that would decode the other
+    // side's bytes as their own (Layer III).
+    bool repairSeams = false;
+    bool noClobber = false;  // refuse, before writing anything, when the output exists
+};
+
+// Bytes of the edited cut that were not written back, by what they were.
+struct LeftOut {
+    int64_t id3v2 = 0;
+    int64_t metadataFrame = 0;  // a leading Xing, Info or VBRI frame
+    int64_t trailingTags = 0;   // ID3v1, APEv2, Lyrics3 at the end
+};
+
+// A Layer III seam: 1 between head and edited cut, 2 between edited cut and tail.
+struct SeamResult {
+    int seam = 0;
+    int64_t position = 0;  // 1-based byte position of the seam in the output
+    double seconds = 0;    // its time in the output
+    int framesAffected = 0;
+    int framesSilenced = 0;
+};
+
 struct ReplaceResult {
     bool recordRead = false;  // when true the caller sets its last_frame_len to lastFrameLen,
                               // however the command ended afterwards
@@ -52,14 +77,17 @@ struct ReplaceResult {
     std::string outputPath;  // set when written
     // The output whose presence made noClobber refuse.
     std::string existingOutput;
-};
-
-struct ReplaceOptions {
-    bool noClobber = false;  // refuse, before writing anything, when the output exists
+    // Set when written:
+    LeftOut leftOut;
+    bool headerUpdated = false;  // the output's Xing/Info header was corrected
+    std::vector<SeamResult> seams;
+    std::optional<int> encoderDelay, encoderPadding;  // from the edited cut's encoder tag
 };
 
 ReplaceResult replaceFromRecord(const std::string& recordPath, LogSink& log,
-                                analysis::FileSystem& fs = analysis::realFileSystem(),
-                                const ReplaceOptions& options = {});
+                                analysis::FileSystem& fs = analysis::realFileSystem());
+ReplaceResult replaceFromRecord(const std::string& recordPath, LogSink& log,
+                                const ReplaceOptions& options,
+                                analysis::FileSystem& fs = analysis::realFileSystem());
 
 }  // namespace splicora::cutsplice

@@ -70,6 +70,36 @@ inline constexpr std::string_view kReplaceCopyFailed =
 inline constexpr std::string_view kReplaceWriteFailed =
     "置き換えたファイルを書き込めません。置き換えを中止します。(";
 
+// Write-back of what editors write. Left out: "書き戻すファイルの" item { "と" item }
+// "を除きました", an item being a name and, for tags, "(" bytes "バイト)".
+inline constexpr std::string_view kLeftOutStart = "書き戻すファイルの";
+inline constexpr std::string_view kLeftOutAnd = "と";
+inline constexpr std::string_view kLeftOutEnd = "を除きました";
+inline constexpr std::string_view kBytesOpen = "(";
+inline constexpr std::string_view kBytesClose = "バイト)";
+inline constexpr std::string_view kId3v2Tag = "ID3v2タグ";
+inline constexpr std::string_view kXingFrame = "Xingフレーム";
+inline constexpr std::string_view kInfoFrame = "Infoフレーム";
+inline constexpr std::string_view kVbriFrame = "VBRIフレーム";
+inline constexpr std::string_view kId3v1Tag = "ID3v1タグ";
+inline constexpr std::string_view kApev2Tag = "APEv2タグ";
+inline constexpr std::string_view kLyrics3Tag = "Lyrics3タグ";
+inline constexpr std::string_view kTrailingId3v2Tag = "末尾のID3v2タグ";
+// The output's header: "出力の" frame name "のフレーム数とバイト数を書き換えました".
+inline constexpr std::string_view kHeaderUpdatedStart = "出力の";
+inline constexpr std::string_view kHeaderUpdatedEnd = "のフレーム数とバイト数を書き換えました";
+// Seams: "継ぎ目" n "(" m "分" s "秒): " and one of the endings.
+inline constexpr std::string_view kSeam = "継ぎ目";
+inline constexpr std::string_view kSeamTimeOpen = "(";
+inline constexpr std::string_view kSeamTimeClose = "): ";
+inline constexpr std::string_view kSeamAffected =
+    "フレームが前のデータを参照しているため雑音が出ることがあります";
+inline constexpr std::string_view kSeamSilenced = "フレームを無音にしました";
+// "書き戻すファイルのエンコーダー遅延: " d "ミリ秒、パディング: " p "ミリ秒"
+inline constexpr std::string_view kDelayStart = "書き戻すファイルのエンコーダー遅延: ";
+inline constexpr std::string_view kDelayPadding = "ミリ秒、パディング: ";
+inline constexpr std::string_view kMilliseconds = "ミリ秒";
+
 // Short reasons, shown inside the brackets above.
 inline constexpr std::string_view kReasonWriteFailed = "書き込みに失敗しました";
 inline constexpr std::string_view kReasonReadFailed = "読み込みに失敗しました";

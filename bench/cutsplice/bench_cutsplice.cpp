@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -19,9 +20,10 @@
 #include <string>
 #include <vector>
 
-#include "cut_record.h"
 #include "bench_util.h"
+#include "cut_record.h"
 #include "cutsplice.h"
+#include "info_frame.h"
 
 using namespace splicora;
 using Clock = std::chrono::steady_clock;
@@ -35,7 +37,7 @@ constexpr int32_t kFrame = 417;       // 128 kb/s 44.1 kHz, no padding
 constexpr int kRuns = 5;              // each figure is the best of these
 
 class NullLog : public cutsplice::LogSink {
-public:
+  public:
     void mesOut(const std::string& line) override { last = line; }
     std::string last;
 };
@@ -43,7 +45,7 @@ public:
 // Wraps the real file system in reader and writer types of its own, so that
 // copies take the fixed-size buffer instead of the kernel copy.
 class BufferedFs : public analysis::FileSystem {
-public:
+  public:
     std::unique_ptr<analysis::ByteReader> openReader(const std::string& p,
                                                      analysis::OpenError& e) override {
         auto r = analysis::realFileSystem().openReader(p, e);
@@ -59,7 +61,7 @@ public:
     }
     bool exists(const std::string& p) override { return analysis::realFileSystem().exists(p); }
 
-private:
+  private:
     struct Reader : analysis::ByteReader {
         explicit Reader(std::unique_ptr<analysis::ByteReader> r) : in(std::move(r)) {}
         int64_t size() const override { return in->size(); }
@@ -112,6 +114,31 @@ bool timeInTurns(std::vector<Action>& actions) {
         }
     }
     return true;
+}
+
+// Turns the first frame of path into an Info frame (frames, bytes, seek
+// table, an encoder tag with a valid CRC), as an encoder writes it.
+bool writeInfoFrame(const std::string& path, int64_t fileSize) {
+    std::vector<uint8_t> frame(kFrame, 0);
+    const uint8_t header[4] = {0xFF, 0xFB, 0x90, 0x64};
+    std::copy(header, header + 4, frame.begin());
+    const char* info = "Info\0\0\0\x0F";  // marker, flags: frames, bytes, seek table, scale
+    std::copy(info, info + 8, frame.begin() + 36);
+    const char* encoder = "LAME3.100";
+    std::copy(encoder, encoder + 9, frame.begin() + 36 + 120);
+    const auto m = cutsplice::findMetadataFrame(frame);
+    if (!m || !m->tag) return false;
+    std::array<uint8_t, 100> toc{};
+    for (int i = 0; i < 100; ++i) toc[i] = static_cast<uint8_t>(i * 256 / 100);
+    cutsplice::applyMetadataUpdate(frame, *m,
+                                   {.frames = static_cast<uint32_t>(fileSize / kFrame - 1),
+                                    .bytes = static_cast<uint32_t>(fileSize),
+                                    .toc = toc,
+                                    .musicLength = static_cast<uint32_t>(fileSize),
+                                    .musicCrc = 0});
+    std::fstream f(path, std::ios::binary | std::ios::in | std::ios::out);
+    f.write(reinterpret_cast<const char*>(frame.data()), kFrame);
+    return static_cast<bool>(f);
 }
 
 }  // namespace
@@ -179,6 +206,25 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "bench_cutsplice: unexpected output sizes\n");
         rc = 1;
     }
+    // The same write-back when the source starts with an Info frame: first
+    // with the unedited cut (the frame counts are compared, the header stays),
+    // then with a cut one frame shorter (the header is corrected: frame count,
+    // seek table and music CRC over the whole output).
+    std::vector<Action> infoUnedited{
+        {"Info, unedited cut", [&] { return doReplace(real); }, outName},
+        {"cp of the output", [&] { return runCp(outName, copyName) == 0; }, copyName},
+    };
+    std::vector<Action> infoEdited{
+        {"Info, cut 1 frame less", [&] { return doReplace(real); }, outName},
+        {"cp of the output", [&] { return runCp(outName, copyName) == 0; }, copyName},
+    };
+    if (rc == 0 && (!writeInfoFrame(source, sourceSize) || !timeInTurns(infoUnedited))) rc = 1;
+    if (rc == 0) {
+        std::filesystem::resize_file(cutName, static_cast<uintmax_t>(kGiB - kFrame));
+        if (!timeInTurns(infoEdited)) rc = 1;
+    }
+    if (rc != 0)
+        std::fprintf(stderr, "bench_cutsplice: an Info-frame run failed: %s\n", log.last.c_str());
     std::error_code ec;
     std::filesystem::remove_all(dir, ec);
     if (rc != 0) return rc;
@@ -189,13 +235,14 @@ int main(int argc, char** argv) {
         "turns)\n",
         sourceSize / mib, kGiB / mib, sourceSize / mib, kRuns);
     std::printf("%-22s %8s %8s %7s\n", "", "time", "cp", "ratio");
-    for (const auto* group : {&extraction, &replacement}) {
+    for (const auto* group : {&extraction, &replacement, &infoUnedited, &infoEdited}) {
         const double cp = group->back().best;
         for (size_t i = 0; i + 1 < group->size(); ++i) {
             const Action& a = (*group)[i];
             std::printf("%-22s %7.3fs %7.3fs %7.2f\n", a.name, a.best, cp, a.best / cp);
         }
     }
-    std::printf("peak memory (VmHWM) %.1f MiB (target < 64 MiB)\n", splicora::bench::peakKiB() / 1024.0);
+    std::printf("peak memory (VmHWM) %.1f MiB (target < 64 MiB)\n",
+                splicora::bench::peakKiB() / 1024.0);
     return 0;
 }

@@ -83,6 +83,15 @@ TEST_F(CutSpliceCli, CutThenSpliceJson) {
                 .add("log",
                      "置き換え処理 1/3 start\r\n置き換え処理 1/3 end\r\n置き換え処理 2/3 start\r\n"
                      "置き換え処理 2/3  end\r\n置き換え処理 3/3 start\r\n置き換え処理 3/3 end\r\n")
+                // Nothing left out, nothing changed; both seams clean.
+                .addJson("left_out", R"({"id3v2":0,"metadata_frame":0,"trailing_tags":0})")
+                .add("header_updated", false)
+                .addJson("seams",
+                         R"([{"seam":1,"position":3903,"seconds":0.209,"frames_affected":0,)"
+                         R"("frames_silenced":0},{"seam":2,"position":104631,"seconds":6.504,)"
+                         R"("frames_affected":0,"frames_silenced":0}])")
+                .addNull("encoder_delay")
+                .addNull("encoder_padding")
                 .str() +
             "\n");
     EXPECT_EQ(readFile(out), m_bytes);  // the unedited cut gives the source back
@@ -127,6 +136,8 @@ TEST_F(CutSpliceCli, RefusalsAndBadArguments) {
         {{"cut", m_source, "1", "5", "--bogus"}, 2},
         {{"splice"}, 2},
         {{"splice", "a.ini", "b.ini"}, 2},
+        {{"splice", "--repair-seams"}, 2},
+        {{"splice", "--repair-seams", (m_dir / "none.ini").string()}, 1},
     };
     for (const auto& c : cases) {
         const Outcome r = cli(c.args);

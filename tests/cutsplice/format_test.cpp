@@ -7,57 +7,13 @@
 #include <string_view>
 
 #include "crc16.h"
-#include "editor_tags.h"
 #include "info_frame.h"
 #include "layer3_side_info.h"
-#include "mpeg_frame.h"
-#include "test_util.h"
+#include "seam_test_util.h"
 
 using namespace splicora;
 using namespace splicora::cutsplice;
 using namespace splicora::testing;
-
-namespace {
-
-std::span<const uint8_t> bytesOf(std::string_view s) {
-    return {reinterpret_cast<const uint8_t*>(s.data()), s.size()};
-}
-std::span<uint8_t> bytesOf(Bytes& s) { return {reinterpret_cast<uint8_t*>(s.data()), s.size()}; }
-
-// A file of the seam fixtures (made in the "seams" folder of the real-file
-// fixtures), or of the real-file fixtures themselves when named "real/…".
-std::string fixture(const std::string& name) {
-    const char* dir = std::getenv("SPLICORA_FIXTURE_DIR");
-    if (!dir) return {};
-    return name.starts_with("real/") ? std::string(dir) + "/" + name.substr(5)
-                                     : std::string(dir) + "/seams/" + name;
-}
-
-// A real file taken apart: the ID3v2 length, then every frame from there on.
-struct Walked {
-    Bytes bytes;
-    int64_t audioStart = 0;  // 0-based offset of the first frame
-    std::vector<int64_t> frames;
-    int64_t audioEnd = 0;  // one past the last whole frame
-
-    explicit Walked(const std::string& path) : bytes(readFile(path)) {
-        audioStart = id3v2Length(bytesOf(bytes)).value_or(0);
-        int64_t at = audioStart;
-        while (auto h = parseFrameHeader(bytesOf(bytes).subspan(static_cast<size_t>(at)))) {
-            if (at + h->length > static_cast<int64_t>(bytes.size())) break;
-            frames.push_back(at);
-            at += h->length;
-        }
-        audioEnd = at;
-    }
-    std::span<const uint8_t> frame(size_t k) const {
-        const auto all = bytesOf(std::string_view(bytes));
-        const auto h = parseFrameHeader(all.subspan(static_cast<size_t>(frames[k])));
-        return all.subspan(static_cast<size_t>(frames[k]), static_cast<size_t>(h->length));
-    }
-};
-
-}  // namespace
 
 TEST(Crc16, KnownCheckValuesAndPiecewiseFeeding) {
     EXPECT_EQ(crc16Reflected(bytesOf("123456789")), 0xBB3D);
@@ -88,7 +44,7 @@ class EncoderFiles : public SeamFiles, public ::testing::WithParamInterface<cons
 // music length runs from the metadata frame to the last audio byte, and the
 // tag CRC holds. Also after an update of every field.
 TEST_P(EncoderFiles, MetadataFrameAgreesWithTheFileAndSurvivesAnUpdate) {
-    const Walked w(fixture(GetParam()));
+    const Walked w = Walked::file(fixture(GetParam()));
     ASSERT_GT(w.frames.size(), 100u) << GetParam();
     const auto m = findMetadataFrame(w.frame(0));
     ASSERT_TRUE(m) << GetParam();
@@ -145,7 +101,7 @@ TEST(MetadataFrame, AudioFramesAndOtherLayersHaveNone) {
 // Every frame CRC lame wrote is the one computed here; a silenced frame reads
 // main_data_begin 0 and part2_3_length 0 everywhere, with a CRC that holds.
 TEST_F(SeamFiles, FrameCrcAndSilencing) {
-    const Walked w(fixture("lame128_crc.mp3"));
+    const Walked w = Walked::file(fixture("lame128_crc.mp3"));
     int reservoirUsers = 0;
     for (size_t k = 1; k < w.frames.size(); ++k) {
         const auto f = w.frame(k);

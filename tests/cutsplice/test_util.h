@@ -60,10 +60,13 @@ public:
 };
 
 // One frame: the four header bytes, then a body of size - 4 bytes that tells
-// frames apart (its bytes count up from seed).
+// frames apart (its bytes count up from seed). The body's first four bytes are
+// zero, so a Layer III frame's main_data_begin is 0 (with or without CRC): it
+// takes nothing from the frames before it, as at the start of a stream.
 inline Bytes makeFrame(const Bytes& header, size_t size, uint8_t seed) {
     Bytes f = header;
-    for (size_t i = 4; i < size; ++i) f += static_cast<char>(static_cast<uint8_t>(seed + i));
+    for (size_t i = 4; i < size; ++i)
+        f += static_cast<char>(i < 8 ? 0 : static_cast<uint8_t>(seed + i));
     return f;
 }
 

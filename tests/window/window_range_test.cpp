@@ -331,9 +331,11 @@ class WindowRangeTest : public QObject {
         QCOMPARE(FileDialog::instance().lastFilter(), QStringLiteral("(*.ini)|*.ini"));
         const QString out = m_dir.filePath(QStringLiteral("song-rep.mp3"));
         QCOMPARE(readFile(out), source.left(9 * 417) + edited + source.mid(250 * 417));
+        // The steps; a line about the seams follows (the filler reads as Layer III
+        // frames that take data from the frames before them).
         QVERIFY(
             pane(form(), "Text2")
-                .endsWith(QStringLiteral(
+                .contains(QStringLiteral(
                     "置き換え処理 1/3 start\r\n置き換え処理 1/3 end\r\n置き換え処理 2/3 start\r\n"
                     "置き換え処理 2/3  end\r\n置き換え処理 3/3 start\r\n置き換え処理 3/3 "
                     "end\r\n")));

@@ -1,0 +1,327 @@
+// Writing back edited cuts that real encoders made (lame, ffmpeg, twolame):
+// what is left out of the edited cut, the output's corrected header, the
+// Layer III seam report and its repair, and byte-for-byte round trips of
+// unedited cuts.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "analysis.h"
+#include "crc16.h"
+#include "cutsplice.h"
+#include "info_frame.h"
+#include "layer3_side_info.h"
+#include "seam_test_util.h"
+
+using namespace splicora;
+using namespace splicora::cutsplice;
+using namespace splicora::testing;
+
+namespace {
+
+bool run(const std::string& command) { return std::system((command + " 2>&1").c_str()) == 0; }
+
+std::string quoted(const std::string& path) { return "'" + path + "'"; }
+
+// A fixture copied into a folder of its own, analysed, frames start..end cut out.
+struct CutFixture {
+    TempDir dir;
+    std::string source;
+    Bytes sourceBytes;
+    ExtractResult cut;
+    Bytes original;  // the cut as extracted
+    int64_t startPos = 0, tailPos = 0;
+
+    CutFixture(const std::string& name, int32_t start, int32_t end) {
+        sourceBytes = readFile(fixture(name));
+        source = dir.file("src." + name.substr(name.size() - 3));
+        writeFile(source, sourceBytes);
+        prepare(start, end);
+    }
+    void prepare(int32_t start, int32_t end) {
+        analysis::SilentHost host;
+        const analysis::AnalysisResult r = analysis::analyse(source, host);
+        if (!r.complete || r.frameCount() < end) return;  // cut stays unwritten
+        ExtractRequest req;
+        req.sourcePath = source;
+        req.startFrame = start;
+        req.endFrame = end;
+        req.startPos = r.frameIndex[start - 1];
+        req.endPos = r.frameIndex[end - 1];
+        req.lastFrameLen = r.lastFrameLen;
+        RecordingLog log;
+        cut = extract(req, log);
+        original = readFile(cut.cutPath);
+        startPos = req.startPos;
+        tailPos = int64_t{req.endPos} + req.lastFrameLen;
+    }
+    // The original cut decoded at half volume, re-encoded by command (with
+    // "IN" and "OUT" standing for the files) into the cut's place.
+    bool reencode(const std::string& command) const {
+        const std::string wav = dir.file("cut.wav"), in = dir.file("orig." + ext());
+        writeFile(in, original);
+        std::string c = command;
+        c.replace(c.find("IN"), 2, quoted(wav));
+        c.replace(c.find("OUT"), 3, quoted(cut.cutPath));
+        return run("ffmpeg -nostdin -v error -y -i " + quoted(in) + " -af volume=0.5 " +
+                   quoted(wav)) &&
+               run(c);
+    }
+    std::string ext() const { return source.substr(source.size() - 3); }
+    ReplaceResult replace(RecordingLog& log, ReplaceOptions options = {}) const {
+        return replaceFromRecord(cut.recordPath, log, options);
+    }
+    Bytes output() const { return readFile(dir.file("src-rep." + ext())); }
+};
+
+const std::vector<std::string> kSteps = {"置き換え処理 1/3 start", "置き換え処理 1/3 end",
+                                         "置き換え処理 2/3 start", "置き換え処理 2/3  end",
+                                         "置き換え処理 3/3 start", "置き換え処理 3/3 end"};
+
+class WriteBack : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        if (!std::getenv("SPLICORA_FIXTURE_DIR")) GTEST_SKIP() << "SPLICORA_FIXTURE_DIR not set";
+    }
+};
+
+}  // namespace
+
+// Unedited cuts go back whole, the log is the three steps and nothing else,
+// and the report finds nothing: also for a cut starting at the Info frame,
+// behind ffmpeg's ID3v2 tag, with frame CRCs, in VBR and in Layer II.
+TEST_F(WriteBack, UneditedCutsGoBackByteForByte) {
+    const struct {
+        const char* file;
+        int32_t start, end;
+    } cases[] = {
+        {"lame128.mp3", 200, 400},  {"lame128.mp3", 1, 400},       {"ffmpeg128.mp3", 1, 300},
+        {"ffmpeg128.mp3", 50, 700}, {"lame128_crc.mp3", 200, 400}, {"twolame192.mp2", 100, 300},
+    };
+    for (const auto& c : cases) {
+        const std::string what = std::string(c.file) + " " + std::to_string(c.start);
+        CutFixture f(c.file, c.start, c.end);
+        ASSERT_TRUE(f.cut.written) << what;
+        RecordingLog log;
+        const ReplaceResult r = f.replace(log);
+        ASSERT_TRUE(r.written) << what;
+        EXPECT_EQ(f.output(), f.sourceBytes) << what;
+        for (const std::string& line : log.lines)
+            EXPECT_EQ(line.rfind("置き換え処理 ", 0), 0u) << what << ": " << line;
+        EXPECT_EQ(r.leftOut.id3v2 + r.leftOut.metadataFrame + r.leftOut.trailingTags, 0) << what;
+        EXPECT_FALSE(r.headerUpdated) << what;
+        for (const SeamResult& s : r.seams) EXPECT_EQ(s.framesAffected, 0) << what;
+    }
+}
+
+// The last bytes of an unedited cut that look like an ID3v1 tag are the
+// source's audio: the cut goes back whole.
+TEST_F(WriteBack, SourceBytesThatLookLikeATagStay) {
+    CutFixture probe("lame128.mp3", 200, 400);
+    Bytes bytes = probe.sourceBytes;
+    bytes.replace(static_cast<size_t>(probe.tailPos - 1 - 128), 3, "TAG");
+    writeFile(probe.source, bytes);
+    probe.sourceBytes = bytes;
+    probe.prepare(200, 400);
+    RecordingLog log;
+    ASSERT_TRUE(probe.replace(log).written);
+    EXPECT_EQ(probe.output(), bytes);
+}
+
+// Re-encoded cuts: what the encoder wrote around the audio is left out (and
+// logged after step 2/3), the output holds one metadata frame, its first,
+// whose counts, music length and CRCs agree with the output as the source's
+// agreed with the source, and the tail's first frames are reported.
+TEST_F(WriteBack, ReencodedCutsGetOneCorrectHeader) {
+    const struct {
+        const char* what;
+        const char* file;
+        int32_t start, end;
+        const char* encode;
+        const char* leftOutLine;
+        bool id3v2, trailing;
+    } cases[] = {
+        {"lame", "lame128.mp3", 200, 400, "lame --quiet -b 128 IN OUT",
+         "書き戻すファイルのInfoフレームを除きました", false, false},
+        {"lame with tags", "lame128.mp3", 200, 400,
+         "lame --quiet -b 128 --add-id3v2 --tt edit --ta me IN OUT",
+         "書き戻すファイルのID3v2タグ(120バイト)とInfoフレームとID3v1タグ(128バイト)を除きました",
+         true, true},
+        {"ffmpeg", "lame128.mp3", 200, 400,
+         "ffmpeg -nostdin -v error -y -i IN -c:a libmp3lame -b:a 128k OUT", nullptr, true, false},
+        {"ffmpeg into ffmpeg", "ffmpeg128.mp3", 200, 400,
+         "ffmpeg -nostdin -v error -y -i IN -c:a libmp3lame -b:a 128k OUT", nullptr, true, false},
+        {"lame from the start", "lame128.mp3", 1, 400, "lame --quiet -b 128 IN OUT", nullptr, false,
+         false},
+    };
+    for (const auto& c : cases) {
+        CutFixture f(c.file, c.start, c.end);
+        ASSERT_TRUE(f.reencode(c.encode)) << c.what;
+        RecordingLog log;
+        const ReplaceResult r = f.replace(log);
+        ASSERT_TRUE(r.written) << c.what;
+        const Walked src(f.sourceBytes), out(f.output());
+
+        // The log: the steps, the left-out line after step 2/3, then ours.
+        const auto step2End = std::find(log.lines.begin(), log.lines.end(), kSteps[3]);
+        ASSERT_NE(step2End, log.lines.end());
+        const bool fromStart = c.start == 1;
+        if (c.leftOutLine) EXPECT_EQ(*(step2End + 1), c.leftOutLine) << c.what;
+        EXPECT_EQ(r.leftOut.id3v2 > 0, c.id3v2) << c.what;
+        EXPECT_EQ(r.leftOut.metadataFrame > 0, !fromStart) << c.what;
+        EXPECT_EQ(r.leftOut.trailingTags > 0, c.trailing) << c.what;
+        ASSERT_TRUE(r.encoderDelay && r.encoderPadding) << c.what;
+        EXPECT_GT(*r.encoderDelay, 0);
+
+        // One metadata frame, the first; the frames field counts as the source's did.
+        ASSERT_EQ(out.audioStart, src.audioStart) << c.what;
+        ASSERT_EQ(out.audioEnd, static_cast<int64_t>(out.bytes.size())) << c.what;
+        for (size_t k = 1; k < out.frames.size(); ++k)
+            ASSERT_FALSE(findMetadataFrame(out.frame(k))) << c.what << " frame " << k;
+        const auto srcMeta = findMetadataFrame(src.frame(0));
+        const auto outMeta = findMetadataFrame(out.frame(0));
+        ASSERT_TRUE(srcMeta && outMeta && srcMeta->tag && outMeta->tag) << c.what;
+        EXPECT_TRUE(r.headerUpdated) << c.what;
+        EXPECT_EQ(int64_t{*outMeta->frames} - static_cast<int64_t>(out.frames.size()),
+                  int64_t{*srcMeta->frames} - static_cast<int64_t>(src.frames.size()))
+            << c.what;
+        EXPECT_EQ(int64_t{*outMeta->bytes} - static_cast<int64_t>(out.bytes.size()),
+                  int64_t{*srcMeta->bytes} - static_cast<int64_t>(src.bytes.size()))
+            << c.what;
+        EXPECT_TRUE(outMeta->tag->tagCrcValid) << c.what;
+        EXPECT_EQ(outMeta->tag->musicCrc, crc16Reflected(out.range(out.frames[1], out.audioEnd)))
+            << c.what;
+        EXPECT_EQ(outMeta->tag->musicLength, static_cast<uint32_t>(out.audioEnd - out.audioStart))
+            << c.what;
+        // The seek table ascends over the output.
+        const auto toc =
+            out.range(out.frames[0] + outMeta->tocOffset, out.frames[0] + outMeta->tocOffset + 100);
+        EXPECT_TRUE(std::is_sorted(toc.begin(), toc.end())) << c.what;
+        EXPECT_GT(toc[99], 200);
+
+        // Head past its first frame, and the tail, are the source's bytes.
+        const auto head = [&](const Bytes& b) {
+            const auto headerEnd = static_cast<size_t>(out.frames[1]);
+            return fromStart ? Bytes() : b.substr(headerEnd, f.startPos - 1 - headerEnd);
+        };
+        EXPECT_TRUE(head(out.bytes) == head(f.sourceBytes)) << c.what;
+        const size_t tail = f.sourceBytes.size() - static_cast<size_t>(f.tailPos - 1);
+        EXPECT_EQ(out.bytes.substr(out.bytes.size() - tail), f.sourceBytes.substr(f.tailPos - 1))
+            << c.what;
+
+        // The tail's first frames reach back into the edited cut.
+        ASSERT_EQ(r.seams.size(), fromStart ? 1u : 2u) << c.what;
+        const SeamResult& s2 = r.seams.back();
+        EXPECT_EQ(s2.seam, 2);
+        EXPECT_GT(s2.framesAffected, 0) << c.what;
+        EXPECT_EQ(s2.position, static_cast<int64_t>(out.bytes.size() - tail) + 1) << c.what;
+        const auto audioFramesBefore =
+            std::count_if(out.frames.begin() + 1, out.frames.end(),
+                          [&](int64_t at) { return at < s2.position - 1; });
+        EXPECT_NEAR(s2.seconds, audioFramesBefore * 1152 / 44100.0, 0.001) << c.what;
+        EXPECT_EQ(log.lines.back().rfind("書き戻すファイルのエンコーダー遅延: ", 0), 0u) << c.what;
+    }
+}
+
+// An edit that keeps the frames and their reservoir (every global_gain two
+// steps lower) leaves both seams clean and the header as it was.
+TEST_F(WriteBack, LosslessEditHasCleanSeams) {
+    CutFixture f("lame128.mp3", 200, 400);
+    Walked edited(f.original);
+    for (int64_t at : edited.frames) {
+        const FrameHeader h = *parseFrameHeader(edited.range(at, at + 4));
+        // global_gain: 8 bits, 21 bits into each granule/channel's 59 after a
+        // 20-bit preamble (main_data_begin, private bits, scfsi) in joint stereo.
+        for (int gc = 0; gc < 4; ++gc) {
+            const int bit = 8 * (at + 4) + 20 + gc * 59 + 21;
+            int gain = 0;
+            for (int i = 0; i < 8; ++i)
+                gain = (gain << 1) | ((edited.bytes[(bit + i) / 8] >> (7 - (bit + i) % 8)) & 1);
+            gain = std::max(gain - 2, 0);
+            for (int i = 0; i < 8; ++i) {
+                char& byte = edited.bytes[(bit + i) / 8];
+                const int mask = 0x80 >> ((bit + i) % 8);
+                byte = static_cast<char>(((gain >> (7 - i)) & 1) ? (byte | mask) : (byte & ~mask));
+            }
+        }
+        ASSERT_FALSE(h.hasCrc);
+    }
+    ASSERT_NE(edited.bytes, f.original);
+    writeFile(f.cut.cutPath, edited.bytes);
+    RecordingLog log;
+    const ReplaceResult r = f.replace(log);
+    ASSERT_TRUE(r.written);
+    EXPECT_EQ(log.lines, kSteps);
+    EXPECT_FALSE(r.headerUpdated);
+    ASSERT_EQ(r.seams.size(), 2u);
+    EXPECT_EQ(r.seams[0].framesAffected + r.seams[1].framesAffected, 0);
+    EXPECT_EQ(f.output(), f.sourceBytes.substr(0, f.startPos - 1) + edited.bytes +
+                              f.sourceBytes.substr(f.tailPos - 1));
+}
+
+// --repair-seams silences exactly the reported frames: the output differs
+// from the unrepaired one only in their side information (and CRC), those
+// frames read main_data_begin 0 and part2_3_length 0, and ffmpeg decodes it
+// without an error.
+TEST_F(WriteBack, RepairSilencesTheReportedFramesOnly) {
+    for (const char* file : {"lame128.mp3", "lame128_crc.mp3"}) {
+        CutFixture f(file, 200, 400);
+        ASSERT_TRUE(f.reencode(std::string("lame --quiet -b 128 ") +
+                               (std::string(file) == "lame128_crc.mp3" ? "-p " : "") + "IN OUT"));
+        RecordingLog plainLog, repairLog;
+        ASSERT_TRUE(f.replace(plainLog).written);
+        const Bytes plain = f.output();
+        const ReplaceResult r = f.replace(repairLog, {.repairSeams = true});
+        ASSERT_TRUE(r.written);
+        const Walked out(f.output());
+        ASSERT_EQ(out.bytes.size(), plain.size());
+
+        int silenced = 0;
+        for (const SeamResult& s : r.seams) {
+            EXPECT_EQ(s.framesSilenced, s.framesAffected) << file;
+            silenced += s.framesSilenced;
+        }
+        EXPECT_GT(silenced, 0) << file;
+        std::vector<int64_t> changedFrames;
+        for (size_t k = 0; k < out.frames.size(); ++k) {
+            const auto a = out.frame(k);
+            const auto b = bytesOf(std::string_view(plain))
+                               .subspan(static_cast<size_t>(out.frames[k]), a.size());
+            if (std::equal(a.begin(), a.end(), b.begin())) continue;
+            changedFrames.push_back(out.frames[k]);
+            const FrameHeader h = *parseFrameHeader(a);
+            EXPECT_EQ(mainDataBegin(a, h), 0);
+            for (int gr = 0; gr < 2; ++gr)
+                for (int ch = 0; ch < 2; ++ch) EXPECT_EQ(part23Length(a, h, gr, ch), 0);
+            if (h.hasCrc) EXPECT_EQ(layer3FrameCrc(a, h), (a[4] << 8) | a[5]);
+            // Only the side information (and CRC) changed.
+            const size_t sideEnd = static_cast<size_t>(sideInfoOffset(h) + h.sideInfoLength);
+            EXPECT_TRUE(std::equal(a.begin() + sideEnd, a.end(), b.begin() + sideEnd)) << file;
+            EXPECT_TRUE(std::equal(a.begin(), a.begin() + 4, b.begin())) << file;
+        }
+        EXPECT_EQ(static_cast<int>(changedFrames.size()), silenced) << file;
+        // The reported seam 2 frames are the tail's first.
+        EXPECT_EQ(changedFrames.back() - changedFrames.front() < 2000, true);
+        EXPECT_EQ(repairLog.lines.size(), plainLog.lines.size() + r.seams.size() - 1) << file;
+
+        const std::string errors = f.dir.file("errors.txt");
+        ASSERT_TRUE(run("ffmpeg -nostdin -v error -i " + quoted(f.dir.file("src-rep.mp3")) +
+                        " -f null - 2> " + quoted(errors)));
+        EXPECT_EQ(readFile(errors), "") << file;
+    }
+}
+
+// Layer II has no reservoir: no seams, nothing left out of twolame's output.
+TEST_F(WriteBack, LayerTwoHasNoSeams) {
+    CutFixture f("twolame192.mp2", 100, 300);
+    ASSERT_TRUE(f.reencode("twolame --quiet -b 192 IN OUT"));
+    RecordingLog log;
+    const ReplaceResult r = f.replace(log);
+    ASSERT_TRUE(r.written);
+    EXPECT_EQ(log.lines, kSteps);
+    EXPECT_TRUE(r.seams.empty());
+    EXPECT_FALSE(r.headerUpdated);
+    EXPECT_FALSE(r.encoderDelay);
+    EXPECT_EQ(f.output(), f.sourceBytes.substr(0, f.startPos - 1) + readFile(f.cut.cutPath) +
+                              f.sourceBytes.substr(f.tailPos - 1));
+}
