@@ -1,9 +1,8 @@
 // splicora-cli cut and splice: the cut and replace buttons without a window.
+#include <algorithm>
 #include <charconv>
 #include <filesystem>
 #include <iostream>
-#include <limits>
-#include <optional>
 
 #include "analysis.h"
 #include "args.h"
@@ -44,10 +43,6 @@ void printCut(bool json, bool written, const std::string& cutPath, const std::st
     cutPath.empty() ? o.addNull("cut_path") : o.add("cut_path", cutPath);
     recordPath.empty() ? o.addNull("record_path") : o.add("record_path", recordPath);
     printLog(json, written, log, o);
-}
-
-void refuseClobber(const std::string& command, const std::string& existing) {
-    printError(command + ": " + existing + " already exists; nothing was written (--no-clobber)");
 }
 
 // The write-back's report on the edited cut and the seams, as JSON members.

@@ -58,10 +58,6 @@ void printExport(bool json, const gapless::ExportResult& r, const std::string& l
     printResult(json, r.written, log, o);
 }
 
-void refuseClobber(const std::string& command, const std::string& existing) {
-    printError(command + ": " + existing + " already exists; nothing was written (--no-clobber)");
-}
-
 int runSpliceFromWav(const std::vector<std::string>& args) {
     Arguments a;
     // RECORD, then the WAV when it is not the one beside the record.

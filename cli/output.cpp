@@ -36,4 +36,9 @@ void printError(std::string_view message) {
     std::cerr << "splicora-cli: " + std::string(message) + "\n" << std::flush;
 }
 
+void refuseClobber(std::string_view command, std::string_view existing) {
+    printError(std::string(command) + ": " + std::string(existing) +
+               " already exists; nothing was written (--no-clobber)");
+}
+
 }  // namespace splicora::cli

@@ -18,4 +18,7 @@ bool stdoutFailed();
 // One message line on stderr: "splicora-cli: " and message.
 void printError(std::string_view message);
 
+// The one line of a --no-clobber refusal: command's output existing exists.
+void refuseClobber(std::string_view command, std::string_view existing);
+
 }  // namespace splicora::cli

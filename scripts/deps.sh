@@ -10,6 +10,8 @@ if [ "$kind" = test ]; then
   # real encoders for the test files, a sound server with a null sink for the
   # player's tests, and clang for the fuzz-target replay
   pkgs+=(lame twolame ffmpeg pulseaudio pulseaudio-utils clang)
+  # the Debian package's build (dpkg-shlibdeps) and the checks of what it installs
+  pkgs+=(dpkg-dev man-db appstream)
 fi
 missing=()
 for p in "${pkgs[@]}"; do

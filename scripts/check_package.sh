@@ -1,0 +1,46 @@
+#!/usr/bin/env bash
+# Checks the Debian package that `cmake --build build --target package` made:
+# its files, its declared run-time dependencies, and that the command line it
+# holds runs. Usage: scripts/check_package.sh PACKAGE.deb [BUILD_DIR]
+set -euo pipefail
+deb=$1
+build=${2:-$(dirname "$deb")}
+
+fail() {
+    echo "FAIL: $deb: $*" >&2
+    exit 1
+}
+
+contents=$(dpkg-deb --contents "$deb" | awk '{print $NF}')
+for path in \
+    ./usr/bin/splicora \
+    ./usr/bin/splicora-cli \
+    ./usr/share/applications/splicora.desktop \
+    ./usr/share/icons/hicolor/scalable/apps/splicora.svg \
+    ./usr/share/icons/hicolor/256x256/apps/splicora.png \
+    ./usr/share/man/man1/splicora.1.gz \
+    ./usr/share/man/man1/splicora-cli.1.gz \
+    ./usr/share/bash-completion/completions/splicora-cli \
+    ./usr/share/metainfo/org.splicora.splicora.metainfo.xml; do
+    grep -qxF "$path" <<<"$contents" || fail "$path is missing"
+done
+
+# The libraries the programs link, found by dpkg-shlibdeps, and what they
+# load by name at run time.
+depends=$(dpkg-deb --field "$deb" Depends)
+wanted=(libqt6widgets6 libqt6multimedia6 libmpg123-0 fonts-ipafont-gothic qt6-translations-l10n)
+needed=$(objdump -p "$build/cli/splicora-cli" "$build/app/splicora" | awk '/NEEDED/ {print $2}')
+grep -q '^libmp3lame' <<<"$needed" && wanted+=(libmp3lame0)
+grep -q '^libtwolame' <<<"$needed" && wanted+=(libtwolame0)
+for pkg in "${wanted[@]}"; do
+    grep -qE "(^|, )$pkg( |,|$)" <<<"$depends" || fail "Depends lacks $pkg: $depends"
+done
+
+# The packaged command line runs from the unpacked tree.
+root=$(mktemp -d)
+trap 'rm -rf "$root"' EXIT
+dpkg-deb --extract "$deb" "$root"
+version=$(dpkg-deb --field "$deb" Version)
+[ "$("$root/usr/bin/splicora-cli" --version)" = "splicora-cli $version" ] ||
+    fail "splicora-cli --version does not say $version"
+echo "$deb: contents and dependencies as expected"
