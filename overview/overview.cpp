@@ -20,6 +20,7 @@ using Clock = std::chrono::steady_clock;
 // A worker hands its peaks on at least this often, so that a view fills
 // smoothly, and in between keeps them to itself.
 constexpr auto kHandOnEvery = std::chrono::milliseconds(25);
+// The first batch is handed on after this many frames, whatever the time.
 constexpr size_t kFirstBatch = 16;
 // Below this many frames a second worker costs more than it saves.
 constexpr int64_t kMinFramesToSplit = 1000;
@@ -43,7 +44,7 @@ struct WorkerCount {
 // stop flag and the split point.
 class Job {
   public:
-    Job(Sink* sink) : m_sink(sink) {}
+    explicit Job(Sink* sink) : m_sink(sink) {}
 
     bool shouldStop() {
         if (!m_stop.load(std::memory_order_relaxed) && m_sink && m_sink->shouldStop())
