@@ -5,57 +5,157 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
+#include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <vector>
 
 namespace splicora::analysis {
 
+std::string errnoReason(int err) {
+    switch (err) {
+        case ENOENT:
+            return "ファイルが見つかりません";
+        case EACCES:
+        case EPERM:
+            return "アクセスが拒否されました";
+        case EISDIR:
+            return "フォルダーです";
+        case ENOSPC:
+        case EDQUOT:
+            return "ディスクの空き容量が足りません";
+        case EFBIG:
+            return "ファイルが大きすぎます";
+        case EROFS:
+            return "読み取り専用の場所です";
+        case ENAMETOOLONG:
+            return "パスが長すぎます";
+        case ENOTDIR:
+            return "フォルダーが見つかりません";
+        default:
+            return std::strerror(err);
+    }
+}
+
 namespace {
 
-std::string reasonFor(int err) {
-    switch (err) {
-        case ENOENT: return "ファイルが見つかりません";
-        case EACCES:
-        case EPERM: return "アクセスが拒否されました";
-        case EISDIR: return "フォルダーです";
-        case ENOSPC: return "ディスクの空き容量が足りません";
-        case EROFS: return "読み取り専用の場所です";
-        case ENAMETOOLONG: return "パスが長すぎます";
-        case ENOTDIR: return "フォルダーが見つかりません";
-        default: return std::strerror(err);
+constexpr const char* kNotRegular = "通常のファイルではありません";
+constexpr const char* kShrunk = "ファイルが途中で短くなりました";
+constexpr const char* kBadPath = "パスが正しくありません";
+
+// Temporary files that are being written, for removal when a signal ends the
+// program. The paths live in fixed buffers so that a signal handler can read
+// them without allocating; a slot is read only while its state says Live.
+class LiveTemporaries {
+  public:
+    // Returns the slot that now holds path, or -1 when none is free (or the
+    // path does not fit): that file is then not removed on a signal.
+    int add(const std::string& path) {
+        if (path.size() >= kPathBytes) return -1;
+        for (int i = 0; i < kSlots; ++i) {
+            int expected = kFree;
+            if (m_slots[i].state.compare_exchange_strong(expected, kFilling)) {
+                std::memcpy(m_slots[i].path, path.c_str(), path.size() + 1);
+                m_slots[i].state.store(kLive);
+                return i;
+            }
+        }
+        return -1;
     }
+    void remove(int slot) {
+        if (slot >= 0) m_slots[slot].state.store(kFree);
+    }
+    void unlinkAll() noexcept {
+        for (auto& s : m_slots) {
+            if (s.state.load() == kLive) ::unlink(s.path);
+        }
+    }
+
+  private:
+    static constexpr int kSlots = 8;
+    static constexpr size_t kPathBytes = 4096;  // PATH_MAX
+    enum : int { kFree, kFilling, kLive };
+    struct Slot {
+        std::atomic<int> state{kFree};
+        char path[kPathBytes];
+    };
+    static_assert(std::atomic<int>::is_always_lock_free);
+    std::array<Slot, kSlots> m_slots{};
+};
+
+LiveTemporaries g_live;
+
+// The process's umask, read without changing it (umask() can only be read by
+// setting it, which would race with files other threads create). Where the
+// system does not tell, the strictest mask is assumed.
+mode_t currentUmask() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        unsigned mask = 0;
+        if (std::sscanf(line.c_str(), "Umask: %o", &mask) == 1)
+            return static_cast<mode_t>(mask & 0777);
+    }
+    return 077;
 }
 
 // A reader over a POSIX file descriptor with one read-ahead window: the scan
 // reads 4 bytes per frame in rising order, the trailer search 4 bytes per
 // position in falling order; both are served from the window.
 class PosixReader : public ByteReader {
-public:
-    PosixReader(int fd, int64_t size) : m_fd(fd), m_size(size) {}
+  public:
+    PosixReader(int fd, int64_t size, uint32_t permissions)
+        : m_fd(fd), m_size(size), m_permissions(permissions) {}
     ~PosixReader() override { ::close(m_fd); }
 
     int64_t size() const override { return m_size; }
+    uint32_t permissions() const override { return m_permissions; }
+    std::string error() const override { return m_error; }
     int fd() const { return m_fd; }
 
     bool read(int64_t pos, uint8_t* out, size_t n) override {
         std::memset(out, 0, n);
-        // Only the part of [pos, pos + n) that lies inside the file is read.
+        // Only the part of [pos, pos + n) that lies inside the file is read;
+        // bytes the file no longer holds stay zero.
         const int64_t first = std::max<int64_t>(pos, 1);
         const int64_t last = std::min<int64_t>(pos + static_cast<int64_t>(n) - 1, m_size);
         if (first > last) return true;
         uint8_t* dst = out + (first - pos);
         const auto count = static_cast<size_t>(last - first + 1);
-        if (count > kWindow / 2) return preadAll(first, dst, count);
+        if (count > kWindow / 2) return preadUpTo(first, dst, count) >= 0;
         if (first < m_winPos || last >= m_winPos + static_cast<int64_t>(m_winLen)) {
             if (!fill(first, last)) return false;
         }
-        std::memcpy(dst, m_window.data() + (first - m_winPos), count);
+        const int64_t from = std::max(first, m_winPos);
+        const int64_t to = std::min(last, m_winPos + static_cast<int64_t>(m_winLen) - 1);
+        if (from <= to) {
+            std::memcpy(dst + (from - first), m_window.data() + (from - m_winPos),
+                        static_cast<size_t>(to - from + 1));
+        }
         return true;
     }
 
-private:
-    static constexpr size_t kWindow = 1024 * 1024;
+    bool readExact(int64_t pos, uint8_t* out, size_t n) override {
+        if (pos < 1 || pos - 1 + static_cast<int64_t>(n) > m_size) {
+            m_error = kShrunk;
+            return false;
+        }
+        const int64_t got = preadUpTo(pos, out, n);
+        if (got < 0) return false;
+        if (got < static_cast<int64_t>(n)) {
+            m_error = kShrunk;
+            return false;
+        }
+        return true;
+    }
+
+  private:
+    // Small enough to stay in the processor's cache between the system's copy
+    // and the scan's reads, and to cost few fresh pages.
+    static constexpr size_t kWindow = 128 * 1024;
 
     bool fill(int64_t first, int64_t last) {
         m_window.resize(kWindow);
@@ -66,41 +166,69 @@ private:
             start = std::max<int64_t>(1, last - static_cast<int64_t>(kWindow) + 1);
         }
         const auto len = static_cast<size_t>(std::min<int64_t>(kWindow, m_size - start + 1));
+        // Only the bytes that arrive count: a file that shrank leaves the
+        // window short, never holding bytes of an earlier window.
         m_winLen = 0;
-        if (!preadAll(start, m_window.data(), len)) return false;
+        const int64_t got = preadUpTo(start, m_window.data(), len);
+        if (got < 0) return false;
         m_winPos = start;
-        m_winLen = len;
+        m_winLen = static_cast<size_t>(got);
         return true;
     }
 
-    bool preadAll(int64_t pos, uint8_t* dst, size_t count) {
+    // Reads up to count bytes from pos; fewer when the file ends first.
+    // Returns the number read, or -1 on a read error.
+    int64_t preadUpTo(int64_t pos, uint8_t* dst, size_t count) {
         size_t done = 0;
         while (done < count) {
-            const ssize_t r = ::pread(m_fd, dst + done, count - done, static_cast<off_t>(pos - 1 + done));
+            const ssize_t r =
+                ::pread(m_fd, dst + done, count - done, static_cast<off_t>(pos - 1 + done));
             if (r < 0) {
                 if (errno == EINTR) continue;
-                return false;
+                m_error = errnoReason(errno);
+                return -1;
             }
-            if (r == 0) break;  // the file shrank: the rest reads as zero
+            if (r == 0) break;
             done += static_cast<size_t>(r);
         }
-        return true;
+        return static_cast<int64_t>(done);
     }
 
     int m_fd;
     int64_t m_size;
+    uint32_t m_permissions;
+    std::string m_error;
     std::vector<uint8_t> m_window;
     int64_t m_winPos = 0;
     size_t m_winLen = 0;
 };
 
+// Makes a finished rename survive a crash: the folder's entry is written out
+// too. Best effort: the file is already in place whatever this returns.
+void syncFolder(const std::string& folder) {
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
 class PosixWriter : public ByteWriter {
-public:
-    PosixWriter(int fd, std::string tmp, std::string target)
-        : m_fd(fd), m_tmp(std::move(tmp)), m_target(std::move(target)) {}
+  public:
+    // existingBits < 0: the target is no regular file yet and gets newBits.
+    PosixWriter(int fd, std::string tmp, std::string target, std::string folder, int existingBits,
+                mode_t newBits)
+        : m_fd(fd),
+          m_tmp(std::move(tmp)),
+          m_target(std::move(target)),
+          m_folder(std::move(folder)),
+          m_existingBits(existingBits),
+          m_newBits(newBits),
+          m_slot(g_live.add(m_tmp)) {}
     ~PosixWriter() override { abort(); }
 
     int fd() const { return m_fd; }
+    std::string error() const override { return m_error; }
+    void limitPermissions(uint32_t bits) override { m_newBits &= static_cast<mode_t>(bits & 0777); }
 
     bool write(const uint8_t* data, size_t n) override {
         if (m_fd < 0) return false;
@@ -109,23 +237,41 @@ public:
             const ssize_t w = ::write(m_fd, data + done, n - done);
             if (w < 0) {
                 if (errno == EINTR) continue;
-                return false;
+                return fail(errno);
             }
             done += static_cast<size_t>(w);
         }
         return true;
     }
 
+    // Data first, then the name: the file is on the disk before it takes the
+    // target's place, and the folder is written out after the rename.
     bool commit() override {
         if (m_fd < 0) return false;
-        const bool closed = ::close(m_fd) == 0;
-        m_fd = -1;
-        if (!closed || ::rename(m_tmp.c_str(), m_target.c_str()) != 0) {
-            ::unlink(m_tmp.c_str());
-            m_tmp.clear();
-            return false;
+        // A file system without modes (FAT) refuses fchmod; the file is
+        // still written.
+        ::fchmod(m_fd, m_existingBits >= 0 ? static_cast<mode_t>(m_existingBits) : m_newBits);
+        if (::fdatasync(m_fd) != 0) {
+            const int err = errno;
+            abort();
+            return fail(err);
         }
+        const int closed = ::close(m_fd);
+        const int closeErr = errno;
+        m_fd = -1;
+        if (closed != 0) {
+            abort();
+            return fail(closeErr);
+        }
+        if (::rename(m_tmp.c_str(), m_target.c_str()) != 0) {
+            const int err = errno;
+            abort();
+            return fail(err);
+        }
+        g_live.remove(m_slot);
+        m_slot = -1;
         m_tmp.clear();
+        syncFolder(m_folder);
         return true;
     }
 
@@ -138,40 +284,64 @@ public:
             ::unlink(m_tmp.c_str());
             m_tmp.clear();
         }
+        g_live.remove(m_slot);
+        m_slot = -1;
     }
 
-private:
+  private:
+    bool fail(int err) {
+        m_error = errnoReason(err);
+        return false;
+    }
+
     int m_fd;
     std::string m_tmp;
     std::string m_target;
+    std::string m_folder;
+    int m_existingBits;
+    mode_t m_newBits;
+    int m_slot;
+    std::string m_error;
 };
 
 // A path with a NUL byte would name another file once handed to the system
 // (everything after the NUL is dropped), so such a path names no file at all.
 bool hasNul(const std::string& path) { return path.find('\0') != std::string::npos; }
 
-constexpr const char* kBadPath = "パスが正しくありません";
+// The temporary file's name: short and of fixed length, so that a target
+// whose name is as long as the file system allows can still be written.
+constexpr const char* kTemporaryName = ".splicora-XXXXXX";
 
 class PosixFileSystem : public FileSystem {
-public:
+  public:
     std::unique_ptr<ByteReader> openReader(const std::string& path, OpenError& err) override {
         err.message.clear();
         if (hasNul(path) || path.empty()) {
             err.message = kBadPath;
             return nullptr;
         }
-        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        // Without O_NONBLOCK, opening a FIFO waits for a writer and some
+        // devices wait for a medium; only regular files are read, and for
+        // them the flag is cleared again.
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
         if (fd < 0) {
-            err.message = reasonFor(errno);
+            err.message = errnoReason(errno);
             return nullptr;
         }
         struct stat st {};
         if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-            err.message = S_ISDIR(st.st_mode) ? reasonFor(EISDIR) : "通常のファイルではありません";
+            err.message = S_ISDIR(st.st_mode) ? errnoReason(EISDIR) : kNotRegular;
             ::close(fd);
             return nullptr;
         }
-        return std::make_unique<PosixReader>(fd, static_cast<int64_t>(st.st_size));
+        const int flags = ::fcntl(fd, F_GETFL);
+        if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+            err.message = errnoReason(errno);
+            ::close(fd);
+            return nullptr;
+        }
+        return std::make_unique<PosixReader>(fd, static_cast<int64_t>(st.st_size),
+                                             static_cast<uint32_t>(st.st_mode & 0777));
     }
 
     std::unique_ptr<ByteWriter> createWriter(const std::string& target, OpenError& err) override {
@@ -181,34 +351,32 @@ public:
             return nullptr;
         }
         const auto slash = target.find_last_of('/');
-        const std::string dir = slash == std::string::npos ? std::string(".") : target.substr(0, slash + 1);
-        const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
-        std::string tmpl = (slash == std::string::npos ? std::string() : dir) + "." + base + ".tmp-XXXXXX";
-        std::vector<char> buf(tmpl.begin(), tmpl.end());
-        buf.push_back('\0');
-        const int fd = ::mkstemp(buf.data());
+        const std::string prefix =
+            slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
+        const std::string folder = prefix.empty() ? std::string(".") : prefix;
+        std::string tmp = prefix + kTemporaryName;
+        const int fd = ::mkostemp(tmp.data(), O_CLOEXEC);
         if (fd < 0) {
-            err.message = reasonFor(errno);
+            err.message = errnoReason(errno);
             return nullptr;
         }
-        // The new file gets the mode of the file it replaces, or the mode a
-        // newly created file would get.
+        // An existing regular target keeps its permission bits (not set-id or
+        // sticky: those belong to that file, not to a copy). A link is not
+        // followed: the rename replaces the link, not the file it names, so
+        // the new file is made as any new one.
         struct stat st {};
-        mode_t mode;
-        if (::stat(target.c_str(), &st) == 0) {
-            mode = st.st_mode & 07777;
-        } else {
-            const mode_t mask = ::umask(0);
-            ::umask(mask);
-            mode = 0666 & ~mask;
-        }
-        ::fchmod(fd, mode);
-        return std::make_unique<PosixWriter>(fd, std::string(buf.data()), target);
+        const int existingBits = ::lstat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode)
+                                     ? static_cast<int>(st.st_mode & 0777)
+                                     : -1;
+        const mode_t newBits = 0666 & ~currentUmask();
+        return std::make_unique<PosixWriter>(fd, std::move(tmp), target, folder, existingBits,
+                                             newBits);
     }
 
     bool sameFile(const std::string& a, const std::string& b) override {
         if (hasNul(a) || hasNul(b)) return false;
-        struct stat sa {}, sb {};
+        struct stat sa {
+        }, sb{};
         if (::stat(a.c_str(), &sa) != 0 || ::stat(b.c_str(), &sb) != 0) return false;
         return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
     }
@@ -218,16 +386,35 @@ public:
         struct stat st {};
         return ::stat(path.c_str(), &st) == 0;
     }
+
+    bool removeFile(const std::string& path) override {
+        return !hasNul(path) && ::unlink(path.c_str()) == 0;
+    }
 };
 
+// Why a copy stopped: the reader's or the writer's own reason.
+bool copyFailed(std::string* reason, const std::string& why) {
+    if (reason) *reason = why;
+    return false;
+}
+
 }  // namespace
+
+bool ByteReader::readExact(int64_t pos, uint8_t* out, size_t n) {
+    if (pos < 1 || pos - 1 + static_cast<int64_t>(n) > size()) return false;
+    return read(pos, out, n);
+}
 
 FileSystem& realFileSystem() {
     static PosixFileSystem fs;
     return fs;
 }
 
-bool copyRange(ByteReader& reader, int64_t pos, int64_t count, ByteWriter& writer) {
+void removeLiveTemporaryFiles() noexcept { g_live.unlinkAll(); }
+
+bool copyRange(ByteReader& reader, int64_t pos, int64_t count, ByteWriter& writer,
+               std::string* reason) {
+    if (reason) reason->clear();
     // Between two real files the kernel copies without passing the bytes
     // through this process. From an offset off a page boundary (a cut starts
     // at a frame) the kernel copy is slower on ext4 than the buffered loop,
@@ -239,25 +426,27 @@ bool copyRange(ByteReader& reader, int64_t pos, int64_t count, ByteWriter& write
         off_t in = static_cast<off_t>(pos - 1);
         int64_t left = count;
         while (left > 0) {
-            const ssize_t c = ::copy_file_range(pr->fd(), &in, pw->fd(), nullptr,
-                                                static_cast<size_t>(std::min<int64_t>(left, 1 << 30)), 0);
+            const ssize_t c =
+                ::copy_file_range(pr->fd(), &in, pw->fd(), nullptr,
+                                  static_cast<size_t>(std::min<int64_t>(left, 1 << 30)), 0);
             if (c < 0) {
                 if (errno == EINTR) continue;
                 if (left == count && (errno == EXDEV || errno == ENOSYS || errno == EINVAL)) break;
-                return false;
+                return copyFailed(reason, errnoReason(errno));
             }
-            if (c == 0) return false;  // the source shrank under us
+            if (c == 0) return copyFailed(reason, kShrunk);
             left -= c;
         }
         if (left == 0) return true;
     }
     constexpr size_t kChunk = 1 << 20;
-    std::vector<uint8_t> buf(static_cast<size_t>(std::min<int64_t>(kChunk, std::max<int64_t>(count, 0))));
+    std::vector<uint8_t> buf(
+        static_cast<size_t>(std::min<int64_t>(kChunk, std::max<int64_t>(count, 0))));
     int64_t done = 0;
     while (done < count) {
         const auto n = static_cast<size_t>(std::min<int64_t>(kChunk, count - done));
-        if (!reader.read(pos + done, buf.data(), n)) return false;
-        if (!writer.write(buf.data(), n)) return false;
+        if (!reader.readExact(pos + done, buf.data(), n)) return copyFailed(reason, reader.error());
+        if (!writer.write(buf.data(), n)) return copyFailed(reason, writer.error());
         done += static_cast<int64_t>(n);
     }
     return true;

@@ -3,9 +3,11 @@
 // Every read and write of the analysis and of cut/splice goes through these
 // small interfaces so that tests can put a failing reader or writer in place
 // of the real one. Positions count from 1, as in the rest of the program.
-// Reads that run past the end of the file do not fail: the missing bytes read
-// as zero. Writes go to a temporary file beside the target and become the
-// target only on commit(), so a failure never leaves half a file behind.
+// Small reads that run past the end of the file do not fail: the missing
+// bytes read as zero. Bulk copies read exactly, so a file that shrinks under
+// them fails the copy. Writes go to a temporary file beside the target and
+// become the target only on commit(), durably, so a failure or a crash never
+// leaves half a file behind.
 #pragma once
 
 #include <cstddef>
@@ -16,26 +18,43 @@
 namespace splicora::analysis {
 
 class ByteReader {
-public:
+  public:
     virtual ~ByteReader() = default;
     // Length of the file in bytes, taken when it was opened.
     virtual int64_t size() const = 0;
     // Reads n bytes from the 1-based position pos into out. Bytes before
     // position 1 or past the end read as zero. Returns false only when the
-    // operating system reports a read error.
+    // operating system reports a read error. For header and compare reads.
     virtual bool read(int64_t pos, uint8_t* out, size_t n) = 0;
+    // Reads n bytes that must all be in the file: false when any of them lies
+    // outside 1 .. size(), when the file has shrunk since it was opened, or on
+    // a read error. For bulk copies.
+    virtual bool readExact(int64_t pos, uint8_t* out, size_t n);
+    // Why the last read failed, in words the user sees; empty when not known.
+    virtual std::string error() const { return {}; }
+    // The file's permission bits (within 0777); outputs made from the file
+    // are never more open than these.
+    virtual uint32_t permissions() const { return 0777; }
 };
 
 class ByteWriter {
-public:
+  public:
     virtual ~ByteWriter() = default;
     // Appends n bytes. Returns false when the write failed (disk full, ...).
     virtual bool write(const uint8_t* data, size_t n) = 0;
-    // Flushes, closes and renames the temporary file over the target.
+    // Writes the data out to the disk and renames the temporary file over the
+    // target, durably.
     virtual bool commit() = 0;
     // Drops the temporary file; the target is left as it was. Also done by the
     // destructor when neither commit() nor abort() ran.
     virtual void abort() = 0;
+    // Why the last write or commit failed, in words the user sees; empty when
+    // not known.
+    virtual std::string error() const { return {}; }
+    // A target that does not exist yet as a regular file gets no permission
+    // bit that is not in bits (those of the file it was made from). An
+    // existing regular target keeps its own bits.
+    virtual void limitPermissions(uint32_t bits) { (void)bits; }
 };
 
 // Why an open failed, in words the user sees.
@@ -44,22 +63,38 @@ struct OpenError {
 };
 
 class FileSystem {
-public:
+  public:
     virtual ~FileSystem() = default;
+    // Only regular files are opened: a FIFO or a device is refused without
+    // waiting for a writer or for the device.
     virtual std::unique_ptr<ByteReader> openReader(const std::string& path, OpenError& err) = 0;
     // Prepares a writer for target; nothing is visible at target before commit().
     virtual std::unique_ptr<ByteWriter> createWriter(const std::string& target, OpenError& err) = 0;
     // True when both paths name one existing file (same device and inode).
     virtual bool sameFile(const std::string& a, const std::string& b) = 0;
     virtual bool exists(const std::string& path) = 0;
+    // Removes the file at path; false when it could not (the default, for
+    // file systems that never remove anything).
+    virtual bool removeFile(const std::string& /*path*/) { return false; }
 };
 
 // The real file system (POSIX). Readers keep a read-ahead window, so the
 // frame scan's many 4-byte reads cost about one pass over the file.
 FileSystem& realFileSystem();
 
+// The words the user sees for a system error number (errno).
+std::string errnoReason(int err);
+
 // Copies count bytes from reader position pos to writer through a fixed-size
-// buffer. Returns false on a read or write failure.
-bool copyRange(ByteReader& reader, int64_t pos, int64_t count, ByteWriter& writer);
+// buffer (or the kernel's copy between two real files). Returns false on a
+// read or write failure, or when fewer than count bytes are there to read;
+// reason, when given, then says why (empty when not known).
+bool copyRange(ByteReader& reader, int64_t pos, int64_t count, ByteWriter& writer,
+               std::string* reason = nullptr);
+
+// Removes the temporary files of the real writers that have neither committed
+// nor aborted. Safe to call from a signal handler: the program ends at once
+// after it.
+void removeLiveTemporaryFiles() noexcept;
 
 }  // namespace splicora::analysis

@@ -13,6 +13,13 @@ int runAnalyse(const std::vector<std::string>& args);
 int runCut(const std::vector<std::string>& args);
 int runSplice(const std::vector<std::string>& args);
 int runOverview(const std::vector<std::string>& args);
+int runExport(const std::vector<std::string>& args);
+// splice with --from-wav among its arguments re-encodes from the exported WAV;
+// without it, runSplice.
+int runSpliceOrFromWav(const std::vector<std::string>& args);
+
+// The text of --help: the synopsis, the arguments, one example per command.
+std::string helpText();
 
 // Prints message (when not empty) and the synopsis on stderr; returns 2.
 int usageError(const std::string& message);

@@ -14,6 +14,18 @@ std::string withReason(std::string_view message, const std::string& reason) {
     return std::string(message) + reason + std::string(texts::kClose);
 }
 
+// A line that ends in "。", with the reason added in brackets when one is known.
+std::string withOptionalReason(std::string_view message, const std::string& reason) {
+    if (reason.empty()) return std::string(message);
+    return std::string(message) + "(" + reason + std::string(texts::kClose);
+}
+
+// The writer's own reason for a failed commit, or the general one.
+std::string commitReason(const analysis::ByteWriter& writer) {
+    const std::string why = writer.error();
+    return why.empty() ? std::string(texts::kReasonWriteFailed) : why;
+}
+
 // Header bytes 2, 3 and 4 of a frame are compared under these masks: the
 // layer code; the bitrate and sampling indexes; the channel mode. Version,
 // protection, padding, private bit, mode extension and emphasis may differ.
@@ -27,6 +39,37 @@ constexpr std::array<HeaderMask, 3> kHeaderMasks{{
     {0xC0, texts::kModeDiffers},
 }};
 
+// True when the bytes at pos start a frame header: of the given kind, or of
+// any kind when kind is null. Bytes before the file or past its end read as
+// zeros and start none.
+bool startsFrameAt(analysis::ByteReader& in, int64_t pos, const analysis::FrameKind* kind,
+                   bool& readFailed) {
+    analysis::HeaderBytes h{};
+    readFailed = !in.read(pos, h.data(), h.size());
+    if (readFailed) return false;
+    return kind ? analysis::startsFrameOfKind(h, *kind) : analysis::isFrameStart(h);
+}
+
+// True when the cut and its record would get one name: a source whose name
+// ends in "ini" (any case, as a case-blind file system sees it).
+bool cutTakesRecordName(const std::string& cutPath, const std::string& recordPath) {
+    if (cutPath.size() != recordPath.size()) return false;
+    for (size_t i = 0; i < cutPath.size(); ++i) {
+        const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
+        if (lower(cutPath[i]) != lower(recordPath[i])) return false;
+    }
+    return true;
+}
+
+// The record could not be committed after its cut was: an older record of
+// that name now describes another cut and must not stay beside it.
+void removeStaleRecord(const std::string& recordPath, LogSink& log, analysis::FileSystem& fs) {
+    if (!fs.exists(recordPath)) return;
+    const bool removed = fs.removeFile(recordPath);
+    log.mesOut(
+        withReason(removed ? texts::kStaleRecordRemoved : texts::kStaleRecordKept, recordPath));
+}
+
 }  // namespace
 
 ExtractResult extract(const ExtractRequest& req, LogSink& log, analysis::FileSystem& fs) {
@@ -34,6 +77,14 @@ ExtractResult extract(const ExtractRequest& req, LogSink& log, analysis::FileSys
     const std::string cutPath = cutFilePath(req.sourcePath, req.startFrame, req.endFrame);
     const std::string recordPath = cutRecordPath(req.sourcePath, req.startFrame, req.endFrame);
     const std::string extension = analysis::lastChars(req.sourcePath, 3);
+    if (req.noClobber) {
+        for (const std::string& p : {cutPath, req.check1 != 1 ? recordPath : std::string()}) {
+            if (!p.empty() && fs.exists(p)) {
+                result.existingOutput = p;
+                return result;
+            }
+        }
+    }
 
     // The cut runs from the start frame's first byte over the last-frame
     // length past the end frame's first byte, whatever the end frame's own size.
@@ -43,16 +94,40 @@ ExtractResult extract(const ExtractRequest& req, LogSink& log, analysis::FileSys
         return result;
     }
 
+    // Only a tick suppresses the record; a greyed box still writes it. A
+    // record that could not be written as asked stops the cut before
+    // anything is written.
+    const bool withRecord = req.check1 != 1;
+    const CutRecord record{req.sourcePath, extension, req.startPos, req.endPos, req.lastFrameLen};
+    if (withRecord) {
+        if (cutTakesRecordName(cutPath, recordPath)) {
+            log.mesOut(withReason(texts::kExtractNameClash, cutPath));
+            return result;
+        }
+        if (const std::string fault = cutRecordFault(record); !fault.empty()) {
+            log.mesOut(withReason(texts::kExtractRecordRefused, fault));
+            return result;
+        }
+    }
+
     analysis::OpenError err;
+    uint32_t sourceBits = 0;  // the cut and its record are no more open than the source
     {
         auto source = fs.openReader(req.sourcePath, err);
         if (!source) {
             log.mesOut(withReason(texts::kExtractSourceOpen, err.message));
             return result;
         }
-        // The frame index came from the analysis; the file may have changed since.
+        // The frame index came from the analysis; the file may have changed
+        // since: shortened, or another file put in its place.
         if (req.startPos < 1 || req.startPos - 1 + n > source->size()) {
             log.mesOut(std::string(texts::kExtractSourceShort));
+            return result;
+        }
+        bool readFailed = false;
+        if (!startsFrameAt(*source, req.startPos, &req.frameKind, readFailed)) {
+            log.mesOut(
+                std::string(readFailed ? texts::kExtractCopyFailed : texts::kExtractSourceChanged));
             return result;
         }
         auto cut = fs.createWriter(cutPath, err);
@@ -60,29 +135,42 @@ ExtractResult extract(const ExtractRequest& req, LogSink& log, analysis::FileSys
             log.mesOut(withReason(texts::kExtractWriteFailed, err.message));
             return result;
         }
-        if (!analysis::copyRange(*source, req.startPos, n, *cut)) {
+        sourceBits = source->permissions();
+        cut->limitPermissions(sourceBits);
+        std::string why;
+        if (!analysis::copyRange(*source, req.startPos, n, *cut, &why)) {
             cut->abort();
-            log.mesOut(std::string(texts::kExtractCopyFailed));
+            log.mesOut(withOptionalReason(texts::kExtractCopyFailed, why));
             return result;
+        }
+        source.reset();
+        // Both go to their temporary files first; then the cut is committed
+        // and its record after it, so a record never stands beside a cut it
+        // does not describe.
+        std::unique_ptr<analysis::ByteWriter> recordWriter;
+        if (withRecord) {
+            std::string reason;
+            recordWriter = prepareCutRecord(recordPath, record, fs, &reason, sourceBits);
+            if (!recordWriter) {
+                cut->abort();
+                log.mesOut(withReason(texts::kExtractRecordRefused, reason));
+                return result;
+            }
         }
         if (!cut->commit()) {
-            log.mesOut(
-                withReason(texts::kExtractWriteFailed, std::string(texts::kReasonWriteFailed)));
+            log.mesOut(withReason(texts::kExtractWriteFailed, commitReason(*cut)));
             return result;
         }
-    }  // both files are closed before the record is written
-    result.written = true;
-    result.cutPath = cutPath;
-
-    // Only a tick suppresses the record; a greyed box still writes it.
-    if (req.check1 != 1) {
-        const CutRecord record{req.sourcePath, extension, req.startPos, req.endPos,
-                               req.lastFrameLen};
-        std::string reason;
-        if (writeCutRecord(recordPath, record, fs, &reason)) {
-            result.recordPath = recordPath;
-        } else {
-            log.mesOut(withReason(texts::kRecordWriteFailed, reason));
+        result.written = true;
+        result.cutPath = cutPath;
+        if (recordWriter) {
+            if (recordWriter->commit()) {
+                result.recordPath = recordPath;
+            } else {
+                result.recordFailed = true;
+                log.mesOut(withReason(texts::kRecordWriteFailed, commitReason(*recordWriter)));
+                removeStaleRecord(recordPath, log, fs);
+            }
         }
     }
     log.mesOut(cutPath + std::string(texts::kExtracted));
@@ -90,7 +178,7 @@ ExtractResult extract(const ExtractRequest& req, LogSink& log, analysis::FileSys
 }
 
 ReplaceResult replaceFromRecord(const std::string& recordPath, LogSink& log,
-                                analysis::FileSystem& fs) {
+                                analysis::FileSystem& fs, const ReplaceOptions& options) {
     ReplaceResult result;
     CutRecord rec;
     std::string reason;
@@ -107,6 +195,10 @@ ReplaceResult replaceFromRecord(const std::string& recordPath, LogSink& log,
     const std::string cutPath = analysis::dropLastChars(recordPath, 3) + rec.extension;
     const std::string outPath =
         analysis::dropLastChars(rec.sourcePath, 4) + "-rep." + rec.extension;
+    if (options.noClobber && fs.exists(outPath)) {
+        result.existingOutput = outPath;
+        return result;
+    }
 
     analysis::OpenError err;
     auto source = fs.openReader(rec.sourcePath, err);
@@ -142,6 +234,17 @@ ReplaceResult replaceFromRecord(const std::string& recordPath, LogSink& log,
         return result;
     }
 
+    // The source must still hold a frame at start_pos; a record whose source
+    // has changed, or that points anywhere else, is not taken at all.
+    bool readFailed = false;
+    if (!startsFrameAt(*source, rec.startPos, nullptr, readFailed)) {
+        if (readFailed) {
+            log.mesOut(std::string(texts::kReplaceCopyFailed));
+            return result;
+        }
+        log.mesOut(withReason(texts::kRecordReadFailed, std::string(texts::kReasonNoFrameAtStart)));
+        return {};  // last_frame_len stays as it was
+    }
     // Header bytes 2 to 4 of the source's start frame and of the edited cut's
     // first frame; reads past either end give zeros.
     std::array<uint8_t, 3> a{}, b{};
@@ -169,36 +272,39 @@ ReplaceResult replaceFromRecord(const std::string& recordPath, LogSink& log,
         log.mesOut(withReason(texts::kReplaceWriteFailed, err.message));
         return result;
     }
+    out->limitPermissions(source->permissions());
+    std::string why;
     const auto failCopy = [&] {
         out->abort();
-        log.mesOut(std::string(texts::kReplaceCopyFailed));
+        log.mesOut(withOptionalReason(texts::kReplaceCopyFailed, why));
         return result;
     };
 
     if (rec.startPos > 1) {
         log.mesOut(std::string(texts::kStep1Start));
-        if (!analysis::copyRange(*source, 1, int64_t{rec.startPos} - 1, *out)) return failCopy();
+        if (!analysis::copyRange(*source, 1, int64_t{rec.startPos} - 1, *out, &why))
+            return failCopy();
         log.mesOut(std::string(texts::kStep1End));
     } else {
         log.mesOut(std::string(texts::kStep1Skip));
     }
 
     log.mesOut(std::string(texts::kStep2Start));
-    if (!analysis::copyRange(*cut, 1, cut->size(), *out)) return failCopy();
+    if (!analysis::copyRange(*cut, 1, cut->size(), *out, &why)) return failCopy();
     log.mesOut(std::string(texts::kStep2End));
     cut.reset();
 
     const bool tail = tailPos <= sourceLen;
     if (tail) {
         log.mesOut(std::string(texts::kStep3Start));
-        if (!analysis::copyRange(*source, tailPos, sourceLen - tailPos + 1, *out))
+        if (!analysis::copyRange(*source, tailPos, sourceLen - tailPos + 1, *out, &why))
             return failCopy();
     } else {
         log.mesOut(std::string(texts::kStep3Skip));
     }
     source.reset();
     if (!out->commit()) {
-        log.mesOut(withReason(texts::kReplaceWriteFailed, std::string(texts::kReasonWriteFailed)));
+        log.mesOut(withReason(texts::kReplaceWriteFailed, commitReason(*out)));
         return result;
     }
     if (tail) log.mesOut(std::string(texts::kStep3End));

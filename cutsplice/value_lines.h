@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "file_io.h"
@@ -27,9 +28,19 @@ private:
 
 // Writes the collected lines to path (temporary file beside it, renamed when
 // complete; an existing file is replaced whole). False with a Japanese reason
-// in *error on failure.
+// in *error on failure. A new file gets no permission bit beyond
+// permissionBits; an existing one keeps its own.
 bool writeValueLinesFile(const std::string& path, const ValueLinesWriter& lines,
-                         analysis::FileSystem& fs, std::string* error);
+                         analysis::FileSystem& fs, std::string* error,
+                         uint32_t permissionBits = 0777);
+// The same up to the rename: the lines stand in the temporary file, and path
+// changes only when the caller commits the writer. Null with a Japanese
+// reason in *error on failure.
+std::unique_ptr<analysis::ByteWriter> prepareValueLinesFile(const std::string& path,
+                                                            const ValueLinesWriter& lines,
+                                                            analysis::FileSystem& fs,
+                                                            std::string* error,
+                                                            uint32_t permissionBits = 0777);
 
 // Reads the values of a file in order, one line each.
 class ValueLinesReader {

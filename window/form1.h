@@ -160,6 +160,7 @@ class Form1 : public QWidget, public analysis::AnalysisHost, public cutsplice::L
     double m_mediaSeconds = 0.0;
     double m_secPerFrame = 0.0;
     int32_t m_lastFrameLen = 0;
+    analysis::FrameKind m_frameKind;  // of the analysed file, which a cut must still hold
 
     bool m_analysing = false;
     bool m_closing = false;

@@ -25,6 +25,7 @@ void Form1::command6Click() {
     req.endPos = *endPos;
     req.lastFrameLen = m_lastFrameLen;
     req.check1 = Check1->value();
+    req.frameKind = m_frameKind;
     cutsplice::extract(req, *this, *m_fs);
 }
 

@@ -5,7 +5,9 @@
 #pragma once
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -25,6 +27,8 @@ public:
     // Writes fail once this many bytes have gone to one writer (-1: never).
     // The write that crosses the limit writes its first part and then fails.
     int64_t failWriteAfter = -1;
+    // The system error that a failing write reports (disk full by default).
+    int failWriteErrno = ENOSPC;
     bool failCommit = false;
     // createWriter fails for targets that end with this text (empty: never).
     std::string failCreateFor;
@@ -33,6 +37,9 @@ public:
     // Reads fail for readers of paths that end with this text (empty: never).
     std::string failReadFor;
     std::string errorText = "テスト用の失敗です";
+    // Runs before each writer is created, with its target: lets a test change
+    // the inputs between the checks and the copy.
+    std::function<void(const std::string&)> beforeCreate;
 
     std::vector<std::string> createdTargets;  // in order
     int commits = 0;
@@ -55,6 +62,7 @@ public:
             err.message = errorText;
             return nullptr;
         }
+        if (beforeCreate) beforeCreate(target);
         auto w = m_real.createWriter(target, err);
         if (!w) return w;
         const int number = static_cast<int>(createdTargets.size());
@@ -67,6 +75,7 @@ public:
         return m_real.sameFile(a, b);
     }
     bool exists(const std::string& path) override { return m_real.exists(path); }
+    bool removeFile(const std::string& path) override { return m_real.removeFile(path); }
 
 private:
     static bool matches(const std::string& path, const std::string& suffix) {
@@ -94,6 +103,7 @@ private:
                 const auto part = static_cast<size_t>(std::max<int64_t>(0, limit - m_written));
                 if (part > 0) m_inner->write(data, part);
                 m_written += static_cast<int64_t>(part);
+                m_failed = true;
                 return false;
             }
             m_written += static_cast<int64_t>(n);
@@ -111,11 +121,16 @@ private:
             ++m_fs.aborts;
             m_inner->abort();
         }
+        std::string error() const override {
+            return m_failed ? analysis::errnoReason(m_fs.failWriteErrno) : m_inner->error();
+        }
+        void limitPermissions(uint32_t bits) override { m_inner->limitPermissions(bits); }
 
     private:
         std::unique_ptr<analysis::ByteWriter> m_inner;
         FailingFileSystem& m_fs;
         bool m_applies;
+        bool m_failed = false;
         int64_t m_written = 0;
     };
 
