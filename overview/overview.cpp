@@ -20,6 +20,8 @@ using Clock = std::chrono::steady_clock;
 // A worker hands its peaks on at least this often, so that a view fills
 // smoothly, and in between keeps them to itself.
 constexpr auto kHandOnEvery = std::chrono::milliseconds(25);
+// The first batch is handed on after this many frames, whatever the time.
+constexpr size_t kFirstBatch = 16;
 // Below this many frames a second worker costs more than it saves.
 constexpr int64_t kMinFramesToSplit = 1000;
 // The second worker starts decoding this many frames before its first one:
@@ -42,7 +44,7 @@ struct WorkerCount {
 // stop flag and the split point.
 class Job {
   public:
-    Job(Sink* sink) : m_sink(sink) {}
+    explicit Job(Sink* sink) : m_sink(sink) {}
 
     bool shouldStop() {
         if (!m_stop.load(std::memory_order_relaxed) && m_sink && m_sink->shouldStop())
@@ -102,8 +104,14 @@ class Batch {
         if (!m_peaks.empty() && frame != m_first + int64_t(m_peaks.size())) flush();
         if (m_peaks.empty()) m_first = frame;
         m_peaks.push_back(peak);
-        // The clock is read every 64 frames only.
-        if ((m_peaks.size() & 63) == 0 && Clock::now() - m_since >= kHandOnEvery) flush();
+        // The first few frames go at once, so that a view shows something
+        // straight away; then the clock is read every 64 frames only.
+        if (!m_handedOn && m_peaks.size() == kFirstBatch) {
+            m_handedOn = true;
+            flush();
+        } else if ((m_peaks.size() & 63) == 0 && Clock::now() - m_since >= kHandOnEvery) {
+            flush();
+        }
     }
     void flush() {
         m_job.deliver(m_first, m_peaks);
@@ -116,6 +124,7 @@ class Batch {
     int64_t m_first = 0;
     std::vector<uint8_t> m_peaks;
     Clock::time_point m_since = Clock::now();
+    bool m_handedOn = false;
 };
 
 // Frames from the first on, until the split point once the second worker

@@ -15,6 +15,11 @@
 using namespace splicora::player;
 using splicora::testing::ScratchDir;
 
+namespace {
+constexpr int kGapFrames = 424;  // tone, 5 s of silence, tone
+constexpr int kCopies = 60;      // a long file: several batches from each worker
+}  // namespace
+
 class PlayerOverviewTest : public QObject {
     Q_OBJECT
   private slots:
@@ -31,8 +36,8 @@ class PlayerOverviewTest : public QObject {
     int frameX(int64_t frame, int64_t frames) const;
 
     ScratchDir m_dir{"splicora-player-overview"};
-    QString m_gap;   // tone, 5 s of silence, tone: 424 frames
-    QString m_long;  // the same 20 times over
+    QString m_gap;   // tone, 5 s of silence, tone
+    QString m_long;  // the same kCopies times over
     FakeMediaPlayer* m_fake = nullptr;
     PlayerView* m_view = nullptr;
 };
@@ -43,7 +48,7 @@ void PlayerOverviewTest::initTestCase() {
     std::ifstream in(gap, std::ios::binary);
     const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     std::ofstream out(m_dir.file("long.mp3"), std::ios::binary);
-    for (int i = 0; i < 20; ++i) out << bytes;
+    for (int i = 0; i < kCopies; ++i) out << bytes;
     m_gap = QString::fromStdString(gap);
     m_long = QString::fromStdString(m_dir.file("long.mp3"));
 }
@@ -68,13 +73,21 @@ int PlayerOverviewTest::frameX(int64_t frame, int64_t frames) const {
 }
 
 void PlayerOverviewTest::fillsAsPeaksArriveAndShowsTheGap() {
-    emit m_fake->mediaChanged(20 * 424 * 1152 / 44100.0);
+    const int frames = kCopies * kGapFrames;
+    emit m_fake->mediaChanged(frames * 1152 / 44100.0);
     SeekBar* bar = m_view->seekBar();
     QSignalSpy peaks(m_view->overviewRunner(), &OverviewRunner::peaksReady);
     QSignalSpy finished(m_view->overviewRunner(), &OverviewRunner::finished);
     m_view->startOverview(m_long);
     const QImage before = bar->grab().toImage();
-    QVERIFY(peaks.wait(10000));
+    // Part of the file: the first two copies at least.
+    auto reached = [&peaks] {
+        qint64 end = 0;
+        for (const QList<QVariant>& b : peaks)
+            end = std::max(end, b[0].toLongLong() + b[1].toByteArray().size());
+        return end;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(reached() >= 2 * kGapFrames, 10000);
     const QImage during = bar->grab().toImage();
     QVERIFY(finished.wait(30000) || !finished.isEmpty());
     QCOMPARE(finished.first().first().toBool(), true);
@@ -83,13 +96,12 @@ void PlayerOverviewTest::fillsAsPeaksArriveAndShowsTheGap() {
     QVERIFY(during != after);
 
     // In the first copy: the tone around frame 60, silence around frame 212.
-    const int frames = 20 * 424;
     QCOMPARE(bar->envelopeFrameCount(), frames);
     const int y = bar->height() / 2 - 4;  // above the groove
     const QColor blank = before.pixelColor(frameX(212, frames), y);
     QCOMPARE(after.pixelColor(frameX(212, frames), y), blank);
     QVERIFY(after.pixelColor(frameX(60, frames), y) != blank);
-    QVERIFY(after.pixelColor(frameX(440, frames), y) != blank);  // the second copy
+    QVERIFY(after.pixelColor(frameX(frames - 60, frames), y) != blank);  // the last copy
 }
 
 void PlayerOverviewTest::secondLoadStopsTheFirst() {
@@ -112,8 +124,8 @@ void PlayerOverviewTest::secondLoadStopsTheFirst() {
     QVERIFY(!runner->isRunning());
     // Nothing of the first file arrived after the second load.
     for (const QList<QVariant>& batch : peaks)
-        QVERIFY(batch[0].toLongLong() + batch[1].toByteArray().size() <= 424);
-    QCOMPARE(m_view->seekBar()->envelopeFrameCount(), 424);
+        QVERIFY(batch[0].toLongLong() + batch[1].toByteArray().size() <= kGapFrames);
+    QCOMPARE(m_view->seekBar()->envelopeFrameCount(), kGapFrames);
 }
 
 void PlayerOverviewTest::crispWithTheSelectionTinted_data() {
