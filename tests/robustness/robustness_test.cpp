@@ -55,7 +55,7 @@ struct Road {
     }
     cutsplice::ExtractRequest request(int32_t start, int32_t end) const {
         return {source, start, end, analysed.frameIndex[start - 1], analysed.frameIndex[end - 1],
-                analysed.lastFrameLen, 0, false, analysed.frameKind};
+                analysed.lastFrameLen, 0, analysed.frameKind, false};
     }
     void extract(int32_t start = 5, int32_t end = 20) {
         Log log;
@@ -123,7 +123,7 @@ TEST(Robustness, HugeListSizeLeavesALengthThatExtractionRefuses) {
     ASSERT_TRUE(a.complete) << host.log;
     EXPECT_LT(a.lastFrameLen, 0);
     Log log;
-    const auto r = cutsplice::extract({src, 10, 250, a.frameIndex[9], a.frameIndex[249], a.lastFrameLen, 0, false, a.frameKind}, log);
+    const auto r = cutsplice::extract({src, 10, 250, a.frameIndex[9], a.frameIndex[249], a.lastFrameLen, 0, a.frameKind, false}, log);
     EXPECT_FALSE(r.written);
     ASSERT_EQ(log.lines.size(), 1u);
     EXPECT_EQ(names(dir), std::vector<std::string>{"a.mp3"});
