@@ -1,0 +1,135 @@
+// The import's output: the head (with the Info frame brought up to date and
+// any unused head bytes the new frames took), the new frames, the tail.
+#include <algorithm>
+
+#include "../cutsplice/texts.h"
+#include "crc16.h"
+#include "info_frame.h"
+#include "splicer.h"
+#include "texts.h"
+
+namespace splicora::gapless {
+
+namespace {
+
+// Copies source bytes [from, to) (1-based) with the patches that fall in it.
+bool copyPatched(analysis::ByteReader& src, int64_t from, int64_t to, const Patches& patches,
+                 analysis::ByteWriter& out) {
+    for (auto it = patches.lower_bound(from); from < to;) {
+        const int64_t stop = (it != patches.end() && it->first < to) ? it->first : to;
+        if (stop > from && !analysis::copyRange(src, from, stop - from, out)) return false;
+        from = stop;
+        if (from < to) {
+            if (!out.write(&it->second, 1)) return false;
+            ++from;
+            ++it;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+// The Info frame's encoder tag checks the music with a CRC, so it is brought
+// up to date (and, when the last new frame grew, the byte counts and the seek
+// table); the new Info frame goes into patches.
+bool Splicer::updateInfoFrame(Patches& patches, int64_t headEnd, int64_t tailPos,
+                              int64_t musicEnd) {
+    analysis::ByteReader& reader = m_src.reader();
+    const int64_t infoPos = m_src.infoPosition();
+    std::vector<uint8_t> info(size_t(m_src.position(0) - infoPos));
+    if (!reader.read(infoPos, info.data(), info.size())) return false;
+    const auto meta = cutsplice::findMetadataFrame(info);
+    if (!meta) return true;
+    cutsplice::MetadataUpdate update;
+    if (meta->tag) {
+        // The music CRC runs over every audio frame as written.
+        uint16_t crc = 0;
+        std::vector<uint8_t> buf(1 << 16);
+        const auto crcOf = [&](int64_t from, int64_t to) {
+            while (from < to) {
+                const size_t k = size_t(std::min<int64_t>(int64_t(buf.size()), to - from));
+                if (!reader.read(from, buf.data(), k)) return false;
+                for (auto p = patches.lower_bound(from);
+                     p != patches.end() && p->first < from + int64_t(k); ++p) {
+                    buf[size_t(p->first - from)] = p->second;
+                }
+                crc = cutsplice::crc16Reflected(std::span(buf.data(), k), crc);
+                from += int64_t(k);
+            }
+            return true;
+        };
+        if (!crcOf(m_src.position(0), headEnd)) return false;
+        crc = cutsplice::crc16Reflected(m_newFrames, crc);
+        if (!crcOf(tailPos, musicEnd)) return false;
+        update.musicCrc = crc;
+        if (m_growth != 0) update.musicLength = uint32_t(meta->tag->musicLength + m_growth);
+    }
+    if (m_growth != 0) {
+        if (meta->bytes) update.bytes = uint32_t(*meta->bytes + m_growth);
+        if (meta->tocOffset >= 0) {
+            std::vector<int64_t> offsets;
+            for (int64_t k = 0; k < m_src.audioFrames(); ++k) {
+                offsets.push_back(m_src.position(k) - infoPos + (k >= m_tail ? m_growth : 0));
+            }
+            update.toc = cutsplice::makeSeekTable(offsets, musicEnd - infoPos + m_growth);
+        }
+    }
+    cutsplice::applyMetadataUpdate(info, *meta, update);
+    for (size_t i = 0; i < info.size(); ++i) patches[infoPos + int64_t(i)] = info[i];
+    return true;
+}
+
+bool Splicer::write(analysis::ByteWriter& out, std::string* error) {
+    analysis::ByteReader& reader = m_src.reader();
+    const int64_t n = m_src.audioFrames();
+    Patches patches;
+    std::vector<int64_t> at;
+    if (!m_src.positionsBefore(m_first, int(m_headBytes.size()), at)) {
+        *error = std::string(texts::kReadFailed);
+        return false;
+    }
+    for (size_t i = 0; i < at.size(); ++i) patches[at[i]] = m_headBytes[i];
+
+    const int64_t headEnd = m_src.position(m_first);
+    int64_t musicEnd = reader.size() + 1;  // one past the last audio frame's last byte
+    {
+        std::vector<uint8_t> last;
+        FrameHeader h;
+        if (m_src.readFrame(n - 1, last, h)) {
+            musicEnd = std::min(musicEnd, m_src.position(n - 1) + h.size());
+        }
+    }
+    const int64_t tailPos = m_tail < n ? m_src.position(m_tail) : musicEnd;
+
+    if (m_src.hasInfoFrame() && !updateInfoFrame(patches, headEnd, tailPos, musicEnd)) {
+        *error = std::string(texts::kReadFailed);
+        return false;
+    }
+
+    const auto failed = [&] {
+        *error = std::string(cutsplice::texts::kReasonWriteFailed);
+        return false;
+    };
+    if (headEnd > 1) {
+        m_log.mesOut(std::string(cutsplice::texts::kStep1Start));
+        if (!copyPatched(reader, 1, headEnd, patches, out)) return failed();
+        m_log.mesOut(std::string(cutsplice::texts::kStep1End));
+    } else {
+        m_log.mesOut(std::string(cutsplice::texts::kStep1Skip));
+    }
+    m_log.mesOut(std::string(cutsplice::texts::kStep2Start));
+    if (!out.write(m_newFrames.data(), m_newFrames.size())) return failed();
+    m_log.mesOut(std::string(cutsplice::texts::kStep2End));
+    if (tailPos <= reader.size()) {
+        m_log.mesOut(std::string(cutsplice::texts::kStep3Start));
+        if (!analysis::copyRange(reader, tailPos, reader.size() - tailPos + 1, out)) {
+            return failed();
+        }
+    } else {
+        m_log.mesOut(std::string(cutsplice::texts::kStep3Skip));
+    }
+    return true;
+}
+
+}  // namespace splicora::gapless

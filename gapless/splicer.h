@@ -1,0 +1,77 @@
+// The steps of the import, one object per run: the target audio encoded on
+// the source's frame grid, the seams chosen and the main data repacked, the
+// output written. Internal to the gapless module.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "cutsplice.h"
+#include "encoder.h"
+#include "gapless.h"
+#include "source_stream.h"
+#include "wav_file.h"
+
+namespace splicora::gapless {
+
+inline constexpr int64_t kLeadIn = 4;   // encoder frames before the earliest possible seam
+inline constexpr int64_t kLeadOut = 6;  // encoder frames after the latest possible seam
+
+// Frames added to each side of the range, and how far a seam may move outward
+// to find long blocks. 576-sample frames are half as long, so twice as many.
+struct SeamRules {
+    int64_t guard;
+    int64_t move;
+};
+inline SeamRules seamRules(const FrameHeader& f) {
+    if (f.layer == 2) return {1, 0};  // no reservoir, no overlapping transform
+    return f.samplesPerFrame() == 1152 ? SeamRules{1, 4} : SeamRules{2, 8};
+}
+
+struct EncodedFrame {
+    size_t offset = 0;
+    FrameHeader header;
+    SideInfo side;
+};
+
+// Byte patches of the head, by 1-based file position.
+using Patches = std::map<int64_t, uint8_t>;
+
+class Splicer {
+  public:
+    Splicer(SourceStream& source, cutsplice::LogSink& log) : m_src(source), m_log(log) {}
+
+    // Encodes the target audio up to untrimmed sample end: the source's
+    // decode, the WAV's samples from rangeBegin on, the source's decode again.
+    // Encoder frame 0 stands for source frame base / spf.
+    bool encode(analysis::ByteReader& wav, const WavFormat& wf, int64_t base, int64_t rangeBegin,
+                int64_t end, std::string* error);
+    bool chooseAndRepack(int64_t k0, int64_t k1, const SeamRules& rules, std::string* error);
+    bool chooseLayer2(int64_t k0, int64_t k1, std::string* error);
+    bool write(analysis::ByteWriter& out, std::string* error);
+
+    int64_t m_offset = 0;  // encoder frame j stands for source frame j + m_offset
+    int64_t m_first = 0;   // first replaced source frame
+    int64_t m_tail = 0;    // first kept source frame after them
+    Fallback m_fallback = Fallback::None;
+
+  private:
+    bool decodeInto(int64_t from, int64_t to, Encoder& enc, std::string* error);
+    bool seamIsLong(int64_t k);
+    bool encodedSide(int64_t k, const SideInfo*& side);
+    bool repackAt(int64_t T, int headFree, bool raise);
+    bool updateInfoFrame(std::map<int64_t, uint8_t>& patches, int64_t headEnd, int64_t tailPos,
+                         int64_t musicEnd);
+
+    SourceStream& m_src;
+    cutsplice::LogSink& m_log;
+    std::vector<uint8_t> m_encoded;
+    std::vector<EncodedFrame> m_frames;
+    std::vector<uint8_t> m_newFrames;
+    std::vector<uint8_t> m_headBytes;
+    int64_t m_growth = 0;
+};
+
+}  // namespace splicora::gapless
