@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "commands.h"
+#include "signals.h"
 
 namespace splicora::cli {
 
@@ -43,6 +44,7 @@ int parsePathAndJson(const std::vector<std::string>& args, const std::string& co
 
 int main(int argc, char** argv) {
     using namespace splicora::cli;
+    installSignalCleanup();
     if (argc < 2) return usageError("");
     const std::string cmd = argv[1];
     const std::vector<std::string> args(argv + 2, argv + argc);

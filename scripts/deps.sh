@@ -7,8 +7,9 @@ pkgs=(cmake ninja-build g++ pkg-config libgtest-dev qt6-base-dev qt6-multimedia-
       libmpg123-dev fonts-ipafont-gothic libqt6svg6)
 if [ "$kind" = test ]; then
   # real encoders for the test files, a sound server with a null sink for the
-  # player's tests, and clang for the fuzz-target replay
-  pkgs+=(lame twolame ffmpeg pulseaudio pulseaudio-utils clang)
+  # player's tests, clang for the fuzz-target replay, and strace for the
+  # order of the disk writes
+  pkgs+=(lame twolame ffmpeg pulseaudio pulseaudio-utils clang strace)
 fi
 missing=()
 for p in "${pkgs[@]}"; do
