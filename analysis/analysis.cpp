@@ -196,6 +196,7 @@ private:
         int32_t posSeconds = 0;
         m_r.scanned = true;
         m_r.lastFrameLen = 0;
+        m_r.frameKind = {m_first.layerCode, m_rate};
         log(string(t::kScanStart));
         auto& index = m_r.frameIndex;
         index.clear();

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "file_io.h"
+#include "header.h"
 #include "host.h"
 
 namespace splicora::analysis {
@@ -29,6 +30,7 @@ struct AnalysisResult {
     int32_t calcSeconds = 0;          // calc_seconds; 0 when not reached
     bool calcSecondsSet = false;      // calc_seconds was worked out
     int32_t lastFrameLen = 0;         // last_frame_len; meaningful when scanned
+    FrameKind frameKind;              // the first frame's layer and rate; set when scanned
     int32_t fileSize = 0;
     std::vector<int32_t> frameIndex;  // 1-based positions, in file order
     int32_t frameCount() const { return static_cast<int32_t>(frameIndex.size()); }

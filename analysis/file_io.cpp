@@ -384,6 +384,10 @@ class PosixFileSystem : public FileSystem {
         struct stat st {};
         return ::stat(path.c_str(), &st) == 0;
     }
+
+    bool removeFile(const std::string& path) override {
+        return !hasNul(path) && ::unlink(path.c_str()) == 0;
+    }
 };
 
 // Why a copy stopped: the reader's or the writer's own reason.

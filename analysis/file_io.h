@@ -73,6 +73,9 @@ class FileSystem {
     // True when both paths name one existing file (same device and inode).
     virtual bool sameFile(const std::string& a, const std::string& b) = 0;
     virtual bool exists(const std::string& path) = 0;
+    // Removes the file at path; false when it could not (the default, for
+    // file systems that never remove anything).
+    virtual bool removeFile(const std::string& /*path*/) { return false; }
 };
 
 // The real file system (POSIX). Readers keep a read-ahead window, so the

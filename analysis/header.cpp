@@ -69,6 +69,13 @@ HeaderFields decodeHeader(const HeaderBytes& h) {
     return f;
 }
 
+bool startsFrameOfKind(const HeaderBytes& h, const FrameKind& kind) {
+    if (!isFrameStart(h)) return false;
+    const HeaderFields f = decodeHeader(h);
+    const std::optional<int> rate = samplingRate(f.samplingIndex, f.versionCode);
+    return f.layerCode == kind.layerCode && rate && *rate == kind.samplingRate;
+}
+
 std::string_view versionName(int versionCode) {
     switch (versionCode) {
         case 0: return "Version 2.5";

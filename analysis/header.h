@@ -31,6 +31,17 @@ struct HeaderFields {
 HeaderFields decodeHeader(const HeaderBytes& h);
 bool paddingBit(const HeaderBytes& h);
 
+// The kind of frame an analysed file holds, taken from its first frame: the
+// layer code and the sampling rate in Hz (0 when unknown).
+struct FrameKind {
+    int layerCode = 0;
+    int samplingRate = 0;
+};
+// True when the bytes pass the frame-start test and carry that layer and
+// sampling rate. The channel mode may differ: streams switch between stereo
+// and joint stereo from frame to frame.
+bool startsFrameOfKind(const HeaderBytes& h, const FrameKind& kind);
+
 std::string_view versionName(int versionCode);
 std::string_view layerName(int layerCode);
 std::string_view channelModeName(int channelModeIndex);

@@ -43,23 +43,32 @@ std::string lastChars(const std::string& s, size_t n) {
 
 size_t charCount(const std::string& s) { return charStarts(s).size(); }
 
-bool isValidUtf8Text(const std::string& s) {
-    for (size_t i = 0; i < s.size();) {
-        const auto b = static_cast<unsigned char>(s[i]);
-        if (b == 0) return false;
-        const size_t len = seqLen(s, i);
-        if (len == 1 && b >= 0x80) return false;
-        // Reject surrogates and overlong three- and four-byte forms.
-        if (len == 3) {
-            const auto b1 = static_cast<unsigned char>(s[i + 1]);
-            if ((b == 0xE0 && b1 < 0xA0) || (b == 0xED && b1 >= 0xA0)) return false;
-        } else if (len == 4) {
-            const auto b1 = static_cast<unsigned char>(s[i + 1]);
-            if ((b == 0xF0 && b1 < 0x90) || (b == 0xF4 && b1 >= 0x90)) return false;
-        }
-        i += len;
+size_t wellFormedLength(std::string_view s, size_t i) {
+    const auto at = [&](size_t k) { return static_cast<unsigned char>(s[k]); };
+    const unsigned char b = at(i);
+    if (b < 0x80) return 1;
+    size_t len = 0;
+    // The second byte's range narrows for the lead bytes that would start an
+    // overlong form (E0, F0), a surrogate (ED) or a code point past U+10FFFF (F4).
+    unsigned char lo = 0x80, hi = 0xBF;
+    if (b >= 0xC2 && b <= 0xDF) {
+        len = 2;
+    } else if (b >= 0xE0 && b <= 0xEF) {
+        len = 3;
+        if (b == 0xE0) lo = 0xA0;
+        if (b == 0xED) hi = 0x9F;
+    } else if (b >= 0xF0 && b <= 0xF4) {
+        len = 4;
+        if (b == 0xF0) lo = 0x90;
+        if (b == 0xF4) hi = 0x8F;
+    } else {
+        return 0;
     }
-    return true;
+    if (i + len > s.size() || at(i + 1) < lo || at(i + 1) > hi) return 0;
+    for (size_t k = 2; k < len; ++k) {
+        if ((at(i + k) & 0xC0) != 0x80) return 0;
+    }
+    return len;
 }
 
 }  // namespace splicora::analysis

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace splicora::analysis {
 
@@ -12,7 +13,9 @@ std::string dropLastChars(const std::string& s, size_t n);
 std::string lastChars(const std::string& s, size_t n);
 // Number of characters (code points; a stray byte of invalid UTF-8 counts as one).
 size_t charCount(const std::string& s);
-// True when the bytes are well-formed UTF-8 and hold no NUL.
-bool isValidUtf8Text(const std::string& s);
+// Length (1 to 4) of the well-formed UTF-8 sequence that starts at s[i], or 0
+// when none does: a stray or continuation byte, a cut-off sequence, an
+// overlong form, a surrogate or a code point past U+10FFFF.
+size_t wellFormedLength(std::string_view s, size_t i);
 
 }  // namespace splicora::analysis

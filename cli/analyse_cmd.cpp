@@ -1,10 +1,14 @@
+// splicora-cli analyse: the analysis of one or more files, as the window shows
+// it or as JSON Lines.
+#include <algorithm>
 #include <cstdio>
-#include <iostream>
 
 #include "analysis.h"
+#include "args.h"
 #include "capture_host.h"
 #include "commands.h"
 #include "json.h"
+#include "output.h"
 
 namespace splicora::cli {
 
@@ -18,14 +22,29 @@ std::string toTerminalText(const std::string& s) {
     return out;
 }
 
-int runAnalyse(const std::vector<std::string>& args) {
-    std::string path;
-    bool json = false;
-    if (const int bad = parsePathAndJson(args, "analyse", "FILE", path, json)) return bad;
+namespace {
 
+// The log's last line: why an analysis that did not complete stopped.
+std::string lastLogLine(const std::string& log) {
+    std::string text = toTerminalText(log);
+    while (!text.empty() && text.back() == '\n') text.pop_back();
+    const size_t nl = text.rfind('\n');
+    return nl == std::string::npos ? text : text.substr(nl + 1);
+}
+
+struct AnalyseOptions {
+    bool json = false;
+    bool summary = false;  // no frame index in the JSON
+    bool heading = false;  // several files: a heading line before each one's text
+};
+
+// Analyses one file and prints its result whole, in one write. Returns the
+// file's exit code.
+int analyseOne(const std::string& path, const AnalyseOptions& opt) {
     CaptureHost host;
     const analysis::AnalysisResult r = analysis::analyse(path, host);
-    if (json) {
+    std::string text;
+    if (opt.json) {
         JsonObject o;
         o.add("path", path)
             .add("complete", r.complete)
@@ -33,18 +52,43 @@ int runAnalyse(const std::vector<std::string>& args) {
             .add("info_pane", host.infoPane)
             .add("log", host.log)
             .add("head_skip", r.headSkip)
-            .add("calc_seconds", r.calcSeconds)
-            .add("frame_index", r.frameIndex)
-            .add("last_frame_len", r.lastFrameLen);
+            .add("calc_seconds", r.calcSeconds);
+        if (!opt.summary) o.add("frame_index", r.frameIndex);
+        o.add("last_frame_len", r.lastFrameLen);
         if (r.complete) o.add("frame_count", r.frameCount());
-        std::cout << o.str() << "\n";
+        text = o.str() + "\n";
     } else {
-        std::cout << "[タグ]\n"
-                  << toTerminalText(host.tagPane) << "\n[Mpeg Audio 情報]\n"
-                  << toTerminalText(host.infoPane) << "\n[処理ログ]\n"
-                  << toTerminalText(host.log);
+        if (opt.heading) text = "==> " + path + " <==\n";
+        text += "[タグ]\n" + toTerminalText(host.tagPane) + "\n[Mpeg Audio 情報]\n" +
+                toTerminalText(host.infoPane) + "\n[処理ログ]\n" + toTerminalText(host.log);
     }
+    // The JSON object is the result either way; the text of an analysis that
+    // stopped early is its error report.
+    if (r.complete || opt.json) {
+        writeOut(text);
+    } else {
+        std::fputs(text.c_str(), stderr);
+    }
+    if (!r.complete && opt.json) printError("analyse: " + path + ": " + lastLogLine(host.log));
     return r.complete ? 0 : 1;
+}
+
+}  // namespace
+
+int runAnalyse(const std::vector<std::string>& args) {
+    Arguments a;
+    if (const int bad = readArguments(args, "analyse", {{"json"}, {"summary"}}, {"FILE..."}, a))
+        return bad;
+    AnalyseOptions opt;
+    opt.json = a.has("json");
+    opt.summary = a.has("summary");
+    opt.heading = a.operands().size() > 1;
+    int code = 0;
+    for (const std::string& path : a.operands()) {
+        code = std::max(code, analyseOne(path, opt));
+        if (stdoutFailed()) break;
+    }
+    return code;
 }
 
 }  // namespace splicora::cli

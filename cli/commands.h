@@ -1,5 +1,7 @@
 // The sub-commands of splicora-cli. Each returns the process exit code:
-// 0 done, 1 refused or stopped early, 2 bad arguments.
+// 0 done, 1 refused or stopped early, 2 bad arguments. A command reads its
+// arguments with readArguments (args.h), prints results with writeOut and
+// messages with printError (output.h).
 #pragma once
 
 #include <string>
@@ -11,6 +13,10 @@ int runAnalyse(const std::vector<std::string>& args);
 int runCut(const std::vector<std::string>& args);
 int runSplice(const std::vector<std::string>& args);
 
+// The text of --help: the synopsis, the arguments, one example per command.
+std::string helpText();
+
+// Prints message (when not empty) and the synopsis on stderr; returns 2.
 int usageError(const std::string& message);
 
 // Reads the arguments of a command that takes one path and --json. Returns 0

@@ -5,10 +5,13 @@
 #include <optional>
 
 #include "analysis.h"
+#include "args.h"
 #include "capture_host.h"
 #include "commands.h"
 #include "cutsplice.h"
+#include "frame_place.h"
 #include "json.h"
+#include "output.h"
 
 namespace splicora::cli {
 
@@ -21,64 +24,51 @@ class LogText : public cutsplice::LogSink {
     std::string text;
 };
 
-// A frame number: an optional minus sign and decimal digits, nothing else.
-// Numbers too large for 32 bits come back saturated, to be refused as out of
-// range rather than as malformed.
-std::optional<int64_t> parseFrameNumber(const std::string& s) {
-    size_t i = 0;
-    const bool negative = !s.empty() && s[0] == '-';
-    if (negative) i = 1;
-    if (i == s.size()) return std::nullopt;
-    int64_t v = 0;
-    for (; i < s.size(); ++i) {
-        if (s[i] < '0' || s[i] > '9') return std::nullopt;
-        v = std::min<int64_t>(v * 10 + (s[i] - '0'),
-                              int64_t{std::numeric_limits<int32_t>::max()} + 1);
+// Prints a command's log: on stdout as its result, or on stderr when the
+// command was refused. With --json the object on stdout is the result either way.
+void printLog(bool json, bool written, const std::string& log, JsonObject& o) {
+    if (json) {
+        o.add("log", log);
+        writeOut(o.str() + "\n");
+    } else if (written) {
+        writeOut(toTerminalText(log));
+    } else {
+        std::cerr << toTerminalText(log);
     }
-    return negative ? -v : v;
 }
 
-void printCut(bool json, const std::string& cutPath, const std::string& recordPath,
+void printCut(bool json, bool written, const std::string& cutPath, const std::string& recordPath,
               const std::string& log) {
-    if (json) {
-        JsonObject o;
-        cutPath.empty() ? o.addNull("cut_path") : o.add("cut_path", cutPath);
-        recordPath.empty() ? o.addNull("record_path") : o.add("record_path", recordPath);
-        o.add("log", log);
-        std::cout << o.str() << "\n";
-    } else {
-        std::cout << toTerminalText(log);
-    }
+    JsonObject o;
+    cutPath.empty() ? o.addNull("cut_path") : o.add("cut_path", cutPath);
+    recordPath.empty() ? o.addNull("record_path") : o.add("record_path", recordPath);
+    printLog(json, written, log, o);
+}
+
+void refuseClobber(const std::string& command, const std::string& existing) {
+    printError(command + ": " + existing + " already exists; nothing was written (--no-clobber)");
 }
 
 }  // namespace
 
 int runCut(const std::vector<std::string>& args) {
-    std::vector<std::string> positional;
-    bool json = false;
-    bool noRecord = false;
-    for (const auto& a : args) {
-        if (a == "--json") {
-            json = true;
-        } else if (a == "--no-record") {
-            noRecord = true;
-        } else if (a.size() > 1 && a[0] == '-' && !(a[1] >= '0' && a[1] <= '9')) {
-            return usageError("cut: unknown option: " + a);
-        } else {
-            positional.push_back(a);
-        }
-    }
-    if (positional.size() != 3) return usageError("cut: FILE, START and END are needed");
+    Arguments a;
+    if (const int bad = readArguments(args, "cut", {{"json"}, {"no-record"}, {"no-clobber", 'n'}},
+                                      {"FILE", "START", "END"}, a))
+        return bad;
+    const std::vector<std::string>& positional = a.operands();
+    const bool json = a.has("json");
+    const bool noRecord = a.has("no-record");
     // The window cuts from the full path in its file-name box; a relative
     // FILE is made full the same way, so the record names the source from
     // wherever it is read later.
     std::error_code ec;
     std::string path = std::filesystem::absolute(positional[0], ec).string();
     if (ec) path = positional[0];
-    const auto start = parseFrameNumber(positional[1]);
-    const auto end = parseFrameNumber(positional[2]);
-    if (!start) return usageError("cut: START is not a whole number: " + positional[1]);
-    if (!end) return usageError("cut: END is not a whole number: " + positional[2]);
+    const auto startPlace = parseFramePlace(positional[1]);
+    const auto endPlace = parseFramePlace(positional[2]);
+    if (!startPlace) return usageError("cut: START is no frame number or time: " + positional[1]);
+    if (!endPlace) return usageError("cut: END is no frame number or time: " + positional[2]);
 
     CaptureHost host;
     const analysis::AnalysisResult r = analysis::analyse(path, host);
@@ -86,48 +76,71 @@ int runCut(const std::vector<std::string>& args) {
         std::cerr << "splicora-cli: cut: the analysis of " << path
                   << " did not complete; nothing was cut\n"
                   << toTerminalText(host.log);
-        printCut(json, {}, {}, {});
+        printCut(json, false, {}, {}, {});
         return 1;
     }
-    // The ranges of the two spin controls: start 1 .. N - 1, end 2 .. N.
+    // Times fall in frames of the first frame's duration; an END time past
+    // the end means the last frame.
     const int64_t n = r.frameCount();
-    if (*start < 1 || *start > n - 1 || *end < 2 || *end > n) {
+    FrameDuration d;
+    if (startPlace->kind == FramePlace::Kind::Time || endPlace->kind == FramePlace::Kind::Time) {
+        const auto read = readFrameDuration(path, r.frameIndex.front());
+        if (!read) {
+            printError("cut: the first frame of " + path +
+                       " cannot be read again; nothing was cut");
+            printCut(json, false, {}, {}, {});
+            return 1;
+        }
+        d = *read;
+    }
+    const int64_t start = frameOf(*startPlace, n, d.samplesPerFrame, d.rate);
+    int64_t end = frameOf(*endPlace, n, d.samplesPerFrame, d.rate);
+    if (endPlace->kind == FramePlace::Kind::Time) end = std::min(end, n);
+
+    // The ranges of the two spin controls: start 1 .. N - 1, end 2 .. N.
+    if (start < 1 || start > n - 1 || end < 2 || end > n) {
         std::cerr << "splicora-cli: cut: START must lie in 1.." << n - 1 << " and END in 2.." << n
                   << " (" << n << " frames); got " << positional[1] << " and " << positional[2]
-                  << "\n";
-        printCut(json, {}, {}, {});
+                  << " (frames " << start << " and " << end << ")\n";
+        printCut(json, false, {}, {}, {});
         return 1;
     }
 
     cutsplice::ExtractRequest req;
     req.sourcePath = path;
-    req.startFrame = static_cast<int32_t>(*start);
-    req.endFrame = static_cast<int32_t>(*end);
-    req.startPos = r.frameIndex[static_cast<size_t>(*start - 1)];
-    req.endPos = r.frameIndex[static_cast<size_t>(*end - 1)];
+    req.startFrame = static_cast<int32_t>(start);
+    req.endFrame = static_cast<int32_t>(end);
+    req.startPos = r.frameIndex[static_cast<size_t>(start - 1)];
+    req.endPos = r.frameIndex[static_cast<size_t>(end - 1)];
     req.lastFrameLen = r.lastFrameLen;
     req.check1 = noRecord ? 1 : 0;
+    req.noClobber = a.has("no-clobber");
+    req.frameKind = r.frameKind;
     LogText log;
     const cutsplice::ExtractResult res = cutsplice::extract(req, log);
-    printCut(json, res.cutPath, res.recordPath, log.text);
-    return res.written ? 0 : 1;
+    if (!res.existingOutput.empty()) refuseClobber("cut", res.existingOutput);
+    printCut(json, res.written, res.cutPath, res.recordPath, log.text);
+    // A cut without the record that was asked for cannot be spliced back.
+    return res.written && !res.recordFailed ? 0 : 1;
 }
 
 int runSplice(const std::vector<std::string>& args) {
-    std::string record;
-    bool json = false;
-    if (const int bad = parsePathAndJson(args, "splice", "RECORD", record, json)) return bad;
+    Arguments a;
+    if (const int bad =
+            readArguments(args, "splice", {{"json"}, {"no-clobber", 'n'}}, {"RECORD"}, a))
+        return bad;
+    const std::string& record = a.operand(0);
+    const bool json = a.has("json");
+    cutsplice::ReplaceOptions options;
+    options.noClobber = a.has("no-clobber");
 
     LogText log;
-    const cutsplice::ReplaceResult res = cutsplice::replaceFromRecord(record, log);
-    if (json) {
-        JsonObject o;
-        res.written ? o.add("output_path", res.outputPath) : o.addNull("output_path");
-        o.add("log", log.text);
-        std::cout << o.str() << "\n";
-    } else {
-        std::cout << toTerminalText(log.text);
-    }
+    const cutsplice::ReplaceResult res =
+        cutsplice::replaceFromRecord(record, log, analysis::realFileSystem(), options);
+    if (!res.existingOutput.empty()) refuseClobber("splice", res.existingOutput);
+    JsonObject o;
+    res.written ? o.add("output_path", res.outputPath) : o.addNull("output_path");
+    printLog(json, res.written, log.text, o);
     return res.written ? 0 : 1;
 }
 

@@ -2,12 +2,26 @@
 
 #include <cstdio>
 
+#include "utf8.h"
+
 namespace splicora::cli {
 
 std::string jsonString(std::string_view s) {
     std::string out = "\"";
-    for (const char ch : s) {
-        const auto c = static_cast<unsigned char>(ch);
+    for (size_t i = 0; i < s.size();) {
+        const auto c = static_cast<unsigned char>(s[i]);
+        if (c >= 0x80) {
+            if (const size_t len = analysis::wellFormedLength(s, i)) {
+                out.append(s, i, len);
+                i += len;
+            } else {
+                char buf[8];
+                std::snprintf(buf, sizeof buf, "\\udc%02x", c);
+                out += buf;
+                ++i;
+            }
+            continue;
+        }
         switch (c) {
             case '"':
                 out += "\\\"";
@@ -30,9 +44,10 @@ std::string jsonString(std::string_view s) {
                     std::snprintf(buf, sizeof buf, "\\u%04x", c);
                     out += buf;
                 } else {
-                    out += ch;
+                    out += static_cast<char>(c);
                 }
         }
+        ++i;
     }
     return out + "\"";
 }

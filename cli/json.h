@@ -1,5 +1,9 @@
-// A small JSON writer for the command line's --json output. Strings are
-// UTF-8 and pass through unchanged apart from the escapes JSON requires.
+// A small JSON writer for the command line's --json output. The output is
+// always valid UTF-8: well-formed UTF-8 in a string passes through unchanged
+// apart from the escapes JSON requires, and each byte that is not part of
+// well-formed UTF-8 (a file name from an old archive, say) is written as
+// \udcXX, XX its value in hex: the "surrogateescape" rule, by which Python's
+// json.loads and os.fsencode give back the exact bytes.
 #pragma once
 
 #include <cstdint>

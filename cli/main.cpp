@@ -2,58 +2,56 @@
 // through the same core as the desktop program.
 #include <iostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "args.h"
 #include "commands.h"
+#include "output.h"
 #include "signals.h"
+#include "version.h"
 
 namespace splicora::cli {
 
 namespace {
-constexpr const char* kUsage =
-    "usage:\n"
-    "  splicora-cli analyse FILE [--json]\n"
-    "  splicora-cli cut FILE START END [--no-record] [--json]\n"
-    "  splicora-cli splice RECORD [--json]\n";
-}
 
-int usageError(const std::string& message) {
-    if (!message.empty()) std::cerr << "splicora-cli: " << message << "\n";
-    std::cerr << kUsage;
-    return 2;
-}
+struct Command {
+    std::string_view name;
+    int (*run)(const std::vector<std::string>& args);
+};
 
-int parsePathAndJson(const std::vector<std::string>& args, const std::string& command,
-                     const std::string& pathName, std::string& path, bool& json) {
-    path.clear();
-    json = false;
-    for (const auto& a : args) {
-        if (a == "--json") {
-            json = true;
-        } else if (path.empty() && !(a.size() > 1 && a[0] == '-')) {
-            path = a;
-        } else {
-            return usageError(command + ": unexpected argument: " + a);
-        }
+constexpr Command kCommands[] = {
+    {"analyse", runAnalyse},
+    {"cut", runCut},
+    {"splice", runSplice},
+};
+
+int dispatch(const std::vector<std::string>& all) {
+    if (all.empty()) return usageError("");
+    const std::string& cmd = all[0];
+    const std::vector<std::string> args(all.begin() + 1, all.end());
+    if (cmd == "-h" || cmd == "--help") return writeOut(helpText()), 0;
+    if (cmd == "-V" || cmd == "--version")
+        return writeOut("splicora-cli " SPLICORA_VERSION "\n"), 0;
+    for (const Command& c : kCommands) {
+        if (cmd != c.name) continue;
+        if (asksForHelp(args)) return writeOut(helpText()), 0;
+        return c.run(args);
     }
-    if (path.empty()) return usageError(command + ": " + pathName + " is missing");
-    return 0;
+    return usageError("unknown command: " + cmd);
 }
+
+}  // namespace
 
 }  // namespace splicora::cli
 
 int main(int argc, char** argv) {
     using namespace splicora::cli;
     installSignalCleanup();
-    if (argc < 2) return usageError("");
-    const std::string cmd = argv[1];
-    const std::vector<std::string> args(argv + 2, argv + argc);
-    if (cmd == "--help" || cmd == "-h") {
-        std::cout << kUsage;
-        return 0;
-    }
-    if (cmd == "analyse") return runAnalyse(args);
-    if (cmd == "cut") return runCut(args);
-    if (cmd == "splice") return runSplice(args);
-    return usageError("unknown command: " + cmd);
+    const int code = dispatch(std::vector<std::string>(argv + 1, argv + argc));
+    // A result that could not be written is a failure, whatever the work did.
+    std::cout.flush();
+    if (!std::cout && !stdoutFailed()) printError("cannot write to standard output");
+    if (!std::cout || stdoutFailed()) return code != 0 ? code : 1;
+    return code;
 }

@@ -23,15 +23,52 @@ std::string cutFilePath(const std::string& sourcePath, int32_t startFrame, int32
     return rangeStem(sourcePath, startFrame, endFrame) + ")." + analysis::lastChars(sourcePath, 3);
 }
 
+std::string cutRecordFault(const CutRecord& r) {
+    if (r.sourcePath.find_first_of("\r\n") != std::string::npos) {
+        return std::string(texts::kReasonPathLineBreak);
+    }
+    if (r.sourcePath.find('\0') != std::string::npos) return std::string(texts::kReasonPathNul);
+    std::string lower = r.extension;
+    for (char& c : lower) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    if (lower != "mp2" && lower != "mp3" && lower != "mpa") {
+        return std::string(texts::kReasonBadExtension);
+    }
+    if (r.extension != analysis::lastChars(r.sourcePath, 3)) {
+        return std::string(texts::kReasonExtensionMismatch);
+    }
+    return {};
+}
+
 bool writeCutRecord(const std::string& recordPath, const CutRecord& r, analysis::FileSystem& fs,
                     std::string* error, uint32_t permissionBits) {
+    auto writer = prepareCutRecord(recordPath, r, fs, error, permissionBits);
+    if (!writer) return false;
+    if (!writer->commit()) {
+        writer->abort();
+        const std::string why = writer->error();
+        if (error) *error = why.empty() ? std::string(texts::kReasonWriteFailed) : why;
+        return false;
+    }
+    return true;
+}
+
+std::unique_ptr<analysis::ByteWriter> prepareCutRecord(const std::string& recordPath,
+                                                       const CutRecord& r, analysis::FileSystem& fs,
+                                                       std::string* error,
+                                                       uint32_t permissionBits) {
+    if (std::string fault = cutRecordFault(r); !fault.empty()) {
+        if (error) *error = std::move(fault);
+        return nullptr;
+    }
     ValueLinesWriter w;
     w.text(r.sourcePath);
     w.text(r.extension);
     w.number(r.startPos);
     w.number(r.endPos);
     w.number(r.lastFrameLen);
-    return writeValueLinesFile(recordPath, w, fs, error, permissionBits);
+    return prepareValueLinesFile(recordPath, w, fs, error, permissionBits);
 }
 
 bool readCutRecord(const std::string& recordPath, CutRecord& out, analysis::FileSystem& fs,
@@ -49,10 +86,10 @@ bool readCutRecord(const std::string& recordPath, CutRecord& out, analysis::File
     if (!in.readInt32(r.startPos)) return fail(3);
     if (!in.readInt32(r.endPos)) return fail(4);
     if (!in.readInt32(r.lastFrameLen)) return fail(5);
-    // Paths are UTF-8 text; a NUL byte or broken UTF-8 names no file we could
-    // open safely, so such a record is not taken at all.
-    if (!analysis::isValidUtf8Text(r.sourcePath)) return fail(1);
-    if (!analysis::isValidUtf8Text(r.extension)) return fail(2);
+    if (std::string fault = cutRecordFault(r); !fault.empty()) {
+        if (error) *error = std::move(fault);
+        return false;
+    }
     out = r;
     return true;
 }

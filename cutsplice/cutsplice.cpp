@@ -39,6 +39,37 @@ constexpr std::array<HeaderMask, 3> kHeaderMasks{{
     {0xC0, texts::kModeDiffers},
 }};
 
+// True when the bytes at pos start a frame header: of the given kind, or of
+// any kind when kind is null. Bytes before the file or past its end read as
+// zeros and start none.
+bool startsFrameAt(analysis::ByteReader& in, int64_t pos, const analysis::FrameKind* kind,
+                   bool& readFailed) {
+    analysis::HeaderBytes h{};
+    readFailed = !in.read(pos, h.data(), h.size());
+    if (readFailed) return false;
+    return kind ? analysis::startsFrameOfKind(h, *kind) : analysis::isFrameStart(h);
+}
+
+// True when the cut and its record would get one name: a source whose name
+// ends in "ini" (any case, as a case-blind file system sees it).
+bool cutTakesRecordName(const std::string& cutPath, const std::string& recordPath) {
+    if (cutPath.size() != recordPath.size()) return false;
+    for (size_t i = 0; i < cutPath.size(); ++i) {
+        const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
+        if (lower(cutPath[i]) != lower(recordPath[i])) return false;
+    }
+    return true;
+}
+
+// The record could not be committed after its cut was: an older record of
+// that name now describes another cut and must not stay beside it.
+void removeStaleRecord(const std::string& recordPath, LogSink& log, analysis::FileSystem& fs) {
+    if (!fs.exists(recordPath)) return;
+    const bool removed = fs.removeFile(recordPath);
+    log.mesOut(
+        withReason(removed ? texts::kStaleRecordRemoved : texts::kStaleRecordKept, recordPath));
+}
+
 }  // namespace
 
 ExtractResult extract(const ExtractRequest& req, LogSink& log, analysis::FileSystem& fs) {
@@ -46,6 +77,14 @@ ExtractResult extract(const ExtractRequest& req, LogSink& log, analysis::FileSys
     const std::string cutPath = cutFilePath(req.sourcePath, req.startFrame, req.endFrame);
     const std::string recordPath = cutRecordPath(req.sourcePath, req.startFrame, req.endFrame);
     const std::string extension = analysis::lastChars(req.sourcePath, 3);
+    if (req.noClobber) {
+        for (const std::string& p : {cutPath, req.check1 != 1 ? recordPath : std::string()}) {
+            if (!p.empty() && fs.exists(p)) {
+                result.existingOutput = p;
+                return result;
+            }
+        }
+    }
 
     // The cut runs from the start frame's first byte over the last-frame
     // length past the end frame's first byte, whatever the end frame's own size.
@@ -53,6 +92,22 @@ ExtractResult extract(const ExtractRequest& req, LogSink& log, analysis::FileSys
     if (n <= 0) {
         log.mesOut(std::string(texts::kExtractNothing));
         return result;
+    }
+
+    // Only a tick suppresses the record; a greyed box still writes it. A
+    // record that could not be written as asked stops the cut before
+    // anything is written.
+    const bool withRecord = req.check1 != 1;
+    const CutRecord record{req.sourcePath, extension, req.startPos, req.endPos, req.lastFrameLen};
+    if (withRecord) {
+        if (cutTakesRecordName(cutPath, recordPath)) {
+            log.mesOut(withReason(texts::kExtractNameClash, cutPath));
+            return result;
+        }
+        if (const std::string fault = cutRecordFault(record); !fault.empty()) {
+            log.mesOut(withReason(texts::kExtractRecordRefused, fault));
+            return result;
+        }
     }
 
     analysis::OpenError err;
@@ -63,9 +118,16 @@ ExtractResult extract(const ExtractRequest& req, LogSink& log, analysis::FileSys
             log.mesOut(withReason(texts::kExtractSourceOpen, err.message));
             return result;
         }
-        // The frame index came from the analysis; the file may have changed since.
+        // The frame index came from the analysis; the file may have changed
+        // since: shortened, or another file put in its place.
         if (req.startPos < 1 || req.startPos - 1 + n > source->size()) {
             log.mesOut(std::string(texts::kExtractSourceShort));
+            return result;
+        }
+        bool readFailed = false;
+        if (!startsFrameAt(*source, req.startPos, &req.frameKind, readFailed)) {
+            log.mesOut(
+                std::string(readFailed ? texts::kExtractCopyFailed : texts::kExtractSourceChanged));
             return result;
         }
         auto cut = fs.createWriter(cutPath, err);
@@ -81,23 +143,34 @@ ExtractResult extract(const ExtractRequest& req, LogSink& log, analysis::FileSys
             log.mesOut(withOptionalReason(texts::kExtractCopyFailed, why));
             return result;
         }
+        source.reset();
+        // Both go to their temporary files first; then the cut is committed
+        // and its record after it, so a record never stands beside a cut it
+        // does not describe.
+        std::unique_ptr<analysis::ByteWriter> recordWriter;
+        if (withRecord) {
+            std::string reason;
+            recordWriter = prepareCutRecord(recordPath, record, fs, &reason, sourceBits);
+            if (!recordWriter) {
+                cut->abort();
+                log.mesOut(withReason(texts::kExtractRecordRefused, reason));
+                return result;
+            }
+        }
         if (!cut->commit()) {
             log.mesOut(withReason(texts::kExtractWriteFailed, commitReason(*cut)));
             return result;
         }
-    }  // both files are closed before the record is written
-    result.written = true;
-    result.cutPath = cutPath;
-
-    // Only a tick suppresses the record; a greyed box still writes it.
-    if (req.check1 != 1) {
-        const CutRecord record{req.sourcePath, extension, req.startPos, req.endPos,
-                               req.lastFrameLen};
-        std::string reason;
-        if (writeCutRecord(recordPath, record, fs, &reason, sourceBits)) {
-            result.recordPath = recordPath;
-        } else {
-            log.mesOut(withReason(texts::kRecordWriteFailed, reason));
+        result.written = true;
+        result.cutPath = cutPath;
+        if (recordWriter) {
+            if (recordWriter->commit()) {
+                result.recordPath = recordPath;
+            } else {
+                result.recordFailed = true;
+                log.mesOut(withReason(texts::kRecordWriteFailed, commitReason(*recordWriter)));
+                removeStaleRecord(recordPath, log, fs);
+            }
         }
     }
     log.mesOut(cutPath + std::string(texts::kExtracted));
@@ -105,7 +178,7 @@ ExtractResult extract(const ExtractRequest& req, LogSink& log, analysis::FileSys
 }
 
 ReplaceResult replaceFromRecord(const std::string& recordPath, LogSink& log,
-                                analysis::FileSystem& fs) {
+                                analysis::FileSystem& fs, const ReplaceOptions& options) {
     ReplaceResult result;
     CutRecord rec;
     std::string reason;
@@ -122,6 +195,10 @@ ReplaceResult replaceFromRecord(const std::string& recordPath, LogSink& log,
     const std::string cutPath = analysis::dropLastChars(recordPath, 3) + rec.extension;
     const std::string outPath =
         analysis::dropLastChars(rec.sourcePath, 4) + "-rep." + rec.extension;
+    if (options.noClobber && fs.exists(outPath)) {
+        result.existingOutput = outPath;
+        return result;
+    }
 
     analysis::OpenError err;
     auto source = fs.openReader(rec.sourcePath, err);
@@ -157,6 +234,17 @@ ReplaceResult replaceFromRecord(const std::string& recordPath, LogSink& log,
         return result;
     }
 
+    // The source must still hold a frame at start_pos; a record whose source
+    // has changed, or that points anywhere else, is not taken at all.
+    bool readFailed = false;
+    if (!startsFrameAt(*source, rec.startPos, nullptr, readFailed)) {
+        if (readFailed) {
+            log.mesOut(std::string(texts::kReplaceCopyFailed));
+            return result;
+        }
+        log.mesOut(withReason(texts::kRecordReadFailed, std::string(texts::kReasonNoFrameAtStart)));
+        return {};  // last_frame_len stays as it was
+    }
     // Header bytes 2 to 4 of the source's start frame and of the edited cut's
     // first frame; reads past either end give zeros.
     std::array<uint8_t, 3> a{}, b{};

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "file_io.h"
+#include "header.h"
 
 namespace splicora::cutsplice {
 
@@ -24,12 +25,20 @@ struct ExtractRequest {
     int32_t startPos = 0, endPos = 0;  // the frame index entries startFrame and endFrame
     int32_t lastFrameLen = 0;
     int check1 = 0;  // 0 unticked, 1 ticked (no record), 2 greyed
+    // Refuse, before writing anything, when the cut or its record exists.
+    bool noClobber = false;
+    // The analysed file's frames: the bytes at startPos must still start one
+    // of this kind, or the source has changed since the analysis.
+    analysis::FrameKind frameKind;
 };
 
 struct ExtractResult {
     bool written = false;
     std::string cutPath;
-    std::string recordPath;  // empty when no record
+    std::string recordPath;     // empty when no record
+    bool recordFailed = false;  // the cut was written, its record was asked for but not
+    // The output whose presence made noClobber refuse.
+    std::string existingOutput;
 };
 
 ExtractResult extract(const ExtractRequest& req, LogSink& log,
@@ -41,9 +50,16 @@ struct ReplaceResult {
     int32_t lastFrameLen = 0;
     bool written = false;
     std::string outputPath;  // set when written
+    // The output whose presence made noClobber refuse.
+    std::string existingOutput;
+};
+
+struct ReplaceOptions {
+    bool noClobber = false;  // refuse, before writing anything, when the output exists
 };
 
 ReplaceResult replaceFromRecord(const std::string& recordPath, LogSink& log,
-                                analysis::FileSystem& fs = analysis::realFileSystem());
+                                analysis::FileSystem& fs = analysis::realFileSystem(),
+                                const ReplaceOptions& options = {});
 
 }  // namespace splicora::cutsplice

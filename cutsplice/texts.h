@@ -39,6 +39,19 @@ inline constexpr std::string_view kExtractCopyFailed =
 inline constexpr std::string_view kExtractWriteFailed =
     "取り出したファイルを書き込めません。取り出しを中止します。(";
 inline constexpr std::string_view kRecordWriteFailed = "INIファイルを書き込めません。(";
+// A record that cannot be written or would not read back stops the cut before
+// anything is written; so does a record that would take the cut's own name.
+inline constexpr std::string_view kExtractRecordRefused =
+    "INIファイルを書き込めません。取り出しを中止します。(";
+inline constexpr std::string_view kExtractNameClash =
+    "取り出したファイルとINIファイルが同じ名前になります。取り出しを中止します。(";
+inline constexpr std::string_view kExtractSourceChanged =
+    "取り出し元のファイルが解析した時と変わっています(開始位置に同じ種類のフレームがありません)。"
+    "取り出しを中止します。";
+// The cut was committed but its record was not: an older record of that name
+// would describe another cut, so it is removed.
+inline constexpr std::string_view kStaleRecordRemoved = "古いINIファイルを削除しました。(";
+inline constexpr std::string_view kStaleRecordKept = "古いINIファイルを削除できません。(";
 
 inline constexpr std::string_view kRecordReadFailed =
     "INIファイルを読み込めません。置き換えを中止します。(";
@@ -62,6 +75,13 @@ inline constexpr std::string_view kReasonWriteFailed = "書き込みに失敗し
 inline constexpr std::string_view kReasonReadFailed = "読み込みに失敗しました";
 inline constexpr std::string_view kReasonTooLarge = "ファイルが大きすぎます";
 inline constexpr std::string_view kReasonLineB = "行目の値を読み込めません";
+inline constexpr std::string_view kReasonPathLineBreak = "取り出し元のパスに改行があります";
+inline constexpr std::string_view kReasonPathNul = "取り出し元のパスにNULがあります";
+inline constexpr std::string_view kReasonBadExtension = "拡張子がmp2、mp3、mpaのどれでもありません";
+inline constexpr std::string_view kReasonExtensionMismatch =
+    "拡張子が取り出し元のファイル名と合いません";
+inline constexpr std::string_view kReasonNoFrameAtStart =
+    "取り出し元の開始位置にフレームがありません";
 inline constexpr std::string_view kClose = ")";
 
 }  // namespace splicora::cutsplice::texts

@@ -28,22 +28,37 @@ void ValueLinesWriter::number(int64_t value) {
 
 bool writeValueLinesFile(const std::string& path, const ValueLinesWriter& lines,
                          analysis::FileSystem& fs, std::string* error, uint32_t permissionBits) {
-    analysis::OpenError err;
-    auto writer = fs.createWriter(path, err);
-    if (!writer) {
-        if (error) *error = err.message;
-        return false;
-    }
-    writer->limitPermissions(permissionBits);
-    const std::string& data = lines.data();
-    if (!writer->write(reinterpret_cast<const uint8_t*>(data.data()), data.size()) ||
-        !writer->commit()) {
+    auto writer = prepareValueLinesFile(path, lines, fs, error, permissionBits);
+    if (!writer) return false;
+    if (!writer->commit()) {
         writer->abort();
         const std::string why = writer->error();
         if (error) *error = why.empty() ? std::string(texts::kReasonWriteFailed) : why;
         return false;
     }
     return true;
+}
+
+std::unique_ptr<analysis::ByteWriter> prepareValueLinesFile(const std::string& path,
+                                                            const ValueLinesWriter& lines,
+                                                            analysis::FileSystem& fs,
+                                                            std::string* error,
+                                                            uint32_t permissionBits) {
+    analysis::OpenError err;
+    auto writer = fs.createWriter(path, err);
+    if (!writer) {
+        if (error) *error = err.message;
+        return nullptr;
+    }
+    writer->limitPermissions(permissionBits);
+    const std::string& data = lines.data();
+    if (!writer->write(reinterpret_cast<const uint8_t*>(data.data()), data.size())) {
+        writer->abort();
+        const std::string why = writer->error();
+        if (error) *error = why.empty() ? std::string(texts::kReasonWriteFailed) : why;
+        return nullptr;
+    }
+    return writer;
 }
 
 ValueLinesReader::ValueLinesReader(std::string content) : m_content(std::move(content)) {}

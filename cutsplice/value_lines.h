@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "file_io.h"
@@ -32,6 +33,14 @@ private:
 bool writeValueLinesFile(const std::string& path, const ValueLinesWriter& lines,
                          analysis::FileSystem& fs, std::string* error,
                          uint32_t permissionBits = 0777);
+// The same up to the rename: the lines stand in the temporary file, and path
+// changes only when the caller commits the writer. Null with a Japanese
+// reason in *error on failure.
+std::unique_ptr<analysis::ByteWriter> prepareValueLinesFile(const std::string& path,
+                                                            const ValueLinesWriter& lines,
+                                                            analysis::FileSystem& fs,
+                                                            std::string* error,
+                                                            uint32_t permissionBits = 0777);
 
 // Reads the values of a file in order, one line each.
 class ValueLinesReader {

@@ -50,6 +50,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const size_t head = rec.startPos > 1 ? static_cast<size_t>(rec.startPos - 1) : 0;
         if (out.size() < head + cut.size()) __builtin_trap();
         if (!std::equal(cut.begin(), cut.end(), out.begin() + static_cast<std::ptrdiff_t>(head))) __builtin_trap();
+        // Only from a frame at start_pos.
+        if (rec.startPos < 1 || rec.startPos + 1 > static_cast<int64_t>(source.size()) ||
+            source[rec.startPos - 1] != 0xFF || (source[rec.startPos] & 0xE0) != 0xE0)
+            __builtin_trap();
     }
     return 0;
 }

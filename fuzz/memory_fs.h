@@ -27,6 +27,7 @@ public:
         return a == b && files.count(a) != 0;
     }
     bool exists(const std::string& path) override { return files.count(path) != 0; }
+    bool removeFile(const std::string& path) override { return files.erase(path) != 0; }
 };
 
 }  // namespace splicora::fuzz

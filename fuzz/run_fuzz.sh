@@ -4,6 +4,8 @@
 # coverage are merged into fuzz/corpus/<target>; crash inputs are kept there
 # too, so the tests replay them from then on.
 # usage: fuzz/run_fuzz.sh [SECONDS] [TARGET...]
+# SECONDS 0 means no time limit; RUNS=N in the environment stops each target
+# after N executions instead (e.g. RUNS=10000000 fuzz/run_fuzz.sh 0 analysis).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 secs=${1:-60}
@@ -19,8 +21,8 @@ for t in "${targets[@]}"; do
   corpus=fuzz/corpus/$t
   scratch=$(mktemp -d)
   mkdir -p "$corpus"
-  echo "== $t: $secs s"
-  (cd "$corpus" && ../../../build-fuzz/fuzz/fuzz_$t -max_total_time="$secs" -max_len=8192 -report_slow_units=60 \
+  echo "== $t: $secs s, ${RUNS:-unlimited} runs"
+  (cd "$corpus" && ../../../build-fuzz/fuzz/fuzz_$t -max_total_time="$secs" -runs="${RUNS:--1}" -max_len=8192 -report_slow_units=60 \
      -artifact_prefix="./crash-" -print_final_stats=1 "$scratch" . 2>&1 | grep -E "stat::number_of_executed_units|stat::peak_rss|ERROR|SUMMARY|crash-" || true)
   # keep only inputs that add coverage
   build-fuzz/fuzz/fuzz_$t -merge=1 "$corpus" "$scratch" >/dev/null 2>&1 || true

@@ -93,35 +93,58 @@ class Form1 : public QWidget, public analysis::AnalysisHost, public cutsplice::L
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
+    // Layout (form1.cpp).
     void buildControls();
     void applyTabOrder();
     void load();
+    // Settings (form1_settings.cpp).
     void readSettingsFile();
     void writeSettingsFile();
     void moveOntoScreen();
+    // Analysis host (form1_analysis.cpp).
     void runKaiseki(const QString& path);
     QPlainTextEdit* pane(analysis::Pane pane) const;
     QLabel* captionLabel(analysis::Caption label) const;
 
-    // Event handlers.
+    // Event handlers (form1_open.cpp, form1_range.cpp, form1_previews.cpp,
+    // form1_cut.cpp).
+    // Opens the file dialog and analyses the chosen MPEG audio file.
     void command1Click();
+    // Analyses a file dropped on the path box, or says it is not MPEG audio.
     void text3Drop(const QMimeData* data);
+    // Shows the new start frame and its time.
     void upDown3Change();
+    // Shows the new end frame and its time.
     void upDown4Change();
+    // Opens the box for typing the start frame.
     void label9Click();
+    // Opens the box for typing the end frame.
     void label10Click();
+    // Takes the typed start frame on Enter.
     void text5KeyPress(int keyAscii);
+    // Takes the typed end frame on Enter.
     void text6KeyPress(int keyAscii);
+    // Makes the player's position the start frame.
     void command4Click();
+    // Makes the player's position the end frame.
     void command5Click();
+    // Plays from the start frame to the end of the file.
     void command7Click();
+    // Stops playing.
     void command2Click();
+    // Plays the chosen range.
     void command8Click();
+    // Plays the last 3 seconds before the end frame.
     void command10Click();
+    // Plays 3 seconds from the frame after the end frame.
     void command11Click();
+    // Lifts the player's range limits and goes back to the beginning.
     void command9Click();
+    // Cuts the chosen range into a new file with its record.
     void command6Click();
+    // Writes an edited cut back into its source through a chosen record.
     void command3Click();
+    // Follows playing and stopping; a stop goes back to the start frame.
     void mediaPlayer1StateChange(int oldState, int newState);
 
     player::MediaPlayer* m_player;
@@ -137,6 +160,7 @@ class Form1 : public QWidget, public analysis::AnalysisHost, public cutsplice::L
     double m_mediaSeconds = 0.0;
     double m_secPerFrame = 0.0;
     int32_t m_lastFrameLen = 0;
+    analysis::FrameKind m_frameKind;  // of the analysed file, which a cut must still hold
 
     bool m_analysing = false;
     bool m_closing = false;
@@ -147,42 +171,42 @@ class Form1 : public QWidget, public analysis::AnalysisHost, public cutsplice::L
     qint64 m_lastYieldNs = -1;
 
     // Controls, by their names.
-    QPushButton* Command1;
-    QLabel* Label4;
-    DropLineEdit* Text3;
-    QProgressBar* ProgressBar1;
-    QLabel* Label5;
-    QPlainTextEdit* Text1;
-    QPlainTextEdit* Text4;
-    QLabel* Label3;
-    QPlainTextEdit* Text2;
-    QTreeView* ListView2;
-    FrameIndexModel* m_frameIndex;
-    QGroupBox* Frame1;
-    QLabel* Label2;
-    QPushButton* Command4;
-    ClickLabel* Label9;
-    SpinControl* UpDown3;
-    QLabel* Label7;
-    QPushButton* Command5;
-    ClickLabel* Label10;
-    SpinControl* UpDown4;
-    QLabel* Label8;
-    QPushButton* Command7;
-    QPushButton* Command2;
-    QPushButton* Command8;
-    QPushButton* Command10;
-    QPushButton* Command11;
-    QPushButton* Command9;
-    QPushButton* Command6;
-    QPushButton* Command3;
-    QLineEdit* Text5;
-    QLineEdit* Text6;
-    QWidget* MediaPlayer1;
-    QGroupBox* Frame2;
-    CheckBox* Check1;
-    CheckBox* Check2;
-    QLabel* Label6;
+    QPushButton* Command1;          // opens a file through the dialog
+    QLabel* Label4;                 // caption of the path box
+    DropLineEdit* Text3;            // the analysed file's path; takes drops
+    QProgressBar* ProgressBar1;     // the analysis's progress
+    QLabel* Label5;                 // caption of the info pane
+    QPlainTextEdit* Text1;          // info pane: the stream's properties
+    QPlainTextEdit* Text4;          // tag pane: the file's tag
+    QLabel* Label3;                 // caption of the log
+    QPlainTextEdit* Text2;          // the log
+    QTreeView* ListView2;           // the frame index (hidden)
+    FrameIndexModel* m_frameIndex;  // each frame's byte position
+    QGroupBox* Frame1;              // the operations frame
+    QLabel* Label2;                 // caption of the range rows
+    QPushButton* Command4;          // takes the player's position as start
+    ClickLabel* Label9;             // the start frame; a click opens Text5
+    SpinControl* UpDown3;           // steps the start frame
+    QLabel* Label7;                 // the start frame's time
+    QPushButton* Command5;          // takes the player's position as end
+    ClickLabel* Label10;            // the end frame; a click opens Text6
+    SpinControl* UpDown4;           // steps the end frame
+    QLabel* Label8;                 // the end frame's time
+    QPushButton* Command7;          // plays from the start frame
+    QPushButton* Command2;          // stops playing (in Command7's place)
+    QPushButton* Command8;          // plays the range
+    QPushButton* Command10;         // plays the 3 seconds before the end frame
+    QPushButton* Command11;         // plays the 3 seconds after the end frame
+    QPushButton* Command9;          // lifts the player's range limits
+    QPushButton* Command6;          // cuts the range out
+    QPushButton* Command3;          // writes an edited cut back
+    QLineEdit* Text5;               // typed start frame
+    QLineEdit* Text6;               // typed end frame
+    QWidget* MediaPlayer1;          // the player's strip
+    QGroupBox* Frame2;              // the settings frame
+    CheckBox* Check1;               // do not write the cut's record file
+    CheckBox* Check2;               // play as soon as a file is analysed
+    QLabel* Label6;                 // the about text
 };
 
 }  // namespace splicora::window

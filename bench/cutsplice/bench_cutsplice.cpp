@@ -164,6 +164,7 @@ int main(int argc, char** argv) {
     req.endFrame = req.startFrame + static_cast<int32_t>((kGiB - 1) / kFrame);
     req.endPos = (req.endFrame - 1) * kFrame + 1;
     req.lastFrameLen = static_cast<int32_t>(req.startPos + kGiB - req.endPos);
+    req.frameKind = {2, 44100};  // MPEG-1 Layer III at 44.1 kHz, as makeFrameFile writes
 
     BufferedFs buffered;
     NullLog log;

@@ -17,10 +17,30 @@ TEST(Utf8, LastCharactersCountCharactersNotBytes) {
     EXPECT_EQ(dropLastChars("abc", 4), "");
     EXPECT_EQ(lastChars("ab", 3), "ab");
     EXPECT_EQ(charCount("あいう"), 3u);
-    EXPECT_TRUE(isValidUtf8Text("/曲 a,b.mp3"));
-    EXPECT_FALSE(isValidUtf8Text(std::string("a\0b", 3)));
-    EXPECT_FALSE(isValidUtf8Text("\xFF\xFE"));
-    EXPECT_FALSE(isValidUtf8Text("\xED\xA0\x80"));
+}
+
+TEST(Utf8, WellFormedSequencesAtTheirBoundaries) {
+    const struct {
+        std::string_view bytes;
+        size_t length;  // of the sequence at the first byte; 0: none
+    } cases[] = {
+        {"a", 1},
+        {std::string_view("\0", 1), 1},
+        {"\xC3\xA9", 2},
+        {"\xE6\x9B\xB2", 3},
+        {"\xF0\x9F\x8E\xB5", 4},
+        {"\xF4\x8F\xBF\xBF", 4},  // U+10FFFF
+        {"\xE9.mp3", 0},          // Latin-1 stray byte
+        {"\x80", 0},              // continuation byte alone
+        {"\xC0\xAF", 0},          // overlong
+        {"\xE0\x80\xAF", 0},      // overlong
+        {"\xF0\x80\x80\xAF", 0},  // overlong
+        {"\xED\xA0\x80", 0},      // surrogate
+        {"\xF4\x90\x80\x80", 0},  // past U+10FFFF
+        {"\xE6\x9B", 0},          // cut off
+        {"\xFF", 0},
+    };
+    for (const auto& c : cases) EXPECT_EQ(wellFormedLength(c.bytes, 0), c.length) << c.bytes;
 }
 
 TEST(FileIo, ReadsPastTheEndAndBeforeTheStartAreZero) {

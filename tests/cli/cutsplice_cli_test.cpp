@@ -8,46 +8,17 @@
 #include <iterator>
 #include <set>
 
+#include "cli_run.h"
 #include "json.h"
+#include "utf8.h"
 
 using namespace splicora::cli;
+using namespace splicora::cli::test_support;
 
 namespace {
 
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-std::string quote(const std::string& s) {
-    std::string q = "'";
-    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
-
-struct Outcome {
-    int code = -1;
-    std::string out;
-    std::string err;
-};
-
-Outcome runCli(const std::vector<std::string>& args, const std::string& errFile) {
-    std::string cmd = quote(SPLICORA_CLI);
-    for (const auto& a : args) cmd += " " + quote(a);
-    cmd += " 2>" + quote(errFile);
-    Outcome r;
-    FILE* p = ::popen(cmd.c_str(), "r");
-    char buf[4096];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
-    const int status = ::pclose(p);
-    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    r.err = readFile(errFile);
-    return r;
-}
-
 class CutSpliceCli : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         const char* fixtures = std::getenv("SPLICORA_FIXTURE_DIR");
         if (!fixtures) GTEST_SKIP() << "SPLICORA_FIXTURE_DIR not set";
@@ -172,5 +143,42 @@ TEST_F(CutSpliceCli, RefusalsAndBadArguments) {
     const Outcome s = cli({"splice", (m_dir / "none.ini").string(), "--json"});
     EXPECT_EQ(s.out.rfind("{\"output_path\":null,\"log\":\"INIファイルを読み込めません。", 0), 0u)
         << s.out;
+    EXPECT_EQ(readFile(m_source), m_bytes);
+}
+
+TEST_F(CutSpliceCli, NamesThatAreNotUtf8RoundTripAndJsonStaysUtf8) {
+    const std::string source = (m_dir / "\xE9t\xE9.mp3").string();
+    std::filesystem::rename(m_source, source);
+    const auto wellFormed = [](const std::string& s) {
+        for (size_t i = 0, len = 0; i < s.size(); i += len) {
+            if ((len = splicora::analysis::wellFormedLength(s, i)) == 0) return false;
+        }
+        return true;
+    };
+    const Outcome analysed = cli({"analyse", source, "--json"});
+    EXPECT_EQ(analysed.code, 0) << analysed.err;
+    EXPECT_TRUE(wellFormed(analysed.out));
+    EXPECT_NE(analysed.out.find("\"path\":" + jsonString(source)), std::string::npos);
+
+    const Outcome cut = cli({"cut", source, "10", "250", "--json"});
+    EXPECT_EQ(cut.code, 0) << cut.err;
+    EXPECT_TRUE(wellFormed(cut.out));
+    const std::string stem = (m_dir / "\xE9t\xE9-(10-250)").string();
+    EXPECT_NE(cut.out.find("\\udce9t\\udce9-(10-250).ini\""), std::string::npos) << cut.out;
+    const Outcome splice = cli({"splice", stem + ".ini", "--json"});
+    EXPECT_EQ(splice.code, 0) << splice.out;
+    EXPECT_TRUE(wellFormed(splice.out));
+    EXPECT_EQ(readFile((m_dir / "\xE9t\xE9-rep.mp3").string()), m_bytes);
+}
+
+TEST_F(CutSpliceCli, ACutWithoutItsRecordExitsOne) {
+    // A folder stands where the record goes: the record cannot be committed.
+    const std::string stem = (m_dir / "曲 名-(10-250)").string();
+    std::filesystem::create_directory(stem + ".ini");
+    const Outcome cut = cli({"cut", m_source, "10", "250", "--json"});
+    EXPECT_EQ(cut.code, 1);
+    EXPECT_NE(cut.out.find("\"record_path\":null"), std::string::npos) << cut.out;
+    EXPECT_NE(cut.out.find("INIファイルを書き込めません。"), std::string::npos) << cut.out;
+    EXPECT_TRUE(std::filesystem::is_directory(stem + ".ini"));
     EXPECT_EQ(readFile(m_source), m_bytes);
 }

@@ -23,6 +23,7 @@ struct Fixture {
     TempDir dir;
     Source src = makeSource(Bytes(100, '\x11'), 12, id3v1Tag());
     std::string sourcePath = dir.file("曲 名.mp3");
+    analysis::FrameKind kind = kL3Kind;  // as the analysis would find it
     Fixture() { writeFile(sourcePath, src.bytes); }
 
     ExtractRequest request(int32_t start, int32_t end, int check1 = 0) const {
@@ -34,6 +35,7 @@ struct Fixture {
         r.endPos = src.frameIndex[end - 1];
         r.lastFrameLen = kL3FrameLen;
         r.check1 = check1;
+        r.frameKind = kind;
         return r;
     }
 };
@@ -159,21 +161,69 @@ TEST(Extract, WriteFailuresLeaveNothingHalfWritten) {
                 "取り出したファイルを書き込めません。取り出しを中止します。(テスト用の失敗です)"});
         EXPECT_EQ(f.dir.names(), std::set<std::string>{"曲 名.mp3"});
     }
-    {
-        // The cut is written but its record is not: the cut stays, the
-        // failure is logged before the usual line.
+}
+
+TEST(Extract, ARecordThatCannotBeWrittenNeverLeavesAnOlderOneBesideTheCut) {
+    // An older cut and record of the same name lie in the folder. The record
+    // fails either in its temporary file (nothing is committed: the older
+    // pair stays as it was) or at its commit, after the new cut was
+    // committed (the older record would describe another cut: removed).
+    struct Case {
+        const char* what;
+        bool failCommit;  // else the record's write fails
+        bool olderRecord;
+        bool written;
+        Lines lines;  // "@" stands for the cut's path
+        std::set<std::string> names;
+    };
+    const std::string cutName = "曲 名-(1-12).mp3", recordName = "曲 名-(1-12).ini";
+    const Case cases[] = {
+        {"write fails",
+         false,
+         true,
+         false,
+         {"INIファイルを書き込めません。取り出しを中止します。(書き込みに失敗しました)"},
+         {"曲 名.mp3", cutName, recordName}},
+        {"commit fails, older record",
+         true,
+         true,
+         true,
+         {"INIファイルを書き込めません。(書き込みに失敗しました)",
+          "古いINIファイルを削除しました。(RECORD)", "@に取り出しました"},
+         {"曲 名.mp3", cutName}},
+        {"commit fails, no older record",
+         true,
+         false,
+         true,
+         {"INIファイルを書き込めません。(書き込みに失敗しました)", "@に取り出しました"},
+         {"曲 名.mp3", cutName}},
+    };
+    for (const Case& c : cases) {
         Fixture f;
+        writeFile(f.dir.file(cutName), "older cut");
+        if (c.olderRecord) writeFile(f.dir.file(recordName), "older record");
         FailingFileSystem fs;
-        fs.failWriterNumber = 1;
-        fs.failWriteAfter = 10;
+        fs.failWriterNumber = 1;  // the record's writer; the cut's is number 0
+        if (c.failCommit) {
+            fs.failCommit = true;
+        } else {
+            fs.failWriteAfter = 10;
+        }
         RecordingLog log;
         const ExtractResult r = extract(f.request(1, 12), log, fs);
-        EXPECT_TRUE(r.written);
-        EXPECT_TRUE(r.recordPath.empty());
-        ASSERT_EQ(log.lines.size(), 2u);
-        EXPECT_EQ(log.lines[0].rfind("INIファイルを書き込めません。(", 0), 0u);
-        EXPECT_EQ(log.lines[1], r.cutPath + "に取り出しました");
-        EXPECT_EQ(f.dir.names(), (std::set<std::string>{"曲 名.mp3", "曲 名-(1-12).mp3"}));
+        EXPECT_EQ(r.written, c.written) << c.what;
+        EXPECT_EQ(r.recordFailed, c.written) << c.what;
+        EXPECT_TRUE(r.recordPath.empty()) << c.what;
+        Lines expected;
+        for (std::string line : c.lines) {
+            if (line[0] == '@') line.replace(0, 1, f.dir.file(cutName));
+            if (const auto at = line.find("RECORD"); at != std::string::npos)
+                line.replace(at, 6, f.dir.file(recordName));
+            expected.push_back(line);
+        }
+        EXPECT_EQ(log.lines, expected) << c.what;
+        EXPECT_EQ(f.dir.names(), c.names) << c.what;
+        EXPECT_EQ(readFile(f.dir.file(cutName)) == "older cut", !c.written) << c.what;
     }
 }
 
@@ -187,9 +237,11 @@ struct SpliceRun {
     RecordingLog log;
     ReplaceResult result;
 
-    SpliceRun(int32_t start, int32_t end, const Bytes& editedCut, const Source& src)
+    SpliceRun(int32_t start, int32_t end, const Bytes& editedCut, const Source& src,
+              analysis::FrameKind kind = kL3Kind)
         : edited(editedCut) {
         f.src = src;
+        f.kind = kind;
         writeFile(f.sourcePath, src.bytes);
         RecordingLog extractLog;
         cut = extract(f.request(start, end), extractLog);
@@ -319,7 +371,7 @@ TEST(Replace, ShortEditedCutComparesZerosPastItsEnd) {
     // Two bytes: the compare reads byte 2 and two zeros; accepted when the
     // source's header has zeros there too.
     const Source src = makeSource("", 4, "", Bytes("\xFF\xF9\x00\x00", 4));
-    SpliceRun s(2, 3, Bytes("\xFF\xF9", 2), src);
+    SpliceRun s(2, 3, Bytes("\xFF\xF9", 2), src, {0, 44100});
     s.run();
     EXPECT_TRUE(s.result.written);
     EXPECT_EQ(readFile(s.outPath()),

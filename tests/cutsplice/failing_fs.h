@@ -75,6 +75,7 @@ public:
         return m_real.sameFile(a, b);
     }
     bool exists(const std::string& path) override { return m_real.exists(path); }
+    bool removeFile(const std::string& path) override { return m_real.removeFile(path); }
 
 private:
     static bool matches(const std::string& path, const std::string& suffix) {

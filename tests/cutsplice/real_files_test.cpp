@@ -39,6 +39,7 @@ struct Analysed {
         r.startPos = result.frameIndex[start - 1];
         r.endPos = result.frameIndex[end - 1];
         r.lastFrameLen = result.lastFrameLen;
+        r.frameKind = result.frameKind;
         return r;
     }
 };

@@ -71,6 +71,7 @@ inline Bytes makeFrame(const Bytes& header, size_t size, uint8_t seed) {
 // without padding.
 inline const Bytes kL3Header("\xFF\xFB\x90\x44", 4);
 constexpr int32_t kL3FrameLen = 417;
+constexpr analysis::FrameKind kL3Kind{2, 44100};  // layer code 2: Layer III
 
 struct Source {
     Bytes bytes;

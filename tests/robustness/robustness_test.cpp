@@ -55,7 +55,7 @@ struct Road {
     }
     cutsplice::ExtractRequest request(int32_t start, int32_t end) const {
         return {source, start, end, analysed.frameIndex[start - 1], analysed.frameIndex[end - 1],
-                analysed.lastFrameLen, 0};
+                analysed.lastFrameLen, 0, analysed.frameKind};
     }
     void extract(int32_t start = 5, int32_t end = 20) {
         Log log;
@@ -76,9 +76,9 @@ TEST(Robustness, HostileCutRecordsAreRefusedCleanly) {
         {"path line of 100,000 characters", std::string(100000, 'a') + ".mp3", " 1 \r\n 418 \r\n 417 \r\n", true,
          "取り出し元のファイルを開けません。置き換えを中止します。(パスが長すぎます)"},
         {"path holding a NUL byte", std::string("@\0.mp3", 6), " 1 \r\n 418 \r\n 417 \r\n", false,
-         "INIファイルを読み込めません。置き換えを中止します。(1行目の値を読み込めません)"},
-        {"path of broken UTF-8", "/tmp/\xFF\xFE.mp3", " 1 \r\n 418 \r\n 417 \r\n", false,
-         "INIファイルを読み込めません。置き換えを中止します。(1行目の値を読み込めません)"},
+         "INIファイルを読み込めません。置き換えを中止します。(取り出し元のパスにNULがあります)"},
+        {"path of broken UTF-8, read as bytes", "/tmp/\xFF\xFE.mp3", " 1 \r\n 418 \r\n 417 \r\n", true,
+         "取り出し元のファイルを開けません。置き換えを中止します。(ファイルが見つかりません)"},
         {"negative last_frame_len", "@", " 1669 \r\n 8340 \r\n-100000 \r\n", true,
          "INIファイルの位置が取り出し元のファイルと合いません。置き換えを中止します。"},
         {"largest positions", "@", " 2147483647 \r\n 2147483647 \r\n 2147483647 \r\n", true,
@@ -123,7 +123,7 @@ TEST(Robustness, HugeListSizeLeavesALengthThatExtractionRefuses) {
     ASSERT_TRUE(a.complete) << host.log;
     EXPECT_LT(a.lastFrameLen, 0);
     Log log;
-    const auto r = cutsplice::extract({src, 10, 250, a.frameIndex[9], a.frameIndex[249], a.lastFrameLen, 0}, log);
+    const auto r = cutsplice::extract({src, 10, 250, a.frameIndex[9], a.frameIndex[249], a.lastFrameLen, 0, a.frameKind}, log);
     EXPECT_FALSE(r.written);
     ASSERT_EQ(log.lines.size(), 1u);
     EXPECT_EQ(names(dir), std::vector<std::string>{"a.mp3"});

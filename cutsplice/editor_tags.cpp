@@ -1,0 +1,92 @@
+#include "editor_tags.h"
+
+#include <cstring>
+#include <string_view>
+
+namespace splicora::cutsplice {
+
+namespace {
+
+constexpr uint8_t kId3FooterFlag = 0x10;  // ID3v2 header byte 5: a 10-byte footer follows the tag
+constexpr uint8_t kSyncsafeMask = 0x80;   // each size byte carries 7 bits; the top bit is 0
+constexpr int64_t kId3v1Length = 128;
+constexpr size_t kApeFooterLength = 32;  // "APETAGEX", version 4, size 4, items 4, flags 4, 8 zero
+constexpr uint32_t kApeHasHeader = 0x80000000;  // footer flags: a 32-byte header precedes the items
+constexpr int64_t kLyrics3v1MaxLength = 5100;   // text between "LYRICSBEGIN" and "LYRICSEND"
+
+bool startsWith(std::span<const uint8_t> b, size_t at, std::string_view s) {
+    return at + s.size() <= b.size() && std::memcmp(b.data() + at, s.data(), s.size()) == 0;
+}
+
+uint32_t readLe32(std::span<const uint8_t> b, size_t at) {
+    return uint32_t{b[at]} | (uint32_t{b[at + 1]} << 8) | (uint32_t{b[at + 2]} << 16) |
+           (uint32_t{b[at + 3]} << 24);
+}
+
+std::optional<int64_t> syncsafe(std::span<const uint8_t> b, size_t at) {
+    int64_t v = 0;
+    for (size_t i = at; i < at + 4; ++i) {
+        if (b[i] & kSyncsafeMask) return std::nullopt;
+        v = (v << 7) | b[i];
+    }
+    return v;
+}
+
+}  // namespace
+
+std::optional<int64_t> id3v2Length(std::span<const uint8_t> bytes) {
+    // "ID3", major version below 0xFF, revision below 0xFF, flags, syncsafe size.
+    if (bytes.size() < kId3v2HeaderLength || !startsWith(bytes, 0, "ID3") || bytes[3] == 0xFF ||
+        bytes[4] == 0xFF)
+        return std::nullopt;
+    const std::optional<int64_t> size = syncsafe(bytes, 6);
+    if (!size) return std::nullopt;
+    return int64_t{kId3v2HeaderLength} + *size + ((bytes[5] & kId3FooterFlag) ? 10 : 0);
+}
+
+std::optional<TrailingTag> trailingTag(std::span<const uint8_t> tail, int64_t available) {
+    if (tail.size() > kTrailingWindow) tail = tail.last(kTrailingWindow);
+    const size_t n = tail.size();
+    const auto fits = [&](int64_t length) { return length > 0 && length <= available; };
+
+    if (n >= kId3v1Length && startsWith(tail, n - kId3v1Length, "TAG") && fits(kId3v1Length))
+        return TrailingTag{TrailingKind::Id3v1, kId3v1Length};
+
+    if (n >= kApeFooterLength && startsWith(tail, n - kApeFooterLength, "APETAGEX")) {
+        const size_t f = n - kApeFooterLength;
+        // The size counts the items and the footer, not the header.
+        const int64_t length =
+            int64_t{readLe32(tail, f + 12)} + ((readLe32(tail, f + 20) & kApeHasHeader) ? 32 : 0);
+        if (length >= static_cast<int64_t>(kApeFooterLength) && fits(length))
+            return TrailingTag{TrailingKind::Apev2, length};
+    }
+
+    // Lyrics3 v2: six decimal digits of size (which counts from "LYRICSBEGIN"),
+    // then "LYRICS200".
+    if (n >= 15 && startsWith(tail, n - 9, "LYRICS200")) {
+        int64_t size = 0;
+        bool digits = true;
+        for (size_t i = n - 15; i < n - 9; ++i) {
+            digits &= tail[i] >= '0' && tail[i] <= '9';
+            size = size * 10 + (tail[i] - '0');
+        }
+        if (digits && fits(size + 15)) return TrailingTag{TrailingKind::Lyrics3, size + 15};
+    }
+    // Lyrics3 v1: "LYRICSBEGIN" at most 5100 bytes before "LYRICSEND".
+    if (n >= 20 && startsWith(tail, n - 9, "LYRICSEND")) {
+        const size_t lowest = n - 20 > kLyrics3v1MaxLength ? n - 20 - kLyrics3v1MaxLength : 0;
+        for (size_t at = n - 20 + 1; at-- > lowest;) {
+            if (startsWith(tail, at, "LYRICSBEGIN") && fits(static_cast<int64_t>(n - at)))
+                return TrailingTag{TrailingKind::Lyrics3, static_cast<int64_t>(n - at)};
+        }
+    }
+
+    // An ID3v2 tag at the end carries a footer: "3DI", versions, flags, syncsafe size.
+    if (n >= 10 && startsWith(tail, n - 10, "3DI")) {
+        const std::optional<int64_t> size = syncsafe(tail, n - 4);
+        if (size && fits(*size + 20)) return TrailingTag{TrailingKind::Id3v2Footer, *size + 20};
+    }
+    return std::nullopt;
+}
+
+}  // namespace splicora::cutsplice

@@ -1,0 +1,43 @@
+// One MPEG audio frame header read the way decoders read it: the frame's true
+// length in bytes (Layer I slots, the 144/72 rules of Layers II and III), its
+// samples, whether a CRC follows the header and how long the Layer III side
+// information is. Pure functions over the header's four bytes.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+
+namespace splicora::cutsplice {
+
+enum class MpegVersion { V1, V2, V25 };
+
+struct FrameHeader {
+    MpegVersion version = MpegVersion::V1;
+    int layer = 3;        // 1, 2 or 3
+    bool hasCrc = false;  // protection bit clear: two CRC bytes follow the header
+    int bitrateKbps = 0;
+    int sampleRate = 0;  // Hz
+    bool padding = false;
+    bool mono = false;       // channel mode 3
+    int length = 0;          // bytes, header included
+    int samples = 0;         // per channel
+    int sideInfoLength = 0;  // Layer III only, else 0
+};
+
+// The header at the start of bytes (at least 4), or nothing when it is not a
+// frame a decoder would play: no sync, reserved version/layer/rate, free or bad
+// bitrate.
+std::optional<FrameHeader> parseFrameHeader(std::span<const uint8_t> bytes);
+
+// Offset of the Layer III side information inside the frame: after the header
+// and, when present, the CRC.
+inline int sideInfoOffset(const FrameHeader& h) { return h.hasCrc ? 6 : 4; }
+
+// Bytes of the frame that carry main data (Layer III): the frame minus header,
+// CRC and side information.
+inline int mainDataLength(const FrameHeader& h) {
+    return h.length - sideInfoOffset(h) - h.sideInfoLength;
+}
+
+}  // namespace splicora::cutsplice

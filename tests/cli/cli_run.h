@@ -1,0 +1,51 @@
+// Runs splicora-cli as a separate process, as a shell would, for the
+// command-line tests.
+#pragma once
+
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace splicora::cli::test_support {
+
+inline std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+inline std::string quote(const std::string& s) {
+    std::string q = "'";
+    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return q + "'";
+}
+
+struct Outcome {
+    int code = -1;
+    std::string out;
+    std::string err;
+};
+
+// Runs the program with args; stderr goes to errFile and is read back from
+// there. With outFile, stdout goes there instead of into Outcome::out.
+inline Outcome runCli(const std::vector<std::string>& args, const std::string& errFile,
+                      const std::string& outFile = {}) {
+    std::string cmd = quote(SPLICORA_CLI);
+    for (const auto& a : args) cmd += " " + quote(a);
+    cmd += " 2>" + quote(errFile);
+    if (!outFile.empty()) cmd += " >" + quote(outFile);
+    Outcome r;
+    FILE* p = ::popen(cmd.c_str(), "r");
+    char buf[4096];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
+    const int status = ::pclose(p);
+    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    r.err = readFile(errFile);
+    return r;
+}
+
+}  // namespace splicora::cli::test_support

@@ -1,0 +1,218 @@
+// splicora-cli's conventions, run as a separate process on real files: help,
+// version, usage errors, times, several files, --no-clobber, the two streams.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <set>
+#include <sstream>
+
+#include "cli_run.h"
+
+using namespace splicora::cli::test_support;
+namespace fs = std::filesystem;
+
+namespace {
+
+class OptionsCli : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        const char* fixtures = std::getenv("SPLICORA_FIXTURE_DIR");
+        if (!fixtures) GTEST_SKIP() << "SPLICORA_FIXTURE_DIR not set";
+        m_fixtures = fixtures;
+        m_dir = fs::temp_directory_path() / ("splicora-options-" + std::to_string(::getpid()));
+        fs::create_directories(m_dir);
+        m_source = (m_dir / "a.mp3").string();
+        fs::copy_file(m_fixtures / "mpeg1_l3_id3.mp3", m_source);
+    }
+    void TearDown() override {
+        fs::remove_all(m_dir);
+        fs::remove(errFile());
+    }
+
+    std::string errFile() const { return m_dir.string() + ".err"; }
+    Outcome cli(const std::vector<std::string>& args, const std::string& outFile = {}) {
+        return runCli(args, errFile(), outFile);
+    }
+    std::string copyFixture(const std::string& name) {
+        const fs::path to = m_dir / name;
+        fs::copy_file(m_fixtures / name, to);
+        return to.string();
+    }
+    std::set<std::string> names() const {
+        std::set<std::string> out;
+        for (const auto& e : fs::directory_iterator(m_dir))
+            out.insert(e.path().filename().string());
+        return out;
+    }
+
+    fs::path m_fixtures;
+    fs::path m_dir;
+    std::string m_source;
+};
+
+std::vector<std::string> lines(const std::string& text) {
+    std::vector<std::string> out;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) out.push_back(line);
+    return out;
+}
+
+}  // namespace
+
+TEST_F(OptionsCli, HelpVersionAndUsageErrors) {
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"--help"}, {"-h"}, {"cut", "--help"}, {"analyse", "x", "-h"}}) {
+        const Outcome r = cli(args);
+        EXPECT_EQ(r.code, 0) << args[0];
+        EXPECT_EQ(r.err, "");
+        for (const char* example : {"splicora-cli analyse --json --summary",
+                                    "splicora-cli cut song.mp3 1:23.5 end", "splicora-cli splice "})
+            EXPECT_NE(r.out.find(example), std::string::npos) << example;
+    }
+    for (const char* v : {"-V", "--version"}) {
+        const Outcome r = cli({v});
+        EXPECT_EQ(r.code, 0);
+        EXPECT_EQ(r.out, "splicora-cli " SPLICORA_VERSION_TEXT "\n");
+    }
+    // Usage errors: exit 2, nothing on stdout, the reason and the usage on stderr.
+    const std::vector<std::vector<std::string>> bad = {
+        {},
+        {"bogus"},
+        {"analyse"},
+        {"analyse", ""},
+        {"analyse", m_source, ""},
+        {"cut", "", "1", "2"},
+        {"splice", ""},
+        {"analyse", "--summary=1", m_source},
+        {"cut", m_source, "1:75", "end"},
+        {"cut", m_source, "1", "2.x"},
+        {"splice", "--no-clobbers", "r.ini"},
+    };
+    for (const auto& args : bad) {
+        const Outcome r = cli(args);
+        const std::string shown = args.empty() ? "(none)" : args[0] + " " + args.back();
+        EXPECT_EQ(r.code, 2) << shown;
+        EXPECT_EQ(r.out, "") << shown;
+        EXPECT_NE(r.err.find("usage:"), std::string::npos) << shown;
+    }
+    EXPECT_EQ(names(), std::set<std::string>{"a.mp3"});
+}
+
+TEST_F(OptionsCli, TimesPickTheFrameThatHoldsThem) {
+    // Frame lengths: 1152 / 44100 s (26.1 ms), 1152 / 24000 s (48 ms) and
+    // 576 / 11025 s (52.2 ms), read from each file's own first frame.
+    const std::string l2 = copyFixture("mpeg2_l2_24k.mp2");   // 209 frames
+    const std::string l3 = copyFixture("mpeg25_l3_11k.mp3");  // 195 frames
+    const struct {
+        std::string file, start, end;
+        std::string range;  // the cut's name carries (START-END)
+    } cases[] = {
+        {m_source, "1.5", "end", "(58-385)"}, {m_source, "0:01.5", "0:00:02", "(58-77)"},
+        {m_source, "10", "20", "(10-20)"},    // whole numbers stay frame numbers
+        {m_source, "1", "99:00", "(1-385)"},  // an end time past the end: the last frame
+        {l2, "0.959", "0.96", "(20-21)"},     // 0.96 s starts frame 21 exactly
+        {l3, "1.0", "1:00:00", "(20-195)"},
+    };
+    for (const auto& c : cases) {
+        const Outcome r = cli({"cut", c.file, c.start, c.end, "--no-record", "--json"});
+        EXPECT_NE(r.out.find(c.range), std::string::npos)
+            << c.start << " " << c.end << ": " << r.out << r.err;
+    }
+    // A start time past the end is refused as any start frame out of range.
+    const Outcome r = cli({"cut", m_source, "11.0", "end"});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.err.find("START must lie in 1..384"), std::string::npos) << r.err;
+}
+
+TEST_F(OptionsCli, SeveralFilesAsJsonLines) {
+    const std::string second = copyFixture("mpeg2_l3_22k.mp3");
+    const std::string missing = (m_dir / "missing.mp3").string();
+    const Outcome r = cli({"analyse", "--json", "--summary", m_source, missing, second});
+    EXPECT_EQ(r.code, 1);  // the highest of the three
+    const auto out = lines(r.out);
+    ASSERT_EQ(out.size(), 3u) << r.out;
+    const std::string paths[] = {m_source, missing, second};
+    for (size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(
+            out[i].rfind(
+                "{\"path\":\"" + paths[i] + "\",\"complete\":" + (i == 1 ? "false" : "true"), 0),
+            0u)
+            << out[i];
+        EXPECT_EQ(out[i].find("frame_index"), std::string::npos);
+    }
+    EXPECT_NE(r.err.find(missing), std::string::npos) << r.err;
+
+    // Without --summary the index is there; as text each file gets a heading.
+    EXPECT_NE(cli({"analyse", "--json", m_source}).out.find("\"frame_index\":["),
+              std::string::npos);
+    const Outcome text = cli({"analyse", m_source, second});
+    EXPECT_EQ(text.code, 0);
+    EXPECT_EQ(text.out.rfind("==> " + m_source + " <==\n[タグ]\n", 0), 0u);
+    EXPECT_NE(text.out.find("\n==> " + second + " <==\n"), std::string::npos);
+}
+
+TEST_F(OptionsCli, NoClobberRefusesBeforeWritingAnything) {
+    ASSERT_EQ(cli({"cut", m_source, "10", "20"}).code, 0);  // a-(10-20).mp3 and .ini
+    const std::string cut = (m_dir / "a-(10-20).mp3").string();
+    const std::string record = (m_dir / "a-(10-20).ini").string();
+    ASSERT_EQ(cli({"splice", record}).code, 0);  // a-rep.mp3
+    const std::string rep = (m_dir / "a-rep.mp3").string();
+    const auto before = names();
+
+    const struct {
+        std::vector<std::string> args;
+        std::string existing;  // the file the refusal names, or empty when it goes ahead
+    } cases[] = {
+        {{"cut", "-n", m_source, "10", "20"}, cut},
+        {{"cut", "--no-clobber", m_source, "10", "20", "--no-record"}, cut},
+        {{"splice", "-n", record}, rep},
+        {{"splice", record, "--no-clobber", "--json"}, rep},
+    };
+    for (const auto& c : cases) {
+        std::ofstream(c.existing, std::ios::binary) << "keep";
+        const Outcome r = cli(c.args);
+        EXPECT_EQ(r.code, 1) << c.args[0];
+        EXPECT_EQ(lines(r.err).size(), 1u) << r.err;
+        EXPECT_NE(r.err.find(c.existing + " already exists"), std::string::npos) << r.err;
+        EXPECT_EQ(readFile(c.existing), "keep");
+        EXPECT_EQ(names(), before);
+    }
+    // Only the record exists: -n refuses the cut, unless no record is asked for.
+    fs::remove(cut);
+    EXPECT_EQ(cli({"cut", "-n", m_source, "10", "20"}).code, 1);
+    EXPECT_FALSE(fs::exists(cut));
+    EXPECT_EQ(cli({"cut", "-n", m_source, "10", "20", "--no-record"}).code, 0);
+    // Without -n an existing output is replaced, as always.
+    EXPECT_EQ(cli({"splice", record}).code, 0);
+    EXPECT_NE(readFile(rep), "keep");
+}
+
+TEST_F(OptionsCli, ResultsOnStdoutMessagesOnStderr) {
+    // Refusals print nothing on stdout unless --json asked for the result object.
+    const std::vector<std::vector<std::string>> refused = {
+        {"cut", m_source, "20", "10"},
+        {"analyse", (m_dir / "missing.mp3").string()},
+        {"splice", (m_dir / "missing.ini").string()},
+    };
+    for (const auto& args : refused) {
+        const Outcome r = cli(args);
+        EXPECT_EQ(r.code, 1) << args[0];
+        EXPECT_EQ(r.out, "") << args[0];
+        EXPECT_NE(r.err, "") << args[0];
+    }
+    // -- ends the options: a file whose name starts with a dash.
+    fs::copy_file(m_source, m_dir / "-x.mp3");
+    const fs::path cwd = fs::current_path();
+    fs::current_path(m_dir);
+    const Outcome dash = cli({"analyse", "--json", "--summary", "--", "-x.mp3"});
+    fs::current_path(cwd);
+    EXPECT_NE(dash.out.find("\"complete\":true"), std::string::npos) << dash.err;
+    // A result that cannot be written is a failure.
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"analyse", "--json", m_source}, {"--version"}, {"--help"}}) {
+        const Outcome full = cli(args, "/dev/full");
+        EXPECT_NE(full.code, 0) << args[0];
+        EXPECT_NE(full.err.find("standard output"), std::string::npos) << full.err;
+    }
+}

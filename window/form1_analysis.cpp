@@ -1,0 +1,147 @@
+// Form1 as the analysis host: kaiseki, the panes, the log, the captions and
+// the progress bar the analysis writes to, and its turns of the event loop.
+#include <QCoreApplication>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QTextCursor>
+#include <algorithm>
+#include <cmath>
+
+#include "analysis.h"
+#include "controls.h"
+#include "form1.h"
+#include "frame_index_model.h"
+#include "media_player.h"
+#include "spin_control.h"
+#include "texts.h"
+
+namespace splicora::window {
+
+namespace {
+constexpr qint64 kYieldIntervalNs = 5'000'000;  // 5 ms
+}  // namespace
+
+QString Form1::paneText(const QPlainTextEdit* pane) {
+    return pane->toPlainText().replace(u'\n', QStringLiteral("\r\n"));
+}
+
+// mes_out: the line goes after the last character of the log, whatever the
+// user typed or selected there, and the caret ends after it.
+void Form1::mes_out(const QString& line) {
+    QTextCursor cursor = Text2->textCursor();
+    cursor.movePosition(QTextCursor::End, QTextCursor::MoveAnchor);
+    Text2->setTextCursor(cursor);
+    Text2->insertPlainText(line + QStringLiteral("\r\n"));
+}
+
+void Form1::mesOut(const std::string& line) { mes_out(QString::fromStdString(line)); }
+
+QPlainTextEdit* Form1::pane(analysis::Pane p) const {
+    return p == analysis::Pane::Info ? Text1 : Text4;
+}
+
+// A pane's text becomes its text followed by the new text.
+void Form1::appendPane(analysis::Pane p, const std::string& text) {
+    QPlainTextEdit* target = pane(p);
+    target->setPlainText(target->toPlainText() + QString::fromStdString(text));
+}
+
+void Form1::clearTexts() {
+    Text1->setPlainText(QString());
+    Text2->setPlainText(QString());
+    Text4->setPlainText(QString());
+}
+
+QLabel* Form1::captionLabel(analysis::Caption label) const {
+    switch (label) {
+        case analysis::Caption::Label7:
+            return Label7;
+        case analysis::Caption::Label8:
+            return Label8;
+        case analysis::Caption::Label9:
+            return Label9;
+        case analysis::Caption::Label10:
+            return Label10;
+    }
+    return Label7;
+}
+
+void Form1::setCaption(analysis::Caption label, const std::string& text) {
+    captionLabel(label)->setText(QString::fromStdString(text));
+}
+
+void Form1::setProgress(int value) { ProgressBar1->setValue(value); }
+
+void Form1::processEvents() {
+    const qint64 now = m_yieldClock.nsecsElapsed();
+    if (m_lastYieldNs >= 0 && now - m_lastYieldNs < kYieldIntervalNs) return;
+    QCoreApplication::processEvents();
+    m_lastYieldNs = m_yieldClock.nsecsElapsed();
+}
+
+void Form1::kaiseki(const QString& path) {
+    if (m_analysing) {
+        // Only one analysis at a time: the newest request waits for the
+        // running one to end.
+        m_pendingPath = path;
+        return;
+    }
+    m_analysing = true;
+    QString next = path;
+    for (;;) {
+        runKaiseki(next);
+        if (m_closing || !m_pendingPath) break;
+        next = *m_pendingPath;
+        m_pendingPath.reset();
+    }
+    m_pendingPath.reset();
+    m_analysing = false;
+}
+
+void Form1::runKaiseki(const QString& path) {
+    m_headSkip = 0;
+    m_lastYieldNs = -1;
+    Text3->setText(path);
+    Text3->setCursorPosition(0);  // the box shows the path from its beginning
+    // Disabled before the player and the file are opened, so that a failure
+    // there never leaves the previous file's range controls working on the
+    // new path.
+    mukou();
+    if (!m_player->open(path)) {
+        m_mediaSeconds = 0.0;
+        clearTexts();
+        mes_out(texts::kPlayerCannotOpen + path + u')');
+        return;
+    }
+    m_mediaSeconds = m_player->length();
+
+    analysis::AnalysisResult r = analysis::analyse(path.toStdString(), *this, *m_fs);
+    if (r.stopped) return;  // the window is closing
+    m_headSkip = r.headSkip;
+    if (r.calcSecondsSet) m_calcSeconds = r.calcSeconds;
+    if (r.scanned) {
+        m_lastFrameLen = r.lastFrameLen;
+        m_frameKind = r.frameKind;
+        m_frameIndex->setPositions(std::move(r.frameIndex));
+    }
+    if (!r.complete) return;
+
+    // The finish: seconds per frame first, as the spin controls' change
+    // handlers use it.
+    const int32_t n = m_frameIndex->count();
+    const double length = m_player->length();
+    m_secPerFrame = (n > 0 && std::isfinite(length) && length > 0.0) ? length / n : 0.0;
+    UpDown3->setMinimum(1);
+    UpDown3->setMaximum(n - 1);  // a single frame: the control keeps 1 to 1
+    UpDown3->setValue(1);
+    Text5->setText(QStringLiteral("1"));
+    UpDown4->setMinimum(std::min(2, n));  // a single frame: 1 to 1
+    UpDown4->setMaximum(n);
+    UpDown4->setValue(n);
+    Text6->setText(QString::number(n));
+    yuukou();
+    if (Check2->value() == 1) m_player->play();
+}
+
+}  // namespace splicora::window
