@@ -182,7 +182,7 @@ TEST(Extract, ARecordThatCannotBeWrittenNeverLeavesAnOlderOneBesideTheCut) {
          false,
          true,
          false,
-         {"INIファイルを書き込めません。取り出しを中止します。(書き込みに失敗しました)"},
+         {"INIファイルを書き込めません。取り出しを中止します。(ディスクの空き容量が足りません)"},
          {"曲 名.mp3", cutName, recordName}},
         {"commit fails, older record",
          true,

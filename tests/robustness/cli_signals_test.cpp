@@ -87,7 +87,7 @@ TEST(CommandLineSignals, FileSizeLimitGivesTheUsualFailureLine) {
     const std::string source = makeSource(dir);
     // 8 blocks are at most 8 KiB; the cut of frames 1 to 39 is 16 KiB.
     const Outcome r = runShell("ulimit -f 8 && exec " + quote(SPLICORA_CLI) + " cut " +
-                               quote(source) + " 1 39 2>/dev/null");
+                               quote(source) + " 1 39 2>&1");
     ASSERT_TRUE(WIFEXITED(r.status)) << "ended by signal " << WTERMSIG(r.status);
     EXPECT_EQ(WEXITSTATUS(r.status), 1);
     EXPECT_NE(r.out.find(

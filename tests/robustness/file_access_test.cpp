@@ -72,14 +72,14 @@ struct Source {
         analysed = analysis::analyse(path, host);
         EXPECT_TRUE(analysed.complete) << host.log;
     }
-    cutsplice::ExtractRequest request(int32_t start, int32_t end, int check1 = 0) const {
-        return {path,
-                start,
-                end,
-                analysed.frameIndex[start - 1],
-                analysed.frameIndex[end - 1],
-                analysed.lastFrameLen,
-                check1};
+    cutsplice::ExtractRequest request(int32_t start, int32_t end) const {
+        return {.sourcePath = path,
+                .startFrame = start,
+                .endFrame = end,
+                .startPos = analysed.frameIndex[start - 1],
+                .endPos = analysed.frameIndex[end - 1],
+                .lastFrameLen = analysed.lastFrameLen,
+                .frameKind = analysed.frameKind};
     }
     cutsplice::ExtractResult extract(int32_t start, int32_t end) const {
         Log log;

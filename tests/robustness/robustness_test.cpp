@@ -54,8 +54,13 @@ struct Road {
         analysed = analysis::analyse(source, host);
     }
     cutsplice::ExtractRequest request(int32_t start, int32_t end) const {
-        return {source, start, end, analysed.frameIndex[start - 1], analysed.frameIndex[end - 1],
-                analysed.lastFrameLen, 0, analysed.frameKind};
+        return {.sourcePath = source,
+                .startFrame = start,
+                .endFrame = end,
+                .startPos = analysed.frameIndex[start - 1],
+                .endPos = analysed.frameIndex[end - 1],
+                .lastFrameLen = analysed.lastFrameLen,
+                .frameKind = analysed.frameKind};
     }
     void extract(int32_t start = 5, int32_t end = 20) {
         Log log;
@@ -123,7 +128,14 @@ TEST(Robustness, HugeListSizeLeavesALengthThatExtractionRefuses) {
     ASSERT_TRUE(a.complete) << host.log;
     EXPECT_LT(a.lastFrameLen, 0);
     Log log;
-    const auto r = cutsplice::extract({src, 10, 250, a.frameIndex[9], a.frameIndex[249], a.lastFrameLen, 0, a.frameKind}, log);
+    const auto r = cutsplice::extract({.sourcePath = src,
+                                        .startFrame = 10,
+                                        .endFrame = 250,
+                                        .startPos = a.frameIndex[9],
+                                        .endPos = a.frameIndex[249],
+                                        .lastFrameLen = a.lastFrameLen,
+                                        .frameKind = a.frameKind},
+                                       log);
     EXPECT_FALSE(r.written);
     ASSERT_EQ(log.lines.size(), 1u);
     EXPECT_EQ(names(dir), std::vector<std::string>{"a.mp3"});
