@@ -8,7 +8,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <regex>
 
 #include "file_io.h"
 #include "mpeg_builder.h"
@@ -104,18 +103,25 @@ TEST(CommandLineSignals, OutputsReachTheDiskBeforeTheRenameAndTheFolderAfterIt) 
     TempDir dir;
     const std::string source = makeSource(dir);
     const std::string trace = dir.file("trace.txt");
-    const Outcome r = runShell(
-        "strace -f -o " + quote(trace) + " -e trace=fdatasync,fsync,rename,renameat,renameat2 " +
-        quote(SPLICORA_CLI) + " cut " + quote(source) + " 2 20 >/dev/null 2>&1");
-    ASSERT_TRUE(WIFEXITED(r.status) && WEXITSTATUS(r.status) == 0);
+    // The leak checker stops the program with ptrace at its end, which a
+    // traced program cannot do.
+    const Outcome r =
+        runShell("ASAN_OPTIONS=detect_leaks=0 strace -f -o " + quote(trace) +
+                 " -e trace=fdatasync,fsync,rename,renameat,renameat2 " + quote(SPLICORA_CLI) +
+                 " cut " + quote(source) + " 2 20 2>&1 >/dev/null");
+    ASSERT_TRUE(WIFEXITED(r.status) && WEXITSTATUS(r.status) == 0) << r.out;
     // One letter per call, in order: D fdatasync, R rename, S fsync.
+    // strace -f writes each call as "PID  name(arguments) = result".
     std::ifstream in(trace);
     std::string line, calls;
-    const std::regex call(R"(^\d+\s+(fdatasync|fsync|rename\w*)\()");
-    std::smatch m;
     while (std::getline(in, line)) {
-        if (!std::regex_search(line, m, call)) continue;
-        calls += m[1] == "fdatasync" ? 'D' : m[1] == "fsync" ? 'S' : 'R';
+        const size_t name = line.find_first_not_of("0123456789 ");
+        const size_t paren = line.find('(', name);
+        if (name == std::string::npos || paren == std::string::npos) continue;
+        const std::string call = line.substr(name, paren - name);
+        if (call == "fdatasync") calls += 'D';
+        if (call == "fsync") calls += 'S';
+        if (call.rfind("rename", 0) == 0) calls += 'R';
     }
     EXPECT_EQ(calls, "DRSDRS");  // the cut, then its record
 }
