@@ -49,6 +49,16 @@ int64_t id3v2TagSize(ByteReader& in, bool& ok) {
     return 10 + size + (footer ? 10 : 0);
 }
 
+// The smallest position past from whose whole seconds exceed fromSeconds (the
+// whole seconds of from). The exact boundary lies within a byte of
+// (fromSeconds + 1) * kbps * 125 bytes; the search settles it with the very
+// rounding of wholeSeconds.
+int64_t nextSecondStart(int64_t from, int32_t fromSeconds, int kbps) {
+    int64_t b = std::max<int64_t>(from + 1, (static_cast<int64_t>(fromSeconds) + 1) * kbps * 125 - 2);
+    while (wholeSeconds(b, kbps) <= fromSeconds) ++b;
+    return b;
+}
+
 // The first-frame search asks to yield once per this many positions: each
 // position costs a few nanoseconds, a yield request far more.
 constexpr int64_t kSearchYieldEvery = 4096;
@@ -200,14 +210,22 @@ private:
         log(string(t::kScanStart));
         auto& index = m_r.frameIndex;
         index.clear();
-        const int32_t minStep = scanFrameStep(m_first, m_kbps, m_rate, m_bpf, false);
-        index.reserve(static_cast<size_t>((m_fileSize - m_headSkip) / std::max(minStep, 1) + 2));
+        // The step to the next frame depends on nothing but its padding bit.
+        const int32_t steps[2] = {scanFrameStep(m_first, m_kbps, m_rate, m_bpf, false),
+                                  scanFrameStep(m_first, m_kbps, m_rate, m_bpf, true)};
+        index.reserve(static_cast<size_t>((m_fileSize - m_headSkip) / std::max(steps[0], 1) + 2));
+        // Whole seconds grow with the position and change only every few dozen
+        // frames: they are worked out again once the scan reaches the next one.
+        int64_t nextSecondAt = 0;
 
         while (m_headSkip + scanPos < m_fileSize) {
-            const int32_t before = wholeSeconds(scanPos - frameStep, m_kbps);
-            posSeconds = wholeSeconds(scanPos, m_kbps);
-            if (before % 60 != posSeconds % 60) {
-                m_host.setProgress(static_cast<int>(static_cast<double>(scanPos) / m_fileSize * 100.0));
+            if (scanPos >= nextSecondAt) {
+                const int32_t before = wholeSeconds(scanPos - frameStep, m_kbps);
+                posSeconds = wholeSeconds(scanPos, m_kbps);
+                nextSecondAt = nextSecondStart(scanPos, posSeconds, m_kbps);
+                if (before % 60 != posSeconds % 60) {
+                    m_host.setProgress(static_cast<int>(static_cast<double>(scanPos) / m_fileSize * 100.0));
+                }
             }
             m_host.processEvents();
             if (m_host.shouldStop()) {
@@ -228,7 +246,7 @@ private:
                 }
                 break;
             }
-            frameStep = scanFrameStep(m_first, m_kbps, m_rate, m_bpf, paddingBit(m_buf));
+            frameStep = steps[paddingBit(m_buf)];
             index.push_back(static_cast<int32_t>(pos));
             scanPos += frameStep;
             ++frameNo;

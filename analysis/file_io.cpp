@@ -153,7 +153,9 @@ class PosixReader : public ByteReader {
     }
 
   private:
-    static constexpr size_t kWindow = 1024 * 1024;
+    // Small enough to stay in the processor's cache between the system's copy
+    // and the scan's reads, and to cost few fresh pages.
+    static constexpr size_t kWindow = 128 * 1024;
 
     bool fill(int64_t first, int64_t last) {
         m_window.resize(kWindow);

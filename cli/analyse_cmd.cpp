@@ -8,6 +8,7 @@
 #include "capture_host.h"
 #include "commands.h"
 #include "json.h"
+#include "json_line.h"
 #include "output.h"
 
 namespace splicora::cli {
@@ -38,8 +39,9 @@ struct AnalyseOptions {
     bool heading = false;  // several files: a heading line before each one's text
 };
 
-// Analyses one file and prints its result whole, in one write. Returns the
-// file's exit code.
+// Analyses one file and prints its result whole: the text in one write, the
+// JSON line under a write lock on stdout (with the frame index, in pieces).
+// Returns the file's exit code.
 int analyseOne(const std::string& path, const AnalyseOptions& opt) {
     CaptureHost host;
     const analysis::AnalysisResult r = analysis::analyse(path, host);
@@ -53,21 +55,25 @@ int analyseOne(const std::string& path, const AnalyseOptions& opt) {
             .add("log", host.log)
             .add("head_skip", r.headSkip)
             .add("calc_seconds", r.calcSeconds);
-        if (!opt.summary) o.add("frame_index", r.frameIndex);
-        o.add("last_frame_len", r.lastFrameLen);
-        if (r.complete) o.add("frame_count", r.frameCount());
-        text = o.str() + "\n";
+        JsonObject tail;
+        tail.add("last_frame_len", r.lastFrameLen);
+        if (r.complete) tail.add("frame_count", r.frameCount());
+        // With the frame index the line can run to megabytes: it goes out
+        // through a fixed buffer as it is written.
+        JsonLineWriter line(writeOut, STDOUT_FILENO);
+        line.members(o);
+        if (!opt.summary) line.add("frame_index", r.frameIndex);
+        line.members(tail).finish();
     } else {
         if (opt.heading) text = "==> " + path + " <==\n";
         text += "[タグ]\n" + toTerminalText(host.tagPane) + "\n[Mpeg Audio 情報]\n" +
                 toTerminalText(host.infoPane) + "\n[処理ログ]\n" + toTerminalText(host.log);
-    }
-    // The JSON object is the result either way; the text of an analysis that
-    // stopped early is its error report.
-    if (r.complete || opt.json) {
-        writeOut(text);
-    } else {
-        std::fputs(text.c_str(), stderr);
+        // The text of an analysis that stopped early is its error report.
+        if (r.complete) {
+            writeOut(text);
+        } else {
+            std::fputs(text.c_str(), stderr);
+        }
     }
     if (!r.complete && opt.json) printError("analyse: " + path + ": " + lastLogLine(host.log));
     return r.complete ? 0 : 1;

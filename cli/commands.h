@@ -12,6 +12,11 @@ namespace splicora::cli {
 int runAnalyse(const std::vector<std::string>& args);
 int runCut(const std::vector<std::string>& args);
 int runSplice(const std::vector<std::string>& args);
+int runOverview(const std::vector<std::string>& args);
+int runExport(const std::vector<std::string>& args);
+// splice with --from-wav among its arguments re-encodes from the exported WAV;
+// without it, runSplice.
+int runSpliceOrFromWav(const std::vector<std::string>& args);
 
 // The text of --help: the synopsis, the arguments, one example per command.
 std::string helpText();

@@ -23,7 +23,9 @@ struct Command {
 constexpr Command kCommands[] = {
     {"analyse", runAnalyse},
     {"cut", runCut},
-    {"splice", runSplice},
+    {"splice", runSpliceOrFromWav},
+    {"overview", runOverview},
+    {"export", runExport},
 };
 
 int dispatch(const std::vector<std::string>& all) {

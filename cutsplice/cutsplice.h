@@ -25,11 +25,11 @@ struct ExtractRequest {
     int32_t startPos = 0, endPos = 0;  // the frame index entries startFrame and endFrame
     int32_t lastFrameLen = 0;
     int check1 = 0;  // 0 unticked, 1 ticked (no record), 2 greyed
-    // Refuse, before writing anything, when the cut or its record exists.
-    bool noClobber = false;
     // The analysed file's frames: the bytes at startPos must still start one
     // of this kind, or the source has changed since the analysis.
     analysis::FrameKind frameKind;
+    // Refuse, before writing anything, when the cut or its record exists.
+    bool noClobber = false;
 };
 
 struct ExtractResult {

@@ -13,13 +13,30 @@
 #include <cmath>
 
 #include "media_player.h"
+#include "overview.h"
+#include "overview_runner.h"
 #include "player_texts.h"
 
 namespace splicora::player {
 
 namespace {
 constexpr int kMargin = 6;      // room for the playhead's marker at both ends
+constexpr int kMarkerRoom = 5;  // the playhead's marker above the envelope
 constexpr double kKeyStep = 5;  // seconds per arrow key
+// The envelope's scale: -48 dB at the middle line, 0 dB at the full height,
+// so that quiet speech still shows.
+constexpr double kEnvelopeFloorDb = -48.0;
+// A frame whose peak has not arrived yet.
+constexpr uint8_t kNoPeak = 0xFF;
+// More frames than any file of 2 GiB can hold: peaks past it are dropped.
+constexpr int64_t kMaxEnvelopeFrames = int64_t(1) << 26;
+
+// a and b mixed, weight of b from 0 to 1: an opaque colour, so that the
+// envelope's edges stay crisp.
+QColor mix(const QColor& a, const QColor& b, double weight) {
+    auto m = [weight](int x, int y) { return int(std::lround(x + (y - x) * weight)); };
+    return QColor(m(a.red(), b.red()), m(a.green(), b.green()), m(a.blue(), b.blue()));
+}
 }  // namespace
 
 // --- SeekBar ---------------------------------------------------------------
@@ -30,7 +47,7 @@ SeekBar::SeekBar(QWidget* parent) : QWidget(parent) {
     setMinimumHeight(18);
 }
 
-QSize SeekBar::sizeHint() const { return {300, 22}; }
+QSize SeekBar::sizeHint() const { return {300, 36}; }
 
 void SeekBar::setLength(double seconds) {
     m_length = std::isfinite(seconds) && seconds > 0 ? seconds : 0.0;
@@ -51,9 +68,40 @@ void SeekBar::setPosition(double seconds) {
     if (xAt(m_position) != before) update();
 }
 
+void SeekBar::clearEnvelope() {
+    m_envPeaks.clear();
+    m_envFrames = 0;
+    m_envFramesFixed = false;
+    m_envColumnsValid = false;
+    update();
+}
+
+void SeekBar::setEnvelopeFrameCount(int64_t frames, bool fixed) {
+    if (m_envFramesFixed && !fixed) return;
+    m_envFrames = std::clamp<int64_t>(frames, 0, kMaxEnvelopeFrames);
+    m_envFramesFixed = fixed;
+    m_envColumnsValid = false;
+    update();
+}
+
+void SeekBar::addEnvelopePeaks(int64_t firstFrame, const QByteArray& peaks) {
+    if (firstFrame < 0 || firstFrame + peaks.size() > kMaxEnvelopeFrames || peaks.isEmpty()) return;
+    const size_t end = size_t(firstFrame + peaks.size());
+    if (m_envPeaks.size() < end) m_envPeaks.resize(end, kNoPeak);
+    std::copy(peaks.begin(), peaks.end(), m_envPeaks.begin() + firstFrame);
+    m_envColumnsValid = false;
+    update();
+}
+
 QRect SeekBar::grooveRect() const {
     const int h = 6;
     return {kMargin, (height() - h) / 2, std::max(1, width() - 2 * kMargin), h};
+}
+
+// The envelope's area: the groove's width, the height below the marker.
+QRect SeekBar::envelopeRect() const {
+    const QRect g = grooveRect();
+    return {g.left(), kMarkerRoom + 1, g.width(), std::max(2, height() - kMarkerRoom - 2)};
 }
 
 double SeekBar::secondsAt(int x) const {
@@ -69,6 +117,57 @@ int SeekBar::xAt(double seconds) const {
     return g.left() + int(std::lround(f * g.width()));
 }
 
+// The loudest known peak of each device pixel column, kNoPeak where none
+// has arrived.
+void SeekBar::updateColumns(int columns) {
+    if (m_envColumnsValid && int(m_envColumns.size()) == columns) return;
+    m_envColumns.assign(size_t(columns), kNoPeak);
+    const int64_t known = std::min<int64_t>(m_envFrames, int64_t(m_envPeaks.size()));
+    for (int c = 0; c < columns && known > 0; ++c) {
+        const overview::FrameSpan s = overview::columnFrames(c, columns, m_envFrames);
+        int best = -1;
+        for (int64_t f = s.first; f < std::min(s.end, known); ++f) {
+            const uint8_t v = m_envPeaks[size_t(f)];
+            if (v != kNoPeak) best = std::max<int>(best, v);
+        }
+        if (best >= 0) m_envColumns[size_t(c)] = uint8_t(best);
+    }
+    m_envColumnsValid = true;
+}
+
+// Each device pixel column as a bar symmetric about the middle line, its
+// half-height the column's peak on the -48..0 dB scale; silence keeps just
+// the middle line. Drawn in device pixels, so it stays crisp at any scale;
+// inside the selection in the highlighted text's colour.
+void SeekBar::paintEnvelope(QPainter& p, qreal dpr) {
+    const QRect area = envelopeRect();
+    const int columns = int(std::lround(area.width() * dpr));
+    const int top = int(std::lround(area.top() * dpr));
+    const int half = int(std::lround(area.height() * dpr)) / 2;
+    const int mid = top + half;
+    if (columns <= 0 || m_envFrames <= 0) return;
+    updateColumns(columns);
+    const QPalette& pal = palette();
+    const QColor outside = mix(pal.color(QPalette::Window), pal.color(QPalette::WindowText), 0.6);
+    const QColor inside = pal.color(QPalette::HighlightedText);
+    const int left = int(std::lround(area.left() * dpr));
+    const int selFrom = int(std::lround(xAt(std::max(0.0, m_selStart)) * dpr));
+    const int selTo = int(std::lround(xAt(std::min(m_selEnd, m_length)) * dpr));
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing, false);
+    p.scale(1 / dpr, 1 / dpr);
+    for (int c = 0; c < columns; ++c) {
+        const uint8_t v = m_envColumns[size_t(c)];
+        if (v == kNoPeak) continue;
+        const double db = overview::peakDb(v);
+        const double f = std::clamp((db - kEnvelopeFloorDb) / -kEnvelopeFloorDb, 0.0, 1.0);
+        const int h = int(std::lround(f * (half - 1)));
+        const int x = left + c;
+        p.fillRect(x, mid - h, 1, 2 * h + 1, x >= selFrom && x < selTo ? inside : outside);
+    }
+    p.restore();
+}
+
 void SeekBar::paintEvent(QPaintEvent*) {
     QPainter p(this);
     const QPalette& pal = palette();
@@ -79,9 +178,11 @@ void SeekBar::paintEvent(QPaintEvent*) {
         // the length stops at the end of the media.
         const int x1 = xAt(std::max(0.0, m_selStart));
         const int x2 = xAt(std::min(m_selEnd, m_length));
+        const QRect area = envelopeRect();
         if (x2 > x1)
-            p.fillRect(QRect(x1, g.top() - 2, x2 - x1, g.height() + 4),
+            p.fillRect(QRect(x1, area.top(), x2 - x1, area.height()),
                        pal.color(QPalette::Highlight));
+        paintEnvelope(p, p.device()->devicePixelRatioF());
         // The playhead: a line across the bar with a small marker on top.
         const int x = xAt(m_position);
         p.setRenderHint(QPainter::Antialiasing);
@@ -152,6 +253,10 @@ void SeekBar::keyPressEvent(QKeyEvent* event) {
 PlayerView::PlayerView(MediaPlayer* player, QWidget* parent) : QWidget(parent), m_player(player) {
     m_seek = new SeekBar(this);
     m_seek->setObjectName(QStringLiteral("seekBar"));
+    m_overview = new OverviewRunner(this);
+    connect(m_overview, &OverviewRunner::frameCountKnown, m_seek,
+            [this](qint64 frames) { m_seek->setEnvelopeFrameCount(frames, false); });
+    connect(m_overview, &OverviewRunner::peaksReady, m_seek, &SeekBar::addEnvelopePeaks);
 
     auto makeButton = [this](const char* name, QStyle::StandardPixmap icon, const char* tip) {
         auto* b = new QToolButton(this);
@@ -220,6 +325,20 @@ PlayerView::PlayerView(MediaPlayer* player, QWidget* parent) : QWidget(parent), 
                 &PlayerView::onOutputAvailability);
     }
     updateTimeLabel();
+}
+
+void PlayerView::startOverview(const QString& path) {
+    m_seek->clearEnvelope();
+    m_overview->start(path);
+}
+
+void PlayerView::setOverviewFrameCount(int64_t frames) {
+    m_seek->setEnvelopeFrameCount(frames, true);
+}
+
+void PlayerView::clearOverview() {
+    m_overview->cancel();
+    m_seek->clearEnvelope();
 }
 
 QString PlayerView::timeText(double seconds) {

@@ -15,11 +15,31 @@
 #include "media_player.h"
 #include "spin_control.h"
 #include "texts.h"
+#ifdef SPLICORA_HAS_PLAYER_VIEW
+#include "player_view.h"
+#endif
 
 namespace splicora::window {
 
 namespace {
 constexpr qint64 kYieldIntervalNs = 5'000'000;  // 5 ms
+
+// The loudness envelope in the player's own strip: started with the player's
+// open so that it fills while the analysis runs, laid on the analysis's
+// frames at its end, emptied when the file cannot be played.
+#ifdef SPLICORA_HAS_PLAYER_VIEW
+void startEnvelope(QWidget* strip, const QString& path) {
+    static_cast<player::PlayerView*>(strip)->startOverview(path);
+}
+void layEnvelopeOnFrames(QWidget* strip, int32_t frames) {
+    static_cast<player::PlayerView*>(strip)->setOverviewFrameCount(frames);
+}
+void clearEnvelope(QWidget* strip) { static_cast<player::PlayerView*>(strip)->clearOverview(); }
+#else
+void startEnvelope(QWidget*, const QString&) {}
+void layEnvelopeOnFrames(QWidget*, int32_t) {}
+void clearEnvelope(QWidget*) {}
+#endif
 }  // namespace
 
 QString Form1::paneText(const QPlainTextEdit* pane) {
@@ -109,12 +129,14 @@ void Form1::runKaiseki(const QString& path) {
     // new path.
     mukou();
     if (!m_player->open(path)) {
+        clearEnvelope(MediaPlayer1);
         m_mediaSeconds = 0.0;
         clearTexts();
         mes_out(texts::kPlayerCannotOpen + path + u')');
         return;
     }
     m_mediaSeconds = m_player->length();
+    startEnvelope(MediaPlayer1, path);
 
     analysis::AnalysisResult r = analysis::analyse(path.toStdString(), *this, *m_fs);
     if (r.stopped) return;  // the window is closing
@@ -130,6 +152,7 @@ void Form1::runKaiseki(const QString& path) {
     // The finish: seconds per frame first, as the spin controls' change
     // handlers use it.
     const int32_t n = m_frameIndex->count();
+    layEnvelopeOnFrames(MediaPlayer1, n);
     const double length = m_player->length();
     m_secPerFrame = (n > 0 && std::isfinite(length) && length > 0.0) ? length / n : 0.0;
     UpDown3->setMinimum(1);

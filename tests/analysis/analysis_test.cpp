@@ -170,6 +170,50 @@ TEST(Analysis, ProgressMovesOnlyOnANewSecondAndStaysBelow100) {
     EXPECT_GE(run.host.yields, 1000);  // once per frame, plus the trailer search
 }
 
+// The progress bar moves when the whole seconds of the scan position change
+// their remainder by 60 from one step to the next, at every bitrate and frame
+// size; checked against that rule worked out for every step of the scan.
+TEST(Analysis, ProgressFollowsEveryNewSecondAtAnyBitrate) {
+    struct Case {
+        const char* name;
+        uint8_t b2, b3;  // header bytes 2 and 3; the padding bit is added to every third frame
+        int kbps;
+        size_t step, paddedStep;
+        size_t frames;
+    };
+    const Case cases[] = {
+        {"MPEG-1 Layer III 128 kb/s 44.1 kHz", 0xFB, 0x90, 128, 417, 418, 5000},
+        {"MPEG-2.5 Layer III 8 kb/s 8 kHz", 0xE3, 0x18, 8, 72, 73, 1900},
+        {"MPEG-1 Layer I 448 kb/s 32 kHz", 0xFF, 0xE8, 448, 672, 676, 5600},
+        {"MPEG-1 Layer II 384 kb/s 48 kHz", 0xFD, 0xE4, 384, 1152, 1153, 3500},
+    };
+    for (const Case& c : cases) {
+        Bytes data;
+        for (size_t i = 0; i < c.frames; ++i) {
+            const bool padded = i % 3 == 2;
+            append(data, testing::frame(0xFF, c.b2, c.b3 | (padded ? 0x02 : 0), 0x64,
+                                        padded ? c.paddedStep : c.step));
+        }
+        data.resize(data.size() + 100, 0);  // the scan ends on a rejected header
+        const Outcome run = analyseBytes(data);
+        ASSERT_EQ(run.r.frameCount(), static_cast<int32_t>(c.frames)) << c.name;
+
+        // Every step of the scan: each frame, then the rejected position.
+        std::vector<int64_t> positions(run.r.frameIndex.begin(), run.r.frameIndex.end());
+        positions.push_back(static_cast<int64_t>(data.size()) - 100 + 1);
+        std::vector<int> expected;
+        int64_t previous = positions.front();
+        for (const int64_t p : positions) {
+            if (wholeSeconds(previous, c.kbps) % 60 != wholeSeconds(p, c.kbps) % 60) {
+                expected.push_back(static_cast<int>(static_cast<double>(p) / data.size() * 100.0));
+            }
+            previous = p;
+        }
+        EXPECT_GE(expected.size(), 60u) << c.name;
+        EXPECT_EQ(run.host.progress, expected) << c.name;
+    }
+}
+
 // Files whose analysis stops before the scan: what the panes and the log hold.
 struct EarlyStop {
     const char* name;

@@ -122,7 +122,8 @@ TEST(CommandLine, FileOver2GiBIsRefused) {
     std::ofstream(p).put('x');
     ASSERT_EQ(truncate(p.c_str(), 3LL << 30), 0);  // sparse
     int exitCode = -1;
-    const std::string out = runCli("analyse " + p + " 2>&1", exitCode);  // the refusal is on stderr
+    // A refusal: the panes and the log go to stderr.
+    const std::string out = runCli("analyse " + p + " 2>&1 >/dev/null", exitCode);
     EXPECT_EQ(exitCode, 1);
     EXPECT_NE(out.find("ファイルサイズが2GB(2147483647バイト)を超えているため、解析できません。"), std::string::npos);
 }

@@ -182,3 +182,45 @@ TEST_F(CutSpliceCli, ACutWithoutItsRecordExitsOne) {
     EXPECT_TRUE(std::filesystem::is_directory(stem + ".ini"));
     EXPECT_EQ(readFile(m_source), m_bytes);
 }
+
+TEST_F(CutSpliceCli, ExportThenSpliceFromWavJson) {
+    const std::string stem = (m_dir / "曲 名-(10-250)").string();
+    const Outcome ex = cli({"export", m_source, "10", "250", "--json"});
+    EXPECT_EQ(ex.code, 0) << ex.err;
+    // Frame 1 is the Info frame: frames 10..250 are audio frames 8..248.
+    EXPECT_EQ(ex.out, JsonObject()
+                              .add("wav_path", stem + ".wav")
+                              .add("record_path", stem + ".ini")
+                              .add("samples", int64_t{241 * 1152})
+                              .add("sample_rate", int64_t{44100})
+                              .add("channels", int64_t{2})
+                              .add("first_sample", int64_t{8 * 1152})
+                              .add("log", stem + ".wavにWAVで書き出しました\r\n")
+                              .str() +
+                          "\n");
+    EXPECT_EQ(readFile(stem + ".ini").rfind(m_source + "\r\nmp3\r\n ", 0), 0u);
+
+    const std::string out = (m_dir / "曲 名-rep.mp3").string();
+    const Outcome sp = cli({"splice", stem + ".ini", "--from-wav", "--json"});
+    EXPECT_EQ(sp.code, 0) << sp.err;
+    EXPECT_EQ(sp.out.rfind("{\"output_path\":" + jsonString(out) + ",\"reencoded_frames\":[", 0),
+              0u)
+        << sp.out;
+    EXPECT_NE(sp.out.find(",\"fallback\":"), std::string::npos) << sp.out;
+    EXPECT_NE(sp.out.find(",\"log\":\"置き換え処理 1/3 start"), std::string::npos) << sp.out;
+    EXPECT_EQ(readFile(out).size(), m_bytes.size());
+    EXPECT_EQ(readFile(m_source), m_bytes);
+
+    // A WAV of another length: exit 1, nothing written.
+    std::filesystem::remove(out);
+    const std::string wav = readFile(stem + ".wav");
+    const std::string other = (m_dir / "short.wav").string();
+    std::ofstream(other, std::ios::binary) << wav.substr(0, wav.size() - 4);
+    const Outcome refused = cli({"splice", stem + ".ini", "--from-wav", other, "--json"});
+    EXPECT_EQ(refused.code, 1);
+    EXPECT_EQ(refused.out.rfind("{\"output_path\":null,", 0), 0u) << refused.out;
+    EXPECT_FALSE(std::filesystem::exists(out));
+
+    EXPECT_EQ(cli({"export", m_source, "10"}).code, 2);
+    EXPECT_EQ(cli({"splice", stem + ".ini", "--from-wav", other, "extra"}).code, 2);
+}

@@ -4,6 +4,7 @@
 
 #include "dialogs.h"
 #include "mpg123_player.h"
+#include "player_view.h"
 #include "spin_control.h"
 #include "window_test_support.h"
 
@@ -48,6 +49,19 @@ class WindowRealPlayerTest : public QObject {
         QVERIFY(std::abs(form.mediaSeconds() - n * 1152.0 / 44100) < 1e-6);
         QVERIFY(std::abs(form.secPerFrame() - 1152.0 / 44100) < 1e-9);
         QCOMPARE(control<SpinControl>(form, "UpDown4")->value(), n);
+    }
+
+    // The strip's loudness envelope: laid on the analysis's frames once the
+    // file is loaded, emptied when the next file cannot be played.
+    void envelopeFollowsTheLoad() {
+        splicora::player::Mpg123Player player;
+        Form1 form(&player, options());
+        dropFiles(form, {fixture("mpeg1_l3_128.mp3")});
+        auto* bar = form.findChild<splicora::player::SeekBar*>(QStringLiteral("seekBar"));
+        QVERIFY(bar);
+        QCOMPARE(bar->envelopeFrameCount(), form.frameIndex().count());
+        dropFiles(form, {m_dir.filePath(QStringLiteral("missing.mp3"))});
+        QCOMPARE(bar->envelopeFrameCount(), 0);
     }
 
     // Drop a real file, choose frames 10 to 250, preview them, cut them out,

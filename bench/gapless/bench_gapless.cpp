@@ -1,0 +1,105 @@
+// Benchmark of the gapless round trip: export and import of a 10-minute range
+// of a one-hour 128 kb/s file, against `mpg123 -w` decoding and `lame -b 128`
+// encoding the same range, with the process's peak memory. One run each.
+//
+// usage: bench_gapless [FOLDER]   (files are made there and removed; default /tmp)
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "analysis.h"
+#include "bench_util.h"
+#include "gapless.h"
+
+using namespace splicora;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+constexpr int kSeconds = 3600;
+constexpr int32_t kStart = 69000;   // about 30 minutes in (38.28 frames a second)
+constexpr int32_t kFrames = 22968;  // 10 minutes of 1152-sample frames at 44.1 kHz
+
+class NullLog : public cutsplice::LogSink {
+  public:
+    void mesOut(const std::string& line) override { last = line; }
+    std::string last;
+};
+
+double seconds(Clock::time_point from) {
+    return std::chrono::duration<double>(Clock::now() - from).count();
+}
+
+// Runs a shell command and returns its wall time, or -1 when it failed.
+double timed(const std::string& command) {
+    const auto t = Clock::now();
+    if (std::system(command.c_str()) != 0) return -1;
+    return seconds(t);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::filesystem::path dir = std::filesystem::path(argc > 1 ? argv[1] : "/tmp") /
+                                      ("splicora-bench-gapless-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    const std::string src = (dir / "hour.mp3").string();
+    // A minute of music-like sound (a chord, noise bursts, low thumps), looped
+    // to an hour and encoded once by lame.
+    const std::string make =
+        "cd '" + dir.string() +
+        "' && ffmpeg -nostdin -loglevel error -f lavfi -i "
+        "\"aevalsrc=0.12*sin(2*PI*220*t)+0.08*sin(2*PI*277.18*t)+0.25*(2*random(0)-1)*exp(-40*"
+        "mod(t\\,0.375))+0.03*(2*random(1)-1)|0.1*sin(2*PI*293.66*t)+0.2*(2*random(2)-1)*exp(-40*"
+        "mod(t\\,0.375))+0.03*(2*random(3)-1):s=44100:d=60\" minute.wav && ffmpeg -nostdin "
+        "-loglevel error -stream_loop " +
+        std::to_string(kSeconds / 60 - 1) +
+        " -i minute.wav -f wav - | lame --quiet -b 128 - hour.mp3 && rm minute.wav";
+    std::printf("making a one-hour 128 kb/s source with lame ...\n");
+    if (std::system(make.c_str()) != 0) {
+        std::fprintf(stderr, "bench_gapless: cannot make the source\n");
+        std::filesystem::remove_all(dir);
+        return 1;
+    }
+
+    NullLog log;
+    analysis::SilentHost host;
+    auto t = Clock::now();
+    const analysis::AnalysisResult a = analysis::analyse(src, host);
+    const double analyse = seconds(t);
+    t = Clock::now();
+    const gapless::ExportResult ex =
+        gapless::exportRange(src, a, kStart, kStart + kFrames - 1, log);
+    const double exportTime = seconds(t);
+    // The same frames decoded by mpg123 (frame 1 is the Info frame, which
+    // mpg123 does not count).
+    const double mpg123 =
+        timed("mpg123 -q -k " + std::to_string(kStart - 2) + " -n " + std::to_string(kFrames) +
+              " -w '" + (dir / "peer.wav").string() + "' '" + src + "'");
+    t = Clock::now();
+    const gapless::SpliceResult sp = gapless::spliceFromWav(ex.recordPath, ex.wavPath, log);
+    const double importTime = seconds(t);
+    const double lame =
+        timed("lame --quiet -b 128 '" + ex.wavPath + "' '" + (dir / "peer.mp3").string() + "'");
+    const long peak = bench::peakKiB();
+    std::filesystem::remove_all(dir);
+    if (!a.complete || !ex.written || !sp.written || mpg123 < 0 || lame < 0) {
+        std::fprintf(stderr, "bench_gapless: a step failed: %s\n", log.last.c_str());
+        return 1;
+    }
+    std::printf("analysis of the one-hour source      %7.3f s\n", analyse);
+    std::printf("export of %d frames (10 min)      %7.3f s (%.2f x mpg123 -w: %.3f s)\n", kFrames,
+                exportTime, exportTime / mpg123, mpg123);
+    std::printf("export with the analysis             %7.3f s (%.2f x)\n", analyse + exportTime,
+                (analyse + exportTime) / mpg123);
+    std::printf("import (splice --from-wav)           %7.3f s (%.2f x lame -b 128: %.3f s)\n",
+                importTime, importTime / lame, lame);
+    std::printf("frames re-encoded                    %lld - %lld\n",
+                static_cast<long long>(sp.firstReplaced), static_cast<long long>(sp.lastReplaced));
+    std::printf("peak memory                          %ld KiB\n", peak);
+    return 0;
+}

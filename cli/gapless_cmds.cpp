@@ -1,0 +1,164 @@
+// splicora-cli export and splice --from-wav: a frame range out as a WAV file
+// and back in through an aligned re-encode, without a window.
+#include <filesystem>
+#include <iostream>
+
+#include "analysis.h"
+#include "args.h"
+#include "capture_host.h"
+#include "commands.h"
+#include "frame_place.h"
+#include "gapless.h"
+#include "json.h"
+#include "output.h"
+
+namespace splicora::cli {
+
+namespace {
+
+class LogText : public cutsplice::LogSink {
+  public:
+    void mesOut(const std::string& line) override { text += line + "\r\n"; }
+    std::string text;
+};
+
+std::string_view fallbackName(gapless::Fallback f) {
+    switch (f) {
+        case gapless::Fallback::HeadBytes:
+            return "head_bytes";
+        case gapless::Fallback::Bitrate:
+            return "bitrate";
+        case gapless::Fallback::None:
+            break;
+    }
+    return {};
+}
+
+// The log on stdout as the result, or on stderr when the command was refused;
+// with --json the object on stdout is the result either way.
+void printResult(bool json, bool written, const std::string& log, JsonObject& o) {
+    if (json) {
+        o.add("log", log);
+        writeOut(o.str() + "\n");
+    } else if (written) {
+        writeOut(toTerminalText(log));
+    } else {
+        std::cerr << toTerminalText(log);
+    }
+}
+
+void printExport(bool json, const gapless::ExportResult& r, const std::string& log) {
+    JsonObject o;
+    r.written ? o.add("wav_path", r.wavPath) : o.addNull("wav_path");
+    r.recordPath.empty() ? o.addNull("record_path") : o.add("record_path", r.recordPath);
+    o.add("samples", r.samples);
+    o.add("sample_rate", int64_t{r.sampleRate});
+    o.add("channels", int64_t{r.channels});
+    o.add("first_sample", r.firstSample);
+    printResult(json, r.written, log, o);
+}
+
+void refuseClobber(const std::string& command, const std::string& existing) {
+    printError(command + ": " + existing + " already exists; nothing was written (--no-clobber)");
+}
+
+int runSpliceFromWav(const std::vector<std::string>& args) {
+    Arguments a;
+    // RECORD, then the WAV when it is not the one beside the record.
+    if (const int bad = readArguments(args, "splice", {{"json"}, {"from-wav"}, {"no-clobber", 'n'}},
+                                      {"RECORD..."}, a))
+        return bad;
+    if (a.operands().size() > 2) return usageError("splice: RECORD and at most one WAV");
+    const std::string& record = a.operand(0);
+    const std::string wav =
+        a.operands().size() == 2 ? a.operand(1) : gapless::wavPathForRecord(record);
+    cutsplice::ReplaceOptions options;
+    options.noClobber = a.has("no-clobber");
+
+    LogText log;
+    const gapless::SpliceResult res =
+        gapless::spliceFromWav(record, wav, log, analysis::realFileSystem(), options);
+    if (!res.existingOutput.empty()) refuseClobber("splice", res.existingOutput);
+    JsonObject o;
+    res.written ? o.add("output_path", res.outputPath) : o.addNull("output_path");
+    if (res.written) {
+        o.add("reencoded_frames", std::vector<int32_t>{static_cast<int32_t>(res.firstReplaced),
+                                                       static_cast<int32_t>(res.lastReplaced)});
+    } else {
+        o.addNull("reencoded_frames");
+    }
+    const std::string_view fallback = fallbackName(res.fallback);
+    fallback.empty() ? o.addNull("fallback") : o.add("fallback", fallback);
+    printResult(a.has("json"), res.written, log.text, o);
+    return res.written ? 0 : 1;
+}
+
+}  // namespace
+
+int runExport(const std::vector<std::string>& args) {
+    Arguments a;
+    if (const int bad = readArguments(args, "export", {{"json"}, {"no-clobber", 'n'}},
+                                      {"FILE", "START", "END"}, a))
+        return bad;
+    const bool json = a.has("json");
+    std::error_code ec;
+    std::string path = std::filesystem::absolute(a.operand(0), ec).string();
+    if (ec) path = a.operand(0);
+    const auto startPlace = parseFramePlace(a.operand(1));
+    const auto endPlace = parseFramePlace(a.operand(2));
+    if (!startPlace) return usageError("export: START is no frame number or time: " + a.operand(1));
+    if (!endPlace) return usageError("export: END is no frame number or time: " + a.operand(2));
+
+    CaptureHost host;
+    const analysis::AnalysisResult r = analysis::analyse(path, host);
+    if (!r.complete) {
+        printError("export: the analysis of " + path + " did not complete; nothing was written");
+        std::cerr << toTerminalText(host.log);
+        printExport(json, {}, {});
+        return 1;
+    }
+    // Times as cut takes them: frames of the first frame's duration, an END
+    // time past the end meaning the last frame.
+    const int64_t n = r.frameCount();
+    FrameDuration d;
+    if (startPlace->kind == FramePlace::Kind::Time || endPlace->kind == FramePlace::Kind::Time) {
+        const auto read = readFrameDuration(path, r.frameIndex.front());
+        if (!read) {
+            printError("export: the first frame of " + path +
+                       " cannot be read again; nothing was written");
+            printExport(json, {}, {});
+            return 1;
+        }
+        d = *read;
+    }
+    const int64_t start = frameOf(*startPlace, n, d.samplesPerFrame, d.rate);
+    int64_t end = frameOf(*endPlace, n, d.samplesPerFrame, d.rate);
+    if (endPlace->kind == FramePlace::Kind::Time) end = std::min(end, n);
+    // One frame is a range too: START may equal END.
+    if (start < 1 || end > n || start > end) {
+        printError("export: START and END must lie in 1.." + std::to_string(n) +
+                   " with START <= END; got " + a.operand(1) + " and " + a.operand(2) +
+                   " (frames " + std::to_string(start) + " and " + std::to_string(end) + ")");
+        printExport(json, {}, {});
+        return 1;
+    }
+    gapless::ExportOptions options;
+    options.noClobber = a.has("no-clobber");
+    LogText log;
+    const gapless::ExportResult res =
+        gapless::exportRange(path, r, static_cast<int32_t>(start), static_cast<int32_t>(end), log,
+                             analysis::realFileSystem(), options);
+    if (!res.existingOutput.empty()) refuseClobber("export", res.existingOutput);
+    printExport(json, res, log.text);
+    return res.written ? 0 : 1;
+}
+
+int runSpliceOrFromWav(const std::vector<std::string>& args) {
+    for (const auto& arg : args) {
+        if (arg == "--") break;
+        if (arg == "--from-wav") return runSpliceFromWav(args);
+    }
+    return runSplice(args);
+}
+
+}  // namespace splicora::cli

@@ -1,0 +1,92 @@
+// splicora-cli overview: the loudness overview of a file, one peak per frame
+// of the analysis's frame index or one per column, from the same module as
+// the window's player strip.
+#include <charconv>
+#include <cstdio>
+#include <optional>
+
+#include "analysis.h"
+#include "args.h"
+#include "capture_host.h"
+#include "commands.h"
+#include "json.h"
+#include "output.h"
+#include "overview.h"
+
+namespace splicora::cli {
+
+namespace {
+
+// A column count: decimal digits only, 1 to kMaxColumns.
+constexpr int64_t kMaxColumns = 1'000'000;
+
+std::optional<int64_t> parseColumns(const std::string& s) {
+    int64_t v = 0;
+    const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+    if (ec != std::errc() || end != s.data() + s.size() || v < 1 || v > kMaxColumns)
+        return std::nullopt;
+    return v;
+}
+
+// A peak in dBFS as the shortest decimal: "-96", "-12.5", "0".
+std::string dbText(uint8_t peak) {
+    char buf[32];
+    const auto r = std::to_chars(buf, buf + sizeof buf, overview::peakDb(peak));
+    return std::string(buf, r.ptr);
+}
+
+}  // namespace
+
+int runOverview(const std::vector<std::string>& args) {
+    Arguments a;
+    if (const int bad =
+            readArguments(args, "overview", {{"json"}, {"columns", 0, true}}, {"FILE"}, a))
+        return bad;
+    const std::string& path = a.operand(0);
+    const bool json = a.has("json");
+    std::optional<int64_t> columns;
+    if (const auto text = a.value("columns")) {
+        columns = parseColumns(*text);
+        if (!columns)
+            return usageError("overview: --columns takes a whole number from 1 to " +
+                              std::to_string(kMaxColumns) + ": " + *text);
+    }
+
+    // The analysis gives the frame count: the overview is laid on its frame
+    // index, as the window's range controls are.
+    CaptureHost host;
+    const analysis::AnalysisResult r = analysis::analyse(path, host);
+    if (!r.complete) {
+        std::fputs(toTerminalText(host.log).c_str(), stderr);
+        printError("overview: the analysis of " + path + " did not complete");
+        return 1;
+    }
+    overview::Overview o = overview::makeOverview(path);
+    if (!o.decoded) {
+        printError("overview: no frame of " + path + " could be decoded");
+        return 1;
+    }
+    // Frames past the analysis's last (a trailer the decoder took for audio)
+    // are left out; frames it did not reach count as silence.
+    o.peaks.resize(size_t(r.frameCount()), 0);
+    const std::vector<uint8_t> values =
+        columns ? overview::columnPeaks(o.peaks, *columns) : o.peaks;
+
+    if (json) {
+        // Written here rather than through JsonObject: the peaks are decimals.
+        std::string out = "{\"path\":" + jsonString(path) +
+                          ",\"frame_count\":" + std::to_string(r.frameCount()) + ",\"peaks_db\":[";
+        for (size_t i = 0; i < values.size(); ++i) {
+            if (i) out += ',';
+            out += dbText(values[i]);
+        }
+        writeOut(out + "]}\n");
+    } else {
+        std::string out;
+        for (const uint8_t v : values) out += dbText(v) + '\n';
+        writeOut(out);
+    }
+    return 0;
+}
+
+}  // namespace splicora::cli

@@ -1,0 +1,62 @@
+// The gapless round trip: a frame range exported as the exact 16-bit PCM
+// samples its frames decode to, and an edited copy of those samples written
+// back by re-encoding the range aligned to the source's frame grid, so that
+// no seam, gap or change of length appears. Standard library, libmpg123,
+// libmp3lame and libtwolame; reports through mes_out.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "analysis.h"
+#include "cutsplice.h"
+#include "file_io.h"
+
+namespace splicora::gapless {
+
+struct ExportOptions {
+    bool noClobber = false;  // refuse, before writing anything, when an output exists
+};
+
+struct ExportResult {
+    bool written = false;
+    std::string existingOutput;  // the output whose presence made noClobber refuse
+    std::string wavPath;
+    std::string recordPath;  // empty when the record could not be written
+    int64_t samples = 0;     // sample frames in the WAV file
+    int sampleRate = 0;
+    int channels = 0;
+    int64_t firstSample = 0;  // the first one's place in the untrimmed decode
+};
+
+// Writes NAME-(START-END).wav, the samples of frames startFrame..endFrame
+// (numbered as the analysis numbers them), and the cut record
+// NAME-(START-END).ini as the cut writes it. analysis must be complete.
+ExportResult exportRange(const std::string& sourcePath, const analysis::AnalysisResult& analysis,
+                         int32_t startFrame, int32_t endFrame, cutsplice::LogSink& log,
+                         analysis::FileSystem& fs = analysis::realFileSystem(),
+                         const ExportOptions& options = {});
+
+enum class Fallback { None, HeadBytes, Bitrate };
+
+struct SpliceResult {
+    bool written = false;
+    std::string existingOutput;  // the output whose presence made noClobber refuse
+    std::string outputPath;
+    int64_t firstReplaced = 0;  // analysis frame numbers of the re-encoded frames
+    int64_t lastReplaced = 0;
+    Fallback fallback = Fallback::None;
+};
+
+// The WAV beside a record: the record's path with "wav" for its last 3 characters.
+std::string wavPathForRecord(const std::string& recordPath);
+
+// Re-encodes the record's range from wavPath and writes NAME-rep.EXT beside
+// the source. Nothing is written when the WAV file does not hold exactly the
+// samples the export wrote (length, rate, channels, 16-bit PCM).
+SpliceResult spliceFromWav(const std::string& recordPath, const std::string& wavPath,
+                           cutsplice::LogSink& log,
+                           analysis::FileSystem& fs = analysis::realFileSystem(),
+                           const cutsplice::ReplaceOptions& options = {});
+
+}  // namespace splicora::gapless

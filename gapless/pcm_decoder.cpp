@@ -1,0 +1,110 @@
+#include "pcm_decoder.h"
+
+#include <mpg123.h>
+
+#include <algorithm>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "texts.h"
+
+namespace splicora::gapless {
+
+namespace {
+
+struct HandleCloser {
+    void operator()(mpg123_handle* h) const {
+        mpg123_close(h);
+        mpg123_delete(h);
+    }
+};
+using Handle = std::unique_ptr<mpg123_handle, HandleCloser>;
+
+Handle openFeed(const FrameHeader& format, std::string* error) {
+    static std::once_flag once;
+    std::call_once(once, [] { mpg123_init(); });  // needed before libmpg123 1.27
+    int err = MPG123_OK;
+    Handle h(mpg123_new(nullptr, &err));
+    if (!h) {
+        *error = std::string(texts::kDecoderFailed) + mpg123_plain_strerror(err);
+        return nullptr;
+    }
+    // No gapless trimming: every frame gives its full block of samples. Quiet:
+    // a frame whose reservoir lies before the first fed byte is expected.
+    mpg123_param(h.get(), MPG123_REMOVE_FLAGS, MPG123_GAPLESS, 0.);
+    mpg123_param(h.get(), MPG123_ADD_FLAGS, MPG123_QUIET, 0.);
+    mpg123_format_none(h.get());
+    const int channels = format.channels() == 1 ? MPG123_MONO : MPG123_STEREO;
+    if (mpg123_format(h.get(), format.sampleRate, channels, MPG123_ENC_SIGNED_16) != MPG123_OK ||
+        mpg123_open_feed(h.get()) != MPG123_OK) {
+        *error = std::string(texts::kDecoderFailed) + mpg123_strerror(h.get());
+        return nullptr;
+    }
+    return h;
+}
+
+}  // namespace
+
+bool decodeFrames(SourceStream& source, int64_t first, int64_t last, const PcmSink& sink,
+                  std::string* error) {
+    if (first > last) return true;
+    Handle h = openFeed(source.format(), error);
+    if (!h) return false;
+    const int channels = source.format().channels();
+    const size_t blockSamples = size_t(source.samplesPerFrame()) * size_t(channels);
+    const std::vector<int16_t> silence(blockSamples, 0);
+    const int64_t from = std::max<int64_t>(0, first - kWarmUpFrames);
+    // Two frames past the last wanted one, so the decoder never waits for a
+    // following header to trust the last wanted frame.
+    const int64_t to = std::min(source.audioFrames() - 1, last + 2);
+
+    int64_t next = first;  // the next frame the sink expects
+    std::vector<int16_t> block(blockSamples, 0);
+    std::vector<uint8_t> bytes;
+    FrameHeader header;
+    // Hands every frame decoded so far to the sink, in order; a frame the
+    // decoder left out (numbers skip) goes out as silence.
+    const auto drain = [&]() -> bool {
+        for (;;) {
+            off_t num = 0;
+            unsigned char* audio = nullptr;
+            size_t n = 0;
+            const int r = mpg123_decode_frame(h.get(), &num, &audio, &n);
+            if (r == MPG123_NEED_MORE) return true;
+            if (r == MPG123_NEW_FORMAT) continue;
+            if (r != MPG123_OK) {
+                *error = std::string(texts::kDecoderFailed) + mpg123_strerror(h.get());
+                return false;
+            }
+            const int64_t k = from + int64_t(num);
+            if (k < next || k > last) continue;
+            for (; next < k; ++next) {
+                if (!sink(silence.data(), size_t(source.samplesPerFrame()))) return false;
+            }
+            std::fill(block.begin(), block.end(), int16_t{0});
+            std::copy_n(reinterpret_cast<const int16_t*>(audio),
+                        std::min(blockSamples, n / sizeof(int16_t)), block.begin());
+            if (!sink(block.data(), size_t(source.samplesPerFrame()))) return false;
+            ++next;
+        }
+    };
+    for (int64_t k = from; k <= to && next <= last; ++k) {
+        if (!source.readFrame(k, bytes, header)) {
+            *error = std::string(texts::kSourceFramesChanged);
+            return false;
+        }
+        if (mpg123_feed(h.get(), bytes.data(), bytes.size()) != MPG123_OK) {
+            *error = std::string(texts::kDecoderFailed) + mpg123_strerror(h.get());
+            return false;
+        }
+        if (!drain()) return false;
+    }
+    // Frames the decoder still holds back at the end of the file.
+    for (; next <= last; ++next) {
+        if (!sink(silence.data(), size_t(source.samplesPerFrame()))) return false;
+    }
+    return true;
+}
+
+}  // namespace splicora::gapless

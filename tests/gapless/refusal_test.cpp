@@ -1,0 +1,79 @@
+// An edited WAV that does not hold exactly the exported samples is refused
+// with one line, and nothing is written.
+#include <gtest/gtest.h>
+
+#include "analysis.h"
+#include "gapless.h"
+#include "test_util.h"
+#include "texts.h"
+#include "wav_file.h"
+
+using namespace splicora;
+using splicora::testing::readFile;
+using splicora::testing::RecordingLog;
+using splicora::testing::TempDir;
+using splicora::testing::writeFile;
+
+namespace {
+
+TEST(GaplessRefusal, WavOfAnotherShapeWritesNothing) {
+    const char* fixtures = std::getenv("SPLICORA_GAPLESS_FIXTURE_DIR");
+    if (!fixtures) GTEST_SKIP() << "SPLICORA_GAPLESS_FIXTURE_DIR not set";
+    TempDir dir;
+    const std::string src = dir.file("song.mp3");
+    std::filesystem::copy_file(std::string(fixtures) + "/l3_128_js.mp3", src);
+    const std::string srcBytes = readFile(src);
+    analysis::SilentHost host;
+    const analysis::AnalysisResult a = analysis::analyse(src, host);
+    ASSERT_TRUE(a.complete);
+    RecordingLog exportLog;
+    const gapless::ExportResult ex = gapless::exportRange(src, a, 100, 120, exportLog);
+    ASSERT_TRUE(ex.written);
+    const std::string wav = readFile(ex.wavPath);
+    const std::string samples = wav.substr(44);
+    const int64_t frames = ex.samples;
+
+    // A 16-bit PCM header with the given fields, over the given sample bytes.
+    const auto withHeader = [](int rate, int channels, const std::string& body) {
+        return gapless::wavHeader(rate, channels, int64_t(body.size()) / (2 * channels)) + body;
+    };
+    std::string wide = withHeader(44100, 2, samples);
+    wide[34] = 24;  // bits per sample
+    const struct {
+        const char* what;
+        std::string bytes;  // empty: no WAV file at all
+        std::string_view line;
+    } cases[] = {
+        {"one sample frame short", withHeader(44100, 2, samples.substr(4)),
+         gapless::texts::kWavLength},
+        {"one sample frame long", withHeader(44100, 2, samples + std::string(4, '\0')),
+         gapless::texts::kWavLength},
+        {"another rate", withHeader(48000, 2, samples), gapless::texts::kWavRate},
+        {"mono", withHeader(44100, 1, samples.substr(0, samples.size() / 2)),
+         gapless::texts::kWavRate},
+        {"24-bit", wide, gapless::texts::kWavFormat},
+        {"not a WAV file", std::string(5000, 'x'), gapless::texts::kWavOpen},
+        {"no WAV file", "", gapless::texts::kWavOpen},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove(ex.wavPath);
+        if (!c.bytes.empty()) writeFile(ex.wavPath, c.bytes);
+        const auto before = dir.names();
+        RecordingLog log;
+        const gapless::SpliceResult r = gapless::spliceFromWav(ex.recordPath, ex.wavPath, log);
+        EXPECT_FALSE(r.written);
+        ASSERT_EQ(log.lines.size(), 1u);
+        EXPECT_EQ(log.lines[0].rfind(c.line, 0), 0u) << log.lines[0];
+        EXPECT_EQ(dir.names(), before);
+        EXPECT_EQ(readFile(src), srcBytes);
+    }
+    // The line on a wrong length names both lengths.
+    writeFile(ex.wavPath, withHeader(44100, 2, samples.substr(4)));
+    RecordingLog log;
+    gapless::spliceFromWav(ex.recordPath, ex.wavPath, log);
+    EXPECT_NE(log.lines.at(0).find(std::to_string(frames - 1)), std::string::npos);
+    EXPECT_NE(log.lines.at(0).find(std::to_string(frames)), std::string::npos);
+}
+
+}  // namespace

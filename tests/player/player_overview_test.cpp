@@ -1,0 +1,171 @@
+// The loudness envelope in the player strip: it fills as the overview runner
+// hands on peaks, shows silence flat, stays crisp and keeps the selection's
+// tint at 1x and 2x, and a second load stops the first one's workers.
+#include <QSignalSpy>
+#include <QtTest>
+#include <fstream>
+#include <set>
+
+#include "fake_media_player.h"
+#include "overview.h"
+#include "overview_runner.h"
+#include "player_view.h"
+#include "signal_files.h"
+
+using namespace splicora::player;
+using splicora::testing::ScratchDir;
+
+class PlayerOverviewTest : public QObject {
+    Q_OBJECT
+  private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void fillsAsPeaksArriveAndShowsTheGap();
+    void secondLoadStopsTheFirst();
+    void crispWithTheSelectionTinted_data();
+    void crispWithTheSelectionTinted();
+
+  private:
+    // The x of frame `frame` of `frames` in the seek bar, as painted.
+    int frameX(int64_t frame, int64_t frames) const;
+
+    ScratchDir m_dir{"splicora-player-overview"};
+    QString m_gap;   // tone, 5 s of silence, tone: 424 frames
+    QString m_long;  // the same 20 times over
+    FakeMediaPlayer* m_fake = nullptr;
+    PlayerView* m_view = nullptr;
+};
+
+void PlayerOverviewTest::initTestCase() {
+    const std::string gap = m_dir.file("gap.mp3");
+    QVERIFY(splicora::testing::makeMp3(splicora::testing::kGapSignal, gap));
+    std::ifstream in(gap, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::ofstream out(m_dir.file("long.mp3"), std::ios::binary);
+    for (int i = 0; i < 20; ++i) out << bytes;
+    m_gap = QString::fromStdString(gap);
+    m_long = QString::fromStdString(m_dir.file("long.mp3"));
+}
+
+void PlayerOverviewTest::init() {
+    m_fake = new FakeMediaPlayer;
+    m_view = new PlayerView(m_fake);
+    m_view->setGeometry(0, 0, 398, 73);  // the window's strip at 96 dpi
+    m_view->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_view));
+}
+
+void PlayerOverviewTest::cleanup() {
+    delete m_view;
+    delete m_fake;
+    QCOMPARE(splicora::overview::activeWorkers(), 0);
+}
+
+int PlayerOverviewTest::frameX(int64_t frame, int64_t frames) const {
+    const int w = m_view->seekBar()->width() - 12;  // 6 pixels at each end
+    return 6 + int(frame * w / frames);
+}
+
+void PlayerOverviewTest::fillsAsPeaksArriveAndShowsTheGap() {
+    emit m_fake->mediaChanged(20 * 424 * 1152 / 44100.0);
+    SeekBar* bar = m_view->seekBar();
+    QSignalSpy peaks(m_view->overviewRunner(), &OverviewRunner::peaksReady);
+    QSignalSpy finished(m_view->overviewRunner(), &OverviewRunner::finished);
+    m_view->startOverview(m_long);
+    const QImage before = bar->grab().toImage();
+    QVERIFY(peaks.wait(10000));
+    const QImage during = bar->grab().toImage();
+    QVERIFY(finished.wait(30000) || !finished.isEmpty());
+    QCOMPARE(finished.first().first().toBool(), true);
+    const QImage after = bar->grab().toImage();
+    QVERIFY(before != during);
+    QVERIFY(during != after);
+
+    // In the first copy: the tone around frame 60, silence around frame 212.
+    const int frames = 20 * 424;
+    QCOMPARE(bar->envelopeFrameCount(), frames);
+    const int y = bar->height() / 2 - 4;  // above the groove
+    const QColor blank = before.pixelColor(frameX(212, frames), y);
+    QCOMPARE(after.pixelColor(frameX(212, frames), y), blank);
+    QVERIFY(after.pixelColor(frameX(60, frames), y) != blank);
+    QVERIFY(after.pixelColor(frameX(440, frames), y) != blank);  // the second copy
+}
+
+void PlayerOverviewTest::secondLoadStopsTheFirst() {
+    OverviewRunner* runner = m_view->overviewRunner();
+    // Cancelling returns once the workers have ended.
+    m_view->startOverview(m_long);
+    m_view->clearOverview();
+    QCOMPARE(splicora::overview::activeWorkers(), 0);
+    QVERIFY(!runner->isRunning());
+
+    QSignalSpy peaks(runner, &OverviewRunner::peaksReady);
+    QSignalSpy finished(runner, &OverviewRunner::finished);
+    m_view->startOverview(m_long);
+    QVERIFY(peaks.wait(10000));
+    m_view->startOverview(m_gap);
+    peaks.clear();
+    QVERIFY(finished.wait(10000));
+    QCOMPARE(finished.size(), 1);
+    QCOMPARE(splicora::overview::activeWorkers(), 0);
+    QVERIFY(!runner->isRunning());
+    // Nothing of the first file arrived after the second load.
+    for (const QList<QVariant>& batch : peaks)
+        QVERIFY(batch[0].toLongLong() + batch[1].toByteArray().size() <= 424);
+    QCOMPARE(m_view->seekBar()->envelopeFrameCount(), 424);
+}
+
+void PlayerOverviewTest::crispWithTheSelectionTinted_data() {
+    QTest::addColumn<qreal>("scale");
+    QTest::newRow("1x") << qreal(1);
+    QTest::newRow("2x") << qreal(2);
+}
+
+// Every pixel of the envelope's rows is one of the palette's colours or the
+// envelope's own: no blended edges. Within the selection the envelope takes
+// the highlighted text's colour.
+void PlayerOverviewTest::crispWithTheSelectionTinted() {
+    QFETCH(qreal, scale);
+    SeekBar* bar = m_view->seekBar();
+    emit m_fake->mediaChanged(100.0);
+    emit m_fake->selectionChanged(50.0, 75.0);
+    QByteArray ramp;
+    for (int i = 0; i < 1000; ++i) ramp.append(char(i * splicora::overview::kFullScale / 999));
+    bar->setEnvelopeFrameCount(1000, true);
+    bar->addEnvelopePeaks(0, ramp);
+
+    QImage img(bar->size() * scale, QImage::Format_RGB32);
+    img.setDevicePixelRatio(scale);
+    bar->render(&img);
+    const QPalette& pal = bar->palette();
+    const QRgb highlight = pal.color(QPalette::Highlight).rgb();
+    const QRgb highlightedText = pal.color(QPalette::HighlightedText).rgb();
+    const std::set<QRgb> plain = {pal.color(QPalette::Window).rgb(),
+                                  pal.color(QPalette::Mid).rgb()};
+    std::set<QRgb> envelope;
+    const int x50 = int(std::lround((6 + 0.5 * (bar->width() - 12)) * scale));
+    const int x75 = int(std::lround((6 + 0.75 * (bar->width() - 12)) * scale));
+    // From past the playhead (at 0) to the end of the groove.
+    for (int y = int(7 * scale); y < int((bar->height() - 2) * scale); ++y) {
+        for (int x = int(9 * scale); x < int((bar->width() - 6) * scale); ++x) {
+            const QRgb c = img.pixel(x, y);
+            const bool selected = c == highlight || c == highlightedText;
+            if (x > x50 + 1 && x < x75 - 1) {
+                QVERIFY2(selected, qPrintable(QStringLiteral("x %1 y %2").arg(x).arg(y)));
+            } else if (selected) {
+                QVERIFY(x >= x50 - 1 && x <= x75 + 1);
+            } else if (!plain.count(c)) {
+                envelope.insert(c);
+            }
+        }
+    }
+    QCOMPARE(envelope.size(), size_t(1));  // one colour, no blends
+    // The loudest frames reach near the top, the quietest stay on the middle.
+    const int mid = int((bar->height() / 2) * scale);
+    QVERIFY(envelope.count(img.pixel(int((bar->width() - 8) * scale), int(9 * scale))));
+    QVERIFY(!envelope.count(img.pixel(int(10 * scale), mid - int(3 * scale))));
+}
+
+QTEST_MAIN(PlayerOverviewTest)
+#include "player_overview_test.moc"
