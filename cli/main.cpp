@@ -8,6 +8,7 @@
 #include "args.h"
 #include "commands.h"
 #include "output.h"
+#include "signals.h"
 #include "version.h"
 
 namespace splicora::cli {
@@ -48,6 +49,7 @@ int dispatch(const std::vector<std::string>& all) {
 
 int main(int argc, char** argv) {
     using namespace splicora::cli;
+    installSignalCleanup();
     const int code = dispatch(std::vector<std::string>(argv + 1, argv + argc));
     // A result that could not be written is a failure, whatever the work did.
     std::cout.flush();

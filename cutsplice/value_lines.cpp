@@ -80,8 +80,10 @@ bool ValueLinesReader::open(const std::string& path, analysis::FileSystem& fs, s
         if (error) *error = std::string(texts::kReasonTooLarge);
         return false;
     }
+    // The whole file, exactly: one that shrank since it was opened is not
+    // read with zeros in place of its lost end.
     std::vector<uint8_t> buf(static_cast<size_t>(size));
-    if (size > 0 && !reader->read(1, buf.data(), buf.size())) {
+    if (size > 0 && !reader->readExact(1, buf.data(), buf.size())) {
         if (error) *error = std::string(texts::kReasonReadFailed);
         return false;
     }

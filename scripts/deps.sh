@@ -8,8 +8,9 @@ pkgs=(cmake ninja-build g++ pkg-config libgtest-dev qt6-base-dev qt6-multimedia-
       qt6-translations-l10n)
 if [ "$kind" = test ]; then
   # real encoders for the test files, a sound server with a null sink for the
-  # player's tests, and clang for the fuzz-target replay
-  pkgs+=(lame twolame ffmpeg pulseaudio pulseaudio-utils clang)
+  # player's tests, clang for the fuzz-target replay, and strace for the
+  # order of the disk writes
+  pkgs+=(lame twolame ffmpeg pulseaudio pulseaudio-utils clang strace)
   # the Debian package's build (dpkg-shlibdeps) and the checks of what it installs
   pkgs+=(dpkg-dev man-db appstream)
 fi

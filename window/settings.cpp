@@ -4,6 +4,8 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
+#include <filesystem>
+#include <system_error>
 
 #include "value_lines.h"
 
@@ -11,7 +13,24 @@ namespace splicora::window {
 
 namespace {
 const QString kFileName = QStringLiteral("splcra.ini");
+
+// The file that path finally names when it is a link (or a chain of links):
+// the settings are written into the link's target, which a dot-file manager
+// keeps elsewhere, instead of replacing the link by a file of its own. A
+// target that does not exist yet is created; a loop of links is left as it is.
+std::string linkTarget(const std::string& path) {
+    namespace fs = std::filesystem;
+    fs::path p(path);
+    for (int hops = 0; hops < 40; ++hops) {
+        std::error_code ec;
+        if (!fs::is_symlink(fs::symlink_status(p, ec))) return p.string();
+        const fs::path target = fs::read_symlink(p, ec);
+        if (ec) return path;
+        p = target.is_absolute() ? target : p.parent_path() / target;
+    }
+    return path;
 }
+}  // namespace
 
 SettingsLocation defaultSettingsLocation() {
     const QString programDir = QCoreApplication::applicationDirPath();
@@ -54,7 +73,7 @@ bool writeSettings(const QString& path, const SettingsValues& values, analysis::
     lines.number(values.top);
     lines.number(values.left);
     std::string error;
-    return cutsplice::writeValueLinesFile(path.toStdString(), lines, fs, &error);
+    return cutsplice::writeValueLinesFile(linkTarget(path.toStdString()), lines, fs, &error);
 }
 
 }  // namespace splicora::window

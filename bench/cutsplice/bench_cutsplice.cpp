@@ -1,8 +1,9 @@
 // Benchmark of extraction and replacement: cutting 1 GiB out of a larger
 // file and writing it back, against `cp` of the same number of bytes on the
-// same disk, with the process's peak memory. Each copy is timed through the
-// kernel copy (real files) and through the fixed-size buffer that any other
-// reader/writer pair uses.
+// same disk followed by `sync FILE` (both then have the output on the disk
+// when they end), with the process's peak memory. Each copy is timed through
+// the kernel copy (real files) and through the fixed-size buffer that any
+// other reader/writer pair uses; `cp` alone shows what durability costs.
 //
 // usage: bench_cutsplice [FOLDER]   (files are made there and removed; default /tmp)
 #include <sys/statvfs.h>
@@ -66,6 +67,10 @@ class BufferedFs : public analysis::FileSystem {
         explicit Reader(std::unique_ptr<analysis::ByteReader> r) : in(std::move(r)) {}
         int64_t size() const override { return in->size(); }
         bool read(int64_t pos, uint8_t* out, size_t n) override { return in->read(pos, out, n); }
+        bool readExact(int64_t pos, uint8_t* out, size_t n) override {
+            return in->readExact(pos, out, n);
+        }
+        uint32_t permissions() const override { return in->permissions(); }
         std::unique_ptr<analysis::ByteReader> in;
     };
     struct Writer : analysis::ByteWriter {
@@ -73,19 +78,33 @@ class BufferedFs : public analysis::FileSystem {
         bool write(const uint8_t* d, size_t n) override { return out->write(d, n); }
         bool commit() override { return out->commit(); }
         void abort() override { out->abort(); }
+        void limitPermissions(uint32_t bits) override { out->limitPermissions(bits); }
         std::unique_ptr<analysis::ByteWriter> out;
     };
 };
 
-int runCp(const std::string& from, const std::string& to) {
+// Runs a program with its arguments; true when it exits with 0.
+bool runTool(const std::vector<std::string>& argv) {
+    std::vector<char*> args;
+    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
     const pid_t pid = ::fork();
     if (pid == 0) {
-        ::execlp("cp", "cp", "--", from.c_str(), to.c_str(), static_cast<char*>(nullptr));
+        ::execvp(args[0], args.data());
         ::_exit(127);
     }
     int status = 0;
-    if (pid < 0 || ::waitpid(pid, &status, 0) != pid) return -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    if (pid < 0 || ::waitpid(pid, &status, 0) != pid) return false;
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+bool runCp(const std::string& from, const std::string& to) {
+    return runTool({"cp", "--", from, to});
+}
+
+// cp, then the copy written out to the disk (coreutils' sync FILE: fsync).
+bool runCpSync(const std::string& from, const std::string& to) {
+    return runCp(from, to) && runTool({"sync", "--", to});
 }
 
 // One timed action and the file it writes.
@@ -109,7 +128,7 @@ bool timeInTurns(std::vector<Action>& actions) {
             const auto t0 = Clock::now();
             if (!a.run()) return false;
             const double t = std::chrono::duration<double>(Clock::now() - t0).count();
-            if (std::getenv("BENCH_VERBOSE")) std::printf("  %-22s %.3fs\n", a.name, t);
+            if (std::getenv("BENCH_VERBOSE")) std::printf("  %-24s %.3fs\n", a.name, t);
             a.best = std::min(a.best, t);
         }
     }
@@ -190,12 +209,14 @@ int main(int argc, char** argv) {
     std::vector<Action> extraction{
         {"extract, kernel copy", [&] { return doExtract(real); }, cutName},
         {"extract, 1 MiB buffer", [&] { return doExtract(buffered); }, cutName},
-        {"cp of the cut", [&] { return runCp(cutName, copyName) == 0; }, copyName},
+        {"cp of the cut", [&] { return runCp(cutName, copyName); }, copyName},
+        {"cp + sync of the cut", [&] { return runCpSync(cutName, copyName); }, copyName},
     };
     std::vector<Action> replacement{
         {"replace, kernel copy", [&] { return doReplace(real); }, outName},
         {"replace, 1 MiB buffer", [&] { return doReplace(buffered); }, outName},
-        {"cp of the output", [&] { return runCp(outName, copyName) == 0; }, copyName},
+        {"cp of the output", [&] { return runCp(outName, copyName); }, copyName},
+        {"cp + sync of the output", [&] { return runCpSync(outName, copyName); }, copyName},
     };
     if (rc == 0 && (!timeInTurns(extraction) || !timeInTurns(replacement))) {
         std::fprintf(stderr, "bench_cutsplice: a run failed: %s\n", log.last.c_str());
@@ -212,11 +233,13 @@ int main(int argc, char** argv) {
     // seek table and music CRC over the whole output).
     std::vector<Action> infoUnedited{
         {"Info, unedited cut", [&] { return doReplace(real); }, outName},
-        {"cp of the output", [&] { return runCp(outName, copyName) == 0; }, copyName},
+        {"cp of the output", [&] { return runCp(outName, copyName); }, copyName},
+        {"cp + sync of the output", [&] { return runCpSync(outName, copyName); }, copyName},
     };
     std::vector<Action> infoEdited{
         {"Info, cut 1 frame less", [&] { return doReplace(real); }, outName},
-        {"cp of the output", [&] { return runCp(outName, copyName) == 0; }, copyName},
+        {"cp of the output", [&] { return runCp(outName, copyName); }, copyName},
+        {"cp + sync of the output", [&] { return runCpSync(outName, copyName); }, copyName},
     };
     if (rc == 0 && (!writeInfoFrame(source, sourceSize) || !timeInTurns(infoUnedited))) rc = 1;
     if (rc == 0) {
@@ -234,12 +257,12 @@ int main(int argc, char** argv) {
         "source %.0f MiB, cut %.0f MiB, replaced file %.0f MiB (best of %d runs each, taken in "
         "turns)\n",
         sourceSize / mib, kGiB / mib, sourceSize / mib, kRuns);
-    std::printf("%-22s %8s %8s %7s\n", "", "time", "cp", "ratio");
+    // Ratios against cp + sync, the peer that is durable as well.
+    std::printf("%-24s %8s %8s\n", "", "time", "ratio");
     for (const auto* group : {&extraction, &replacement, &infoUnedited, &infoEdited}) {
-        const double cp = group->back().best;
-        for (size_t i = 0; i + 1 < group->size(); ++i) {
-            const Action& a = (*group)[i];
-            std::printf("%-22s %7.3fs %7.3fs %7.2f\n", a.name, a.best, cp, a.best / cp);
+        const double peer = group->back().best;
+        for (const Action& a : *group) {
+            std::printf("%-24s %7.3fs %8.2f\n", a.name, a.best, a.best / peer);
         }
     }
     std::printf("peak memory (VmHWM) %.1f MiB (target < 64 MiB)\n",
