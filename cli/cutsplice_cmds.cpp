@@ -1,6 +1,5 @@
 // splicora-cli cut and splice: the cut and replace buttons without a window.
 #include <algorithm>
-#include <charconv>
 #include <filesystem>
 #include <iostream>
 
@@ -12,6 +11,7 @@
 #include "frame_place.h"
 #include "json.h"
 #include "output.h"
+#include "seams_json.h"
 
 namespace splicora::cli {
 
@@ -53,20 +53,7 @@ void addWriteBackReport(JsonObject& o, const cutsplice::ReplaceResult& res) {
         .add("trailing_tags", res.leftOut.trailingTags);
     o.addJson("left_out", leftOut.str());
     o.add("header_updated", res.headerUpdated);
-    std::string seams = "[";
-    for (const cutsplice::SeamResult& s : res.seams) {
-        char seconds[32];  // to_chars: a decimal point whatever the locale
-        const auto end = std::to_chars(seconds, seconds + sizeof seconds, s.seconds,
-                                       std::chars_format::fixed, 3);
-        JsonObject seam;
-        seam.add("seam", int64_t{s.seam})
-            .add("position", s.position)
-            .addJson("seconds", std::string_view(seconds, static_cast<size_t>(end.ptr - seconds)))
-            .add("frames_affected", int64_t{s.framesAffected})
-            .add("frames_silenced", int64_t{s.framesSilenced});
-        seams += (seams.size() > 1 ? "," : "") + seam.str();
-    }
-    o.addJson("seams", seams + "]");
+    o.addJson("seams", seamsJson(res.seams));
     res.encoderDelay ? o.add("encoder_delay", int64_t{*res.encoderDelay})
                      : o.addNull("encoder_delay");
     res.encoderPadding ? o.add("encoder_padding", int64_t{*res.encoderPadding})

@@ -11,6 +11,7 @@
 #include "gapless.h"
 #include "json.h"
 #include "output.h"
+#include "seams_json.h"
 
 namespace splicora::cli {
 
@@ -85,6 +86,7 @@ int runSpliceFromWav(const std::vector<std::string>& args) {
     }
     const std::string_view fallback = fallbackName(res.fallback);
     fallback.empty() ? o.addNull("fallback") : o.add("fallback", fallback);
+    o.addJson("seams", seamsJson(res.seams));
     printResult(a.has("json"), res.written, log.text, o);
     return res.written ? 0 : 1;
 }

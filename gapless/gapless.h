@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "analysis.h"
 #include "cutsplice.h"
@@ -46,6 +47,7 @@ struct SpliceResult {
     int64_t firstReplaced = 0;  // analysis frame numbers of the re-encoded frames
     int64_t lastReplaced = 0;
     Fallback fallback = Fallback::None;
+    std::vector<cutsplice::SeamResult> seams;  // of the output, as the write-back reports them
 };
 
 // The WAV beside a record: the record's path with "wav" for its last 3 characters.

@@ -119,6 +119,9 @@ SpliceResult spliceFromWav(const std::string& recordPath, const std::string& wav
     result.firstReplaced = source->analysisNumber(splicer.m_first);
     result.lastReplaced = source->analysisNumber(splicer.m_tail - 1);
     result.fallback = splicer.m_fallback;
+    // The seams are read back from the output as written; a file that cannot
+    // be read back right after writing leaves them unreported.
+    if (auto written = fs.openReader(outPath, err)) splicer.reportSeams(*written, result.seams);
     log.mesOut(std::string(texts::kReencodedFrames) + std::to_string(result.firstReplaced) + " - " +
                std::to_string(result.lastReplaced));
     if (result.fallback == Fallback::HeadBytes) log.mesOut(std::string(texts::kFallbackHeadBytes));

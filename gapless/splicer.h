@@ -51,6 +51,9 @@ class Splicer {
     bool chooseAndRepack(int64_t k0, int64_t k1, const SeamRules& rules, std::string* error);
     bool chooseLayer2(int64_t k0, int64_t k1, std::string* error);
     bool write(analysis::ByteWriter& out, std::string* error);
+    // The seams of out, the output write() wrote, as the write-back reports
+    // them; report is left alone on a read error (false).
+    bool reportSeams(analysis::ByteReader& out, std::vector<cutsplice::SeamResult>& report);
 
     int64_t m_offset = 0;  // encoder frame j stands for source frame j + m_offset
     int64_t m_first = 0;   // first replaced source frame

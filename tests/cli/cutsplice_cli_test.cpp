@@ -218,6 +218,15 @@ TEST_F(CutSpliceCli, ExportThenSpliceFromWavJson) {
               0u)
         << sp.out;
     EXPECT_NE(sp.out.find(",\"fallback\":"), std::string::npos) << sp.out;
+    // The seam report as plain splice prints it, for the re-encoded output.
+    const auto seams = sp.out.find(",\"seams\":[{\"seam\":1,\"position\":");
+    EXPECT_NE(seams, std::string::npos) << sp.out;
+    EXPECT_NE(sp.out.find("\"frames_affected\":0,\"frames_silenced\":0},{\"seam\":2,", seams),
+              std::string::npos)
+        << sp.out;
+    EXPECT_NE(sp.out.find("\"frames_affected\":0,\"frames_silenced\":0}],\"log\":", seams),
+              std::string::npos)
+        << sp.out;
     EXPECT_NE(sp.out.find(",\"log\":\"置き換え処理 1/3 start"), std::string::npos) << sp.out;
     EXPECT_EQ(readFile(out).size(), m_bytes.size());
     EXPECT_EQ(readFile(m_source), m_bytes);

@@ -229,6 +229,25 @@ TEST_P(RoundTrip, ExportIsExactAndImportLeavesNoSeam) {
             EXPECT_EQ(out.substr(at), srcBytes.substr(at));
         }
 
+        // The seam report: where the new frames start and the tail resumes,
+        // and no frame after either reaching into bytes it was not packed against.
+        struct Seam {
+            int number;
+            int64_t frame;  // the first frame after it
+        };
+        std::vector<Seam> seams;
+        if (stream->position(first) > 1) seams.push_back({1, first});
+        if (tail < stream->audioFrames()) seams.push_back({2, tail});
+        if (stream->format().layer == 2) seams.clear();  // no reservoir, nothing to report
+        ASSERT_EQ(r.seams.size(), seams.size());
+        for (size_t i = 0; i < seams.size(); ++i) {
+            EXPECT_EQ(r.seams[i].seam, seams[i].number);
+            EXPECT_EQ(r.seams[i].position, stream->position(seams[i].frame));
+            EXPECT_DOUBLE_EQ(r.seams[i].seconds,
+                             double(seams[i].frame * spf) / stream->format().sampleRate);
+            EXPECT_EQ(r.seams[i].framesAffected, 0);
+        }
+
         // At each seam: no worse than the re-encode at the same place, no gap.
         for (const int64_t seam : {seamA, seamB}) {
             // A range from the first frame has no head seam: the file starts
