@@ -244,6 +244,22 @@ class PosixWriter : public ByteWriter {
         return true;
     }
 
+    bool canRewrite() const override { return true; }
+    bool rewrite(int64_t pos, const uint8_t* data, size_t n) override {
+        if (m_fd < 0 || pos < 1) return false;
+        size_t done = 0;
+        while (done < n) {
+            const ssize_t w =
+                ::pwrite(m_fd, data + done, n - done, static_cast<off_t>(pos - 1 + done));
+            if (w < 0) {
+                if (errno == EINTR) continue;
+                return fail(errno);
+            }
+            done += static_cast<size_t>(w);
+        }
+        return true;
+    }
+
     // Data first, then the name: the file is on the disk before it takes the
     // target's place, and the folder is written out after the rename.
     bool commit() override {

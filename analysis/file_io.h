@@ -42,6 +42,14 @@ class ByteWriter {
     virtual ~ByteWriter() = default;
     // Appends n bytes. Returns false when the write failed (disk full, ...).
     virtual bool write(const uint8_t* data, size_t n) = 0;
+    // Overwrites n bytes already written, from the 1-based position pos on
+    // (a header corrected once the bytes after it were counted). Writers that
+    // only append say so in canRewrite() and fail here.
+    virtual bool canRewrite() const { return false; }
+    virtual bool rewrite(int64_t pos, const uint8_t* data, size_t n) {
+        (void)pos, (void)data, (void)n;
+        return false;
+    }
     // Writes the data out to the disk and renames the temporary file over the
     // target, durably.
     virtual bool commit() = 0;

@@ -307,6 +307,7 @@ ReplaceResult replaceFromRecord(const std::string& recordPath, LogSink& log,
         log.mesOut(withOptionalReason(texts::kReplaceCopyFailed, why));
         return result;
     };
+    if (!prepareHeaderUpdate(*source, *cut, out->canRewrite(), plan)) return failCopy();
 
     if (rec.startPos > 1) {
         log.mesOut(std::string(texts::kStep1Start));
@@ -325,13 +326,12 @@ ReplaceResult replaceFromRecord(const std::string& recordPath, LogSink& log,
     const bool tail = tailPos <= sourceLen;
     if (tail) {
         log.mesOut(std::string(texts::kStep3Start));
-        if (!copyPiece(*source, tailPos, sourceLen - tailPos + 1, *out, plan.sourcePatches,
-                       nullptr, &why))
-            return failCopy();
+        if (!copyTail(*source, plan, *out, &why)) return failCopy();
     } else {
         log.mesOut(std::string(texts::kStep3Skip));
     }
     source.reset();
+    if (!finishHeaderUpdate(plan, *out, &why)) return failCopy();
     if (!out->commit()) {
         log.mesOut(withReason(texts::kReplaceWriteFailed, commitReason(*out)));
         return result;

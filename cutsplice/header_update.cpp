@@ -29,73 +29,76 @@ std::optional<int64_t> audioEnd(analysis::ByteReader& reader, int64_t floor) {
 
 }  // namespace
 
-HeaderPlan planHeaderUpdate(analysis::ByteReader& source, analysis::ByteReader& cut,
-                            const SourceLayout& layout, const CutAudio& audio) {
-    HeaderPlan plan;
+std::optional<HeaderTarget> findHeaderTarget(analysis::ByteReader& source,
+                                             const SourceLayout& layout, const CutAudio& audio,
+                                             bool& readOk) {
     // The output's first frame: the source's first when it stands in front of
     // the cut, else the edited cut's kept metadata frame.
     const FrameAt* header = nullptr;
     bool inCut = false;
     if (layout.firstFrame && layout.firstFrame->pos < layout.startPos) {
         header = &*layout.firstFrame;
-        if (header->pos + header->header.length > layout.startPos) return plan;
+        if (header->pos + header->header.length > layout.startPos) return std::nullopt;
     } else if (!layout.firstFrame || !audio.metadataKept) {
-        return plan;
+        return std::nullopt;
     } else {
         header = &*audio.metadataFrame;
         inCut = true;
     }
-    if (!header->metadata || header->metadata->kind == MetadataKind::Vbri) return plan;
-    const MetadataFrame& meta = *header->metadata;
+    if (!header->metadata || header->metadata->kind == MetadataKind::Vbri) return std::nullopt;
 
-    // A header that came with the source counts the source's frames: the
-    // change is the edited cut's against the original cut's. The edited cut's
-    // own header counts the edited cut: the change is the tail's frames.
+    HeaderTarget target;
+    target.header = *header;
+    target.inCut = inCut;
     const auto sourceAudioEnd = audioEnd(source, layout.tailPos);
-    if (!sourceAudioEnd) return {false, {}};
-    const int64_t tailLength = std::max<int64_t>(*sourceAudioEnd - layout.tailPos, 0);
-    const int64_t originalLength = layout.tailPos - layout.startPos;
-    const bool describesSource =
-        !inCut || readFrameAt(source, layout.startPos, plan.readOk).value_or(FrameAt{}).bytes ==
-                      header->bytes;
-    FrameWalk original;
-    if (describesSource) {
-        if (!walkRange(source, layout.startPos, originalLength, original)) return {false, {}};
-        // As many bytes as before: the frames decide, and mostly nothing changed.
-        if (audio.length() == originalLength) {
-            FrameWalk edited;
-            if (!walkRange(cut, audio.start, audio.length(), edited)) return {false, {}};
-            if (edited.frames() == original.frames()) return plan;
-        }
+    if (!sourceAudioEnd) {
+        readOk = false;
+        return std::nullopt;
     }
-    if (!plan.readOk) return plan;
+    target.tailLength = std::max<int64_t>(*sourceAudioEnd - layout.tailPos, 0);
+    bool frameRead = true;
+    target.describesSource =
+        !inCut ||
+        readFrameAt(source, layout.startPos, frameRead).value_or(FrameAt{}).bytes == header->bytes;
+    if (!frameRead) {
+        readOk = false;
+        return std::nullopt;
+    }
+    if (target.describesSource &&
+        !walkRange(source, layout.startPos, layout.tailPos - layout.startPos, target.original)) {
+        readOk = false;
+        return std::nullopt;
+    }
+    return target;
+}
 
-    // The output's audio after the header, part by part: the change in
-    // frames and bytes, the seek table and the music CRC.
-    FrameWalk out({.crc = true, .offsets = true});
-    int64_t offset = 0;
-    const auto walkPart = [&](analysis::ByteReader& r, int64_t pos, int64_t count) {
-        if (count <= 0) return true;
-        const bool done = walkRange(r, pos, count, out, offset);
-        offset += count;
-        return done;
-    };
-    const int64_t afterHeader = header->pos + header->header.length;
-    if (!inCut && !walkPart(source, afterHeader, layout.startPos - afterHeader)) return {false, {}};
-    const int64_t beforeEdited = out.frames();
-    if (!walkPart(cut, inCut ? afterHeader : audio.start,
-                  audio.end - (inCut ? afterHeader : audio.start)))
-        return {false, {}};
+HeaderTarget::Taps HeaderTarget::taps(const SourceLayout& layout, const CutAudio& audio,
+                                      FrameWalk& walk) const {
+    const int64_t afterHeader = header.pos + header.header.length;
+    Taps t;
+    if (!inCut) t.head = {&walk, afterHeader, layout.startPos, 0};
+    const int64_t headLength = t.head.to - t.head.from;
+    const int64_t editedFrom = inCut ? afterHeader : audio.start;
+    t.edited = {&walk, editedFrom, audio.end, headLength};
+    t.tail = {&walk, layout.tailPos, layout.tailPos + tailLength,
+              headLength + std::max<int64_t>(audio.end - editedFrom, 0)};
+    return t;
+}
+
+std::optional<HeaderUpdate> headerUpdate(const HeaderTarget& target, const CutAudio& audio,
+                                         const SourceLayout& layout, const OutputCounts& counts) {
+    const FrameWalk& out = *counts.walk;
     // The edited part holds the header frame itself when that came with the cut.
-    const int64_t editedFrames = out.frames() - beforeEdited + (inCut ? 1 : 0);
-    const int64_t beforeTail = out.frames(), bytesBeforeTail = out.frameBytes();
-    if (!walkPart(source, layout.tailPos, tailLength)) return {false, {}};
-    const int64_t frameChange =
-        describesSource ? editedFrames - original.frames() : out.frames() - beforeTail;
-    const int64_t byteChange =
-        describesSource ? audio.length() - originalLength : out.frameBytes() - bytesBeforeTail;
-    if (frameChange == 0 && byteChange == 0) return plan;
+    const int64_t editedFrames =
+        counts.framesBeforeTail - counts.framesBeforeEdited + (target.inCut ? 1 : 0);
+    const int64_t originalLength = layout.tailPos - layout.startPos;
+    const int64_t frameChange = target.describesSource ? editedFrames - target.original.frames()
+                                                       : out.frames() - counts.framesBeforeTail;
+    const int64_t byteChange = target.describesSource ? audio.length() - originalLength
+                                                      : out.frameBytes() - counts.bytesBeforeTail;
+    if (frameChange == 0 && byteChange == 0) return std::nullopt;
 
+    const MetadataFrame& meta = *target.header.metadata;
     MetadataUpdate values;
     if (meta.frames) values.frames = moved(*meta.frames, frameChange);
     if (meta.bytes) values.bytes = moved(*meta.bytes, byteChange);
@@ -109,11 +112,38 @@ HeaderPlan planHeaderUpdate(analysis::ByteReader& source, analysis::ByteReader& 
         values.musicCrc = out.crc();
     }
     HeaderUpdate update;
-    update.inCut = inCut;
+    update.inCut = target.inCut;
     update.kind = meta.kind;
-    update.patch = {header->pos, header->bytes};
+    update.patch = {target.header.pos, target.header.bytes};
     applyMetadataUpdate(update.patch.bytes, meta, values);
-    plan.update = std::move(update);
+    return update;
+}
+
+HeaderPlan planHeaderUpdate(analysis::ByteReader& source, analysis::ByteReader& cut,
+                            const SourceLayout& layout, const CutAudio& audio,
+                            const HeaderTarget& target) {
+    HeaderPlan plan;
+    // As many bytes as before: the frames decide, and mostly nothing changed.
+    if (target.describesSource && audio.length() == layout.tailPos - layout.startPos) {
+        FrameWalk edited;
+        if (!walkRange(cut, audio.start, audio.length(), edited)) return {false, {}};
+        if (edited.frames() == target.original.frames()) return plan;
+    }
+
+    // The output's audio after the header, part by part, read from the inputs.
+    FrameWalk out({.crc = true, .offsets = true});
+    const auto taps = target.taps(layout, audio, out);
+    const auto walkPart = [&](analysis::ByteReader& r, const WalkTap& tap) {
+        return tap.to <= tap.from || walkRange(r, tap.from, tap.to - tap.from, out, tap.base);
+    };
+    OutputCounts counts{&out};
+    if (!walkPart(source, taps.head)) return {false, {}};
+    counts.framesBeforeEdited = out.frames();
+    if (!walkPart(cut, taps.edited)) return {false, {}};
+    counts.framesBeforeTail = out.frames();
+    counts.bytesBeforeTail = out.frameBytes();
+    if (!walkPart(source, taps.tail)) return {false, {}};
+    plan.update = headerUpdate(target, audio, layout, counts);
     return plan;
 }
 

@@ -20,20 +20,31 @@ bool readBytes(analysis::ByteReader& reader, int64_t pos, size_t count, std::vec
     return count == 0 || reader.read(pos, out.data(), count);
 }
 
+void WalkTap::feed(int64_t pos, std::span<const uint8_t> bytes) {
+    const auto n = static_cast<int64_t>(bytes.size());
+    if (!overlaps(pos, n)) return;
+    const int64_t lo = std::max(from, pos), hi = std::min(to, pos + n);
+    if (lo != next) walk->startStretch(base + (lo - from));
+    walk->feed(bytes.subspan(static_cast<size_t>(lo - pos), static_cast<size_t>(hi - lo)));
+    next = hi;
+}
+
 bool copyPiece(analysis::ByteReader& reader, int64_t pos, int64_t count,
                analysis::ByteWriter& writer, std::span<const Patch> patches, FrameWalk* walk,
-               std::string* reason) {
+               std::string* reason, WalkTap* tap) {
     if (reason) reason->clear();
     const bool patched = std::any_of(patches.begin(), patches.end(), [&](const Patch& p) {
         return p.pos < pos + count && p.pos + static_cast<int64_t>(p.bytes.size()) > pos;
     });
-    if (!patched && !walk) return analysis::copyRange(reader, pos, count, writer, reason);
+    if (tap && !tap->overlaps(pos, count)) tap = nullptr;
+    if (!patched && !walk && !tap) return analysis::copyRange(reader, pos, count, writer, reason);
     if (walk) walk->startStretch(0);
     std::vector<uint8_t> buf(static_cast<size_t>(std::clamp<int64_t>(count, 0, kChunk)));
     for (int64_t done = 0; done < count;) {
         const int64_t from = pos + done;
         const auto n = static_cast<size_t>(std::min<int64_t>(kChunk, count - done));
         if (!reader.readExact(from, buf.data(), n)) return failed(reason, reader.error());
+        if (tap) tap->feed(from, std::span<const uint8_t>(buf.data(), n));
         for (const Patch& p : patches) {
             // The part of the patch that falls into [from, from + n).
             const int64_t lo = std::max(p.pos, from);

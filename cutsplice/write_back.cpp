@@ -1,5 +1,6 @@
 #include "write_back.h"
 
+#include <algorithm>
 #include <charconv>
 
 #include "header.h"
@@ -53,13 +54,10 @@ std::string milliseconds(int samples, int rate) {
 
 bool planWriteBack(analysis::ByteReader& source, analysis::ByteReader& cut,
                    const ReplaceOptions& options, WriteBackPlan& plan) {
-    const HeaderPlan header = planHeaderUpdate(source, cut, plan.layout, plan.audio);
-    if (!header.readOk) return false;
-    plan.header = header.update;
-    if (plan.header)
-        (plan.header->inCut ? plan.cutPatches : plan.sourcePatches).push_back(plan.header->patch);
-
     bool ok = true;
+    plan.headerTarget = findHeaderTarget(source, plan.layout, plan.audio, ok);
+    if (!ok) return false;
+
     const auto first = readFrameAt(source, plan.layout.firstAudio, ok);
     if (!ok) return false;
     plan.layer3 = first && first->header.layer == 3;
@@ -102,6 +100,24 @@ bool planWriteBack(analysis::ByteReader& source, analysis::ByteReader& cut,
     return true;
 }
 
+bool prepareHeaderUpdate(analysis::ByteReader& source, analysis::ByteReader& cut, bool rewrite,
+                         WriteBackPlan& plan) {
+    if (!plan.headerTarget) return true;
+    if (rewrite) {
+        plan.outputTaps = plan.headerTarget->taps(plan.layout, plan.audio, plan.outputWalk);
+        plan.outputCounts.walk = &plan.outputWalk;
+        return true;
+    }
+    const HeaderPlan header =
+        planHeaderUpdate(source, cut, plan.layout, plan.audio, *plan.headerTarget);
+    if (!header.readOk) return false;
+    plan.header = header.update;
+    plan.headerTarget.reset();
+    if (plan.header)
+        (plan.header->inCut ? plan.cutPatches : plan.sourcePatches).push_back(plan.header->patch);
+    return true;
+}
+
 bool copyHead(analysis::ByteReader& source, WriteBackPlan& plan, analysis::ByteWriter& out,
               std::string* reason) {
     const int64_t end = plan.layout.startPos;
@@ -114,19 +130,49 @@ bool copyHead(analysis::ByteReader& source, WriteBackPlan& plan, analysis::ByteW
         const FrameAt& f = *plan.layout.firstFrame;
         walkFrom = std::min(end, f.metadata ? f.pos + f.header.length : f.pos);
     }
-    return copyPiece(source, 1, walkFrom - 1, out, plan.sourcePatches, nullptr, reason) &&
+    WalkTap* tap = &plan.outputTaps.head;
+    return copyPiece(source, 1, walkFrom - 1, out, plan.sourcePatches, nullptr, reason, tap) &&
            (walkFrom == end || copyPiece(source, walkFrom, end - walkFrom, out, plan.sourcePatches,
-                                         &plan.headWalk, reason));
+                                         &plan.headWalk, reason, tap));
 }
 
 bool copyEditedAudio(analysis::ByteReader& cut, WriteBackPlan& plan, analysis::ByteWriter& out,
                      std::string* reason) {
     const CutAudio& a = plan.audio;
-    if (!plan.layer3)
-        return copyPiece(cut, a.start, a.length(), out, plan.cutPatches, nullptr, reason);
-    return copyPiece(cut, a.start, a.firstAudio - a.start, out, plan.cutPatches, nullptr, reason) &&
-           copyPiece(cut, a.firstAudio, a.end - a.firstAudio, out, plan.cutPatches,
-                     &plan.editedWalk, reason);
+    WalkTap* tap = &plan.outputTaps.edited;
+    plan.outputCounts.framesBeforeEdited = plan.outputWalk.frames();
+    const bool copied = plan.layer3 ? copyPiece(cut, a.start, a.firstAudio - a.start, out,
+                                                plan.cutPatches, nullptr, reason, tap) &&
+                                          copyPiece(cut, a.firstAudio, a.end - a.firstAudio, out,
+                                                    plan.cutPatches, &plan.editedWalk, reason, tap)
+                                    : copyPiece(cut, a.start, a.length(), out, plan.cutPatches,
+                                                nullptr, reason, tap);
+    plan.outputCounts.framesBeforeTail = plan.outputWalk.frames();
+    plan.outputCounts.bytesBeforeTail = plan.outputWalk.frameBytes();
+    return copied;
+}
+
+bool copyTail(analysis::ByteReader& source, WriteBackPlan& plan, analysis::ByteWriter& out,
+              std::string* reason) {
+    const int64_t from = plan.layout.tailPos;
+    return copyPiece(source, from, source.size() - from + 1, out, plan.sourcePatches, nullptr,
+                     reason, &plan.outputTaps.tail);
+}
+
+bool finishHeaderUpdate(WriteBackPlan& plan, analysis::ByteWriter& out, std::string* reason) {
+    if (!plan.headerTarget || !plan.outputCounts.walk) return true;
+    const HeaderTarget& target = *plan.headerTarget;
+    plan.header = headerUpdate(target, plan.audio, plan.layout, plan.outputCounts);
+    if (!plan.header) return true;
+    // Where the header landed in the output: in the head as in the source,
+    // or where the edited cut's copy put it.
+    const int64_t headLength = std::max<int64_t>(plan.layout.startPos - 1, 0);
+    const int64_t pos =
+        target.inCut ? headLength + (target.header.pos - plan.audio.start) + 1 : target.header.pos;
+    const std::vector<uint8_t>& bytes = plan.header->patch.bytes;
+    if (out.rewrite(pos, bytes.data(), bytes.size())) return true;
+    if (reason) *reason = out.error();
+    return false;
 }
 
 std::optional<std::string> leftOutLine(const CutAudio& audio) {

@@ -21,6 +21,12 @@ struct WriteBackPlan {
     SourceLayout layout;
     CutAudio audio;
     std::optional<HeaderUpdate> header;
+    // The output's own header, corrected after the copies when the writer
+    // can overwrite it, from the copies' walk of the output; else before them.
+    std::optional<HeaderTarget> headerTarget;
+    FrameWalk outputWalk{FrameWalk::Options{.crc = true, .offsets = true}};
+    HeaderTarget::Taps outputTaps;
+    OutputCounts outputCounts;
     bool layer3 = false;  // seams are reported for Layer III only
     struct Seam {
         int number = 0;
@@ -37,12 +43,26 @@ struct WriteBackPlan {
 bool planWriteBack(analysis::ByteReader& source, analysis::ByteReader& cut,
                    const ReplaceOptions& options, WriteBackPlan& plan);
 
+// Makes the header correction part of the copies when the writer can
+// overwrite (rewrite), else plans it before them. False on a read error.
+bool prepareHeaderUpdate(analysis::ByteReader& source, analysis::ByteReader& cut, bool rewrite,
+                         WriteBackPlan& plan);
+
 // Step 1/3 and 2/3: the head and the edited cut's audio, patched and walked.
 // reason, when given, says why a copy failed.
 bool copyHead(analysis::ByteReader& source, WriteBackPlan& plan, analysis::ByteWriter& out,
               std::string* reason = nullptr);
 bool copyEditedAudio(analysis::ByteReader& cut, WriteBackPlan& plan, analysis::ByteWriter& out,
                      std::string* reason = nullptr);
+
+// Step 3/3: the source's tail.
+bool copyTail(analysis::ByteReader& source, WriteBackPlan& plan, analysis::ByteWriter& out,
+              std::string* reason = nullptr);
+
+// After the copies: overwrites the output's header with the corrected one
+// when the counts changed. False when the write failed.
+bool finishHeaderUpdate(WriteBackPlan& plan, analysis::ByteWriter& out,
+                        std::string* reason = nullptr);
 
 // The line naming what the edited cut lost, when it lost anything.
 std::optional<std::string> leftOutLine(const CutAudio& audio);

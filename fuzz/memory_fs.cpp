@@ -32,6 +32,12 @@ public:
         m_data.insert(m_data.end(), data, data + n);
         return true;
     }
+    bool canRewrite() const override { return true; }
+    bool rewrite(int64_t pos, const uint8_t* data, size_t n) override {
+        if (pos < 1 || static_cast<size_t>(pos - 1) + n > m_data.size()) return false;
+        std::copy(data, data + n, m_data.begin() + (pos - 1));
+        return true;
+    }
     bool commit() override {
         m_fs.put(m_target, std::move(m_data));
         return true;

@@ -36,6 +36,8 @@ public:
     std::string failOpenFor;
     // Reads fail for readers of paths that end with this text (empty: never).
     std::string failReadFor;
+    // Writers only append: they cannot overwrite what they already wrote.
+    bool appendOnly = false;
     std::string errorText = "テスト用の失敗です";
     // Runs before each writer is created, with its target: lets a test change
     // the inputs between the checks and the copy.
@@ -108,6 +110,10 @@ private:
             }
             m_written += static_cast<int64_t>(n);
             return m_inner->write(data, n);
+        }
+        bool canRewrite() const override { return !m_fs.appendOnly && m_inner->canRewrite(); }
+        bool rewrite(int64_t pos, const uint8_t* data, size_t n) override {
+            return m_inner->rewrite(pos, data, n);
         }
         bool commit() override {
             if (m_applies && m_fs.failCommit) {

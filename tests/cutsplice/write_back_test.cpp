@@ -8,6 +8,7 @@
 
 #include "analysis.h"
 #include "crc16.h"
+#include "failing_fs.h"
 #include "cutsplice.h"
 #include "info_frame.h"
 #include "layer3_side_info.h"
@@ -221,6 +222,32 @@ TEST_F(WriteBack, ReencodedCutsGetOneCorrectHeader) {
                           [&](int64_t at) { return at < s2.position - 1; });
         EXPECT_NEAR(s2.seconds, audioFramesBefore * 1152 / 44100.0, 0.001) << c.what;
         EXPECT_EQ(log.lines.back().rfind("書き戻すファイルのエンコーダー遅延: ", 0), 0u) << c.what;
+    }
+}
+
+// The header is corrected after the copies where the writer can overwrite
+// it, before them where it only appends: the output is the same either way,
+// with the header in the head or in the edited cut, seams repaired or not.
+TEST_F(WriteBack, HeaderCorrectionIsTheSameForAppendOnlyWriters) {
+    const struct {
+        int32_t start;
+        bool repair;
+    } cases[] = {{200, false}, {200, true}, {1, false}};
+    for (const auto& c : cases) {
+        CutFixture f("lame128.mp3", c.start, 400);
+        ASSERT_TRUE(f.reencode("lame --quiet -b 128 IN OUT")) << c.start;
+        ReplaceOptions options;
+        options.repairSeams = c.repair;
+        RecordingLog log, appendLog;
+        const ReplaceResult r = f.replace(log, options);
+        ASSERT_TRUE(r.written && r.headerUpdated) << c.start;
+        const Bytes rewritten = f.output();
+
+        FailingFileSystem appendOnly;
+        appendOnly.appendOnly = true;
+        ASSERT_TRUE(replaceFromRecord(f.cut.recordPath, appendLog, options, appendOnly).written);
+        EXPECT_TRUE(f.output() == rewritten) << c.start << " " << c.repair;
+        EXPECT_EQ(appendLog.lines, log.lines) << c.start;
     }
 }
 
