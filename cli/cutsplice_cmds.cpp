@@ -10,32 +10,13 @@
 #include "cutsplice.h"
 #include "frame_place.h"
 #include "json.h"
+#include "log_text.h"
 #include "output.h"
 #include "seams_json.h"
 
 namespace splicora::cli {
 
 namespace {
-
-// Collects mes_out lines as the log shows them: each line and CR LF.
-class LogText : public cutsplice::LogSink {
-  public:
-    void mesOut(const std::string& line) override { text += line + "\r\n"; }
-    std::string text;
-};
-
-// Prints a command's log: on stdout as its result, or on stderr when the
-// command was refused. With --json the object on stdout is the result either way.
-void printLog(bool json, bool written, const std::string& log, JsonObject& o) {
-    if (json) {
-        o.add("log", log);
-        writeOut(o.str() + "\n");
-    } else if (written) {
-        writeOut(toTerminalText(log));
-    } else {
-        std::cerr << toTerminalText(log);
-    }
-}
 
 void printCut(bool json, bool written, const std::string& cutPath, const std::string& recordPath,
               const std::string& log) {
@@ -90,23 +71,14 @@ int runCut(const std::vector<std::string>& args) {
         printCut(json, false, {}, {}, {});
         return 1;
     }
-    // Times fall in frames of the first frame's duration; an END time past
-    // the end means the last frame.
     const int64_t n = r.frameCount();
-    FrameDuration d;
-    if (startPlace->kind == FramePlace::Kind::Time || endPlace->kind == FramePlace::Kind::Time) {
-        const auto read = readFrameDuration(path, r.frameIndex.front());
-        if (!read) {
-            printError("cut: the first frame of " + path +
-                       " cannot be read again; nothing was cut");
-            printCut(json, false, {}, {}, {});
-            return 1;
-        }
-        d = *read;
+    const auto range = frameRangeOf(*startPlace, *endPlace, path, r.frameIndex.front(), n);
+    if (!range) {
+        printError("cut: the first frame of " + path + " cannot be read again; nothing was cut");
+        printCut(json, false, {}, {}, {});
+        return 1;
     }
-    const int64_t start = frameOf(*startPlace, n, d.samplesPerFrame, d.rate);
-    int64_t end = frameOf(*endPlace, n, d.samplesPerFrame, d.rate);
-    if (endPlace->kind == FramePlace::Kind::Time) end = std::min(end, n);
+    const int64_t start = range->start, end = range->end;
 
     // The ranges of the two spin controls: start 1 .. N - 1, end 2 .. N.
     if (start < 1 || start > n - 1 || end < 2 || end > n) {

@@ -127,4 +127,20 @@ std::optional<FrameDuration> readFrameDuration(const std::string& path, int32_t 
     }
 }
 
+std::optional<FrameRange> frameRangeOf(const FramePlace& start, const FramePlace& end,
+                                       const std::string& path, int32_t firstFramePos,
+                                       int64_t frameCount) {
+    FrameDuration d;
+    if (start.kind == FramePlace::Kind::Time || end.kind == FramePlace::Kind::Time) {
+        const auto read = readFrameDuration(path, firstFramePos);
+        if (!read) return std::nullopt;
+        d = *read;
+    }
+    FrameRange r;
+    r.start = frameOf(start, frameCount, d.samplesPerFrame, d.rate);
+    r.end = frameOf(end, frameCount, d.samplesPerFrame, d.rate);
+    if (end.kind == FramePlace::Kind::Time) r.end = std::min(r.end, frameCount);
+    return r;
+}
+
 }  // namespace splicora::cli

@@ -37,4 +37,17 @@ struct FrameDuration {
 };
 std::optional<FrameDuration> readFrameDuration(const std::string& path, int32_t pos);
 
+// The frames that START and END name in the file at path, whose frame index
+// starts at firstFramePos and holds frameCount frames: times in frames of the
+// first frame's duration, an END time past the end meaning the last frame.
+// Nothing when a time is asked for and the first frame cannot be read again.
+// The range is not checked against the file: each command has its own rule.
+struct FrameRange {
+    int64_t start = 0;
+    int64_t end = 0;
+};
+std::optional<FrameRange> frameRangeOf(const FramePlace& start, const FramePlace& end,
+                                       const std::string& path, int32_t firstFramePos,
+                                       int64_t frameCount);
+
 }  // namespace splicora::cli

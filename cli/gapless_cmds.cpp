@@ -10,18 +10,13 @@
 #include "frame_place.h"
 #include "gapless.h"
 #include "json.h"
+#include "log_text.h"
 #include "output.h"
 #include "seams_json.h"
 
 namespace splicora::cli {
 
 namespace {
-
-class LogText : public cutsplice::LogSink {
-  public:
-    void mesOut(const std::string& line) override { text += line + "\r\n"; }
-    std::string text;
-};
 
 std::string_view fallbackName(gapless::Fallback f) {
     switch (f) {
@@ -35,19 +30,6 @@ std::string_view fallbackName(gapless::Fallback f) {
     return {};
 }
 
-// The log on stdout as the result, or on stderr when the command was refused;
-// with --json the object on stdout is the result either way.
-void printResult(bool json, bool written, const std::string& log, JsonObject& o) {
-    if (json) {
-        o.add("log", log);
-        writeOut(o.str() + "\n");
-    } else if (written) {
-        writeOut(toTerminalText(log));
-    } else {
-        std::cerr << toTerminalText(log);
-    }
-}
-
 void printExport(bool json, const gapless::ExportResult& r, const std::string& log) {
     JsonObject o;
     r.written ? o.add("wav_path", r.wavPath) : o.addNull("wav_path");
@@ -56,7 +38,7 @@ void printExport(bool json, const gapless::ExportResult& r, const std::string& l
     o.add("sample_rate", int64_t{r.sampleRate});
     o.add("channels", int64_t{r.channels});
     o.add("first_sample", r.firstSample);
-    printResult(json, r.written, log, o);
+    printLog(json, r.written, log, o);
 }
 
 int runSpliceFromWav(const std::vector<std::string>& args) {
@@ -87,7 +69,7 @@ int runSpliceFromWav(const std::vector<std::string>& args) {
     const std::string_view fallback = fallbackName(res.fallback);
     fallback.empty() ? o.addNull("fallback") : o.add("fallback", fallback);
     o.addJson("seams", seamsJson(res.seams));
-    printResult(a.has("json"), res.written, log.text, o);
+    printLog(a.has("json"), res.written, log.text, o);
     return res.written ? 0 : 1;
 }
 
@@ -115,23 +97,16 @@ int runExport(const std::vector<std::string>& args) {
         printExport(json, {}, {});
         return 1;
     }
-    // Times as cut takes them: frames of the first frame's duration, an END
-    // time past the end meaning the last frame.
+    // Times as cut takes them.
     const int64_t n = r.frameCount();
-    FrameDuration d;
-    if (startPlace->kind == FramePlace::Kind::Time || endPlace->kind == FramePlace::Kind::Time) {
-        const auto read = readFrameDuration(path, r.frameIndex.front());
-        if (!read) {
-            printError("export: the first frame of " + path +
-                       " cannot be read again; nothing was written");
-            printExport(json, {}, {});
-            return 1;
-        }
-        d = *read;
+    const auto range = frameRangeOf(*startPlace, *endPlace, path, r.frameIndex.front(), n);
+    if (!range) {
+        printError("export: the first frame of " + path +
+                   " cannot be read again; nothing was written");
+        printExport(json, {}, {});
+        return 1;
     }
-    const int64_t start = frameOf(*startPlace, n, d.samplesPerFrame, d.rate);
-    int64_t end = frameOf(*endPlace, n, d.samplesPerFrame, d.rate);
-    if (endPlace->kind == FramePlace::Kind::Time) end = std::min(end, n);
+    const int64_t start = range->start, end = range->end;
     // One frame is a range too: START may equal END.
     if (start < 1 || end > n || start > end) {
         printError("export: START and END must lie in 1.." + std::to_string(n) +
