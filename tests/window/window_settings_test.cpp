@@ -1,0 +1,128 @@
+// The window's settings file: the round trip, the reading rules, and where
+// the file lies (beside the program, or the user's own when that folder
+// cannot be written).
+#include <QtTest>
+
+#include "controls.h"
+#include "fake_media_player.h"
+#include "settings.h"
+#include "window_test_support.h"
+
+using namespace splicora::window;
+using namespace splicora::window::test;
+using splicora::player::FakeMediaPlayer;
+
+class WindowSettingsTest : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+
+    Form1Options options(const QString& settingsName = QStringLiteral("splcra.ini")) {
+        Form1Options o;
+        o.settingsPath = m_dir.filePath(settingsName);
+        QFile::remove(o.settingsPath);
+        return o;
+    }
+
+  private slots:
+    void initTestCase() { QVERIFY(m_dir.isValid()); }
+
+    void settingsRoundTrip() {
+        FakeMediaPlayer player;
+        const Form1Options o = options(QStringLiteral("roundtrip.ini"));
+        {
+            Form1 form(&player, o);
+            control<CheckBox>(form, "Check1")->setValue(1);
+            control<CheckBox>(form, "Check2")->setValue(2);
+            form.move(-20, -10);  // left of and above the screen, partly on it
+            form.close();
+        }
+        QCOMPARE(readFile(o.settingsPath), QByteArray(" 1 \r\n 2 \r\n-150 \r\n-300 \r\n"));
+        Form1 again(&player, Form1Options{o.settingsPath, nullptr});
+        QCOMPARE(control<CheckBox>(again, "Check1")->value(), 1);
+        QCOMPARE(control<CheckBox>(again, "Check2")->value(), 2);
+        QCOMPARE(again.pos(), QPoint(-20, -10));
+    }
+
+    void settingsRead_data() {
+        QTest::addColumn<QByteArray>("file");  // empty: no file
+        QTest::addColumn<int>("check1");
+        QTest::addColumn<int>("check2");
+        QTest::addColumn<bool>("moved");  // to (20, 10)
+        QTest::newRow("no file") << QByteArray() << 0 << 0 << false;
+        QTest::newRow("ticked and greyed")
+            << QByteArray(" 1 \r\n 2 \r\n 150 \r\n 300 \r\n") << 1 << 2 << true;
+        QTest::newRow("bare numbers, no last CR LF")
+            << QByteArray("2\r\n1\r\n\t150\r\n300") << 2 << 1 << true;
+        QTest::newRow("three lines") << QByteArray(" 1 \r\n 1 \r\n 150 \r\n") << 0 << 0 << false;
+        QTest::newRow("5 in line 1")
+            << QByteArray(" 5 \r\n 1 \r\n 150 \r\n 300 \r\n") << 0 << 0 << false;
+        QTest::newRow("5 in line 2")
+            << QByteArray(" 1 \r\n 5 \r\n 150 \r\n 300 \r\n") << 1 << 0 << false;
+        QTest::newRow("not a number")
+            << QByteArray(" 1 \r\n 1 \r\n top \r\n 300 \r\n") << 0 << 0 << false;
+        QTest::newRow("line 1 too wide")
+            << QByteArray(" 65537 \r\n 1 \r\n 150 \r\n 300 \r\n") << 0 << 0 << false;
+    }
+
+    void settingsRead() {
+        QFETCH(QByteArray, file);
+        QFETCH(int, check1);
+        QFETCH(int, check2);
+        QFETCH(bool, moved);
+        FakeMediaPlayer player;
+        const Form1Options o = options(QStringLiteral("read.ini"));
+        if (!file.isEmpty()) writeFile(m_dir, QStringLiteral("read.ini"), file);
+        Form1 fresh(&player, options(QStringLiteral("none.ini")));
+        Form1 form(&player, o);
+        QCOMPARE(control<CheckBox>(form, "Check1")->value(), check1);
+        QCOMPARE(control<CheckBox>(form, "Check2")->value(), check2);
+        QCOMPARE(form.pos(), moved ? QPoint(20, 10) : fresh.pos());
+    }
+
+    void settingsFileLiesBesideTheProgram() {
+        const SettingsLocation where = defaultSettingsLocation();
+        QCOMPARE(where.writePath,
+                 QCoreApplication::applicationDirPath() + QStringLiteral("/splcra.ini"));
+        QCOMPARE(where.readPath, where.writePath);
+    }
+
+    // A program folder the user cannot write: its file is read until the
+    // user's own exists, and the user's own is written.
+    void settingsBesideAReadOnlyProgram() {
+        const QString beside = writeFile(m_dir, QStringLiteral("beside.ini"),
+                                         QByteArray(" 1 \r\n 0 \r\n 150 \r\n 300 \r\n"));
+        const QString mine = m_dir.filePath(QStringLiteral("mine.ini"));
+        QFile::remove(mine);
+        SettingsLocation where = chooseSettingsLocation(beside, false, mine);
+        QCOMPARE(where.readPath, beside);
+        QCOMPARE(where.writePath, mine);
+
+        FakeMediaPlayer player;
+        {
+            Form1Options o;
+            o.settingsPath = where.writePath;
+            o.settingsReadPath = where.readPath;
+            Form1 form(&player, o);
+            QCOMPARE(control<CheckBox>(form, "Check1")->value(), 1);
+            QCOMPARE(form.pos(), QPoint(20, 10));
+            control<CheckBox>(form, "Check2")->setValue(1);
+            form.close();
+        }
+        QCOMPARE(readFile(beside), QByteArray(" 1 \r\n 0 \r\n 150 \r\n 300 \r\n"));
+        QCOMPARE(readFile(mine), QByteArray(" 1 \r\n 1 \r\n 150 \r\n 300 \r\n"));
+
+        where = chooseSettingsLocation(beside, false, mine);
+        QCOMPARE(where.readPath, mine);
+        QCOMPARE(where.writePath, mine);
+        where = chooseSettingsLocation(beside, true, mine);
+        QCOMPARE(where.readPath, beside);
+        QCOMPARE(where.writePath, beside);
+    }
+
+    // Only the path box takes drops: the panes, the log and the entry boxes
+    // refuse a dragged file and keep their text.
+};
+
+QTEST_MAIN(WindowSettingsTest)
+#include "window_settings_test.moc"
