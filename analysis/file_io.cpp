@@ -116,6 +116,14 @@ class PosixReader : public ByteReader {
     std::string error() const override { return m_error; }
     int fd() const { return m_fd; }
 
+    // Reads of the twin go to the same open file (a duplicate descriptor and
+    // positioned reads), so a file renamed or replaced meanwhile is not seen.
+    std::unique_ptr<ByteReader> twin() const override {
+        const int fd = ::fcntl(m_fd, F_DUPFD_CLOEXEC, 0);
+        if (fd < 0) return nullptr;
+        return std::make_unique<PosixReader>(fd, m_size, m_permissions);
+    }
+
     bool read(int64_t pos, uint8_t* out, size_t n) override {
         std::memset(out, 0, n);
         // Only the part of [pos, pos + n) that lies inside the file is read;

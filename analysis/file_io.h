@@ -35,6 +35,9 @@ class ByteReader {
     // The file's permission bits (within 0777); outputs made from the file
     // are never more open than these.
     virtual uint32_t permissions() const { return 0777; }
+    // A second reader of the same open file, for bulk reads on another thread
+    // while this one goes on; nothing when this reader cannot give one.
+    virtual std::unique_ptr<ByteReader> twin() const { return nullptr; }
 };
 
 class ByteWriter {

@@ -9,10 +9,11 @@ namespace {
 constexpr uint16_t kReflectedPolynomial = 0xA001;  // 0x8005 with its bits reversed
 constexpr uint16_t kFramePolynomial = 0x8005;      // x^16 + x^15 + x^2 + 1
 
-// Eight tables: table[k][b] is the CRC of byte b followed by k zero bytes, so
-// eight bytes are folded in per step (the streamed music checksum runs over
-// whole files).
-using SlicedTable = std::array<std::array<uint16_t, 256>, 8>;
+// Sixteen tables: table[k][b] is the CRC of byte b followed by k zero bytes,
+// so sixteen bytes are folded in per step (the music checksum runs over whole
+// files).
+constexpr int kSlices = 16;
+using SlicedTable = std::array<std::array<uint16_t, 256>, kSlices>;
 
 constexpr SlicedTable makeReflectedTables() {
     SlicedTable t{};
@@ -23,7 +24,7 @@ constexpr SlicedTable makeReflectedTables() {
                         : static_cast<uint16_t>(c >> 1);
         t[0][b] = c;
     }
-    for (int k = 1; k < 8; ++k)
+    for (int k = 1; k < kSlices; ++k)
         for (int b = 0; b < 256; ++b)
             t[k][b] = static_cast<uint16_t>((t[k - 1][b] >> 8) ^ t[0][t[k - 1][b] & 0xFF]);
     return t;
@@ -49,13 +50,18 @@ constexpr std::array<uint16_t, 256> kFrame = makeFrameTable();
 uint16_t crc16Reflected(std::span<const uint8_t> bytes, uint16_t crc) {
     const uint8_t* p = bytes.data();
     size_t n = bytes.size();
-    for (; n >= 8; n -= 8, p += 8) {
-        // The CRC's two bytes mix into the first two data bytes.
+    for (; n >= kSlices; n -= kSlices, p += kSlices) {
+        // The CRC's two bytes mix into the first two data bytes. The sixteen
+        // lookups are written out: as a loop the compiler kept them in turn
+        // and the whole ran at half the speed.
         const uint8_t b0 = static_cast<uint8_t>(p[0] ^ (crc & 0xFF));
         const uint8_t b1 = static_cast<uint8_t>(p[1] ^ (crc >> 8));
         crc = static_cast<uint16_t>(
-            kReflected[7][b0] ^ kReflected[6][b1] ^ kReflected[5][p[2]] ^ kReflected[4][p[3]] ^
-            kReflected[3][p[4]] ^ kReflected[2][p[5]] ^ kReflected[1][p[6]] ^ kReflected[0][p[7]]);
+            kReflected[15][b0] ^ kReflected[14][b1] ^ kReflected[13][p[2]] ^ kReflected[12][p[3]] ^
+            kReflected[11][p[4]] ^ kReflected[10][p[5]] ^ kReflected[9][p[6]] ^
+            kReflected[8][p[7]] ^ kReflected[7][p[8]] ^ kReflected[6][p[9]] ^ kReflected[5][p[10]] ^
+            kReflected[4][p[11]] ^ kReflected[3][p[12]] ^ kReflected[2][p[13]] ^
+            kReflected[1][p[14]] ^ kReflected[0][p[15]]);
     }
     for (; n > 0; --n, ++p)
         crc = static_cast<uint16_t>((crc >> 8) ^ kReflected[0][(crc ^ *p) & 0xFF]);

@@ -64,25 +64,16 @@ std::optional<HeaderTarget> findHeaderTarget(analysis::ByteReader& source,
         readOk = false;
         return std::nullopt;
     }
-    if (target.describesSource &&
-        !walkRange(source, layout.startPos, layout.tailPos - layout.startPos, target.original)) {
-        readOk = false;
-        return std::nullopt;
-    }
     return target;
 }
 
-HeaderTarget::Taps HeaderTarget::taps(const SourceLayout& layout, const CutAudio& audio,
-                                      FrameWalk& walk) const {
+HeaderTarget::Parts HeaderTarget::parts(const SourceLayout& layout, const CutAudio& audio) const {
     const int64_t afterHeader = header.pos + header.header.length;
-    Taps t;
-    if (!inCut) t.head = {&walk, afterHeader, layout.startPos, 0};
-    const int64_t headLength = t.head.to - t.head.from;
-    const int64_t editedFrom = inCut ? afterHeader : audio.start;
-    t.edited = {&walk, editedFrom, audio.end, headLength};
-    t.tail = {&walk, layout.tailPos, layout.tailPos + tailLength,
-              headLength + std::max<int64_t>(audio.end - editedFrom, 0)};
-    return t;
+    Parts p;
+    if (!inCut) p.head = {afterHeader, layout.startPos};
+    p.edited = {inCut ? afterHeader : audio.start, audio.end};
+    p.tail = {layout.tailPos, layout.tailPos + tailLength};
+    return p;
 }
 
 std::optional<HeaderUpdate> headerUpdate(const HeaderTarget& target, const CutAudio& audio,
@@ -92,7 +83,7 @@ std::optional<HeaderUpdate> headerUpdate(const HeaderTarget& target, const CutAu
     const int64_t editedFrames =
         counts.framesBeforeTail - counts.framesBeforeEdited + (target.inCut ? 1 : 0);
     const int64_t originalLength = layout.tailPos - layout.startPos;
-    const int64_t frameChange = target.describesSource ? editedFrames - target.original.frames()
+    const int64_t frameChange = target.describesSource ? editedFrames - counts.originalFrames
                                                        : out.frames() - counts.framesBeforeTail;
     const int64_t byteChange = target.describesSource ? audio.length() - originalLength
                                                       : out.frameBytes() - counts.bytesBeforeTail;
@@ -121,28 +112,46 @@ std::optional<HeaderUpdate> headerUpdate(const HeaderTarget& target, const CutAu
 
 HeaderPlan planHeaderUpdate(analysis::ByteReader& source, analysis::ByteReader& cut,
                             const SourceLayout& layout, const CutAudio& audio,
-                            const HeaderTarget& target) {
-    HeaderPlan plan;
-    // As many bytes as before: the frames decide, and mostly nothing changed.
-    if (target.describesSource && audio.length() == layout.tailPos - layout.startPos) {
-        FrameWalk edited;
-        if (!walkRange(cut, audio.start, audio.length(), edited)) return {false, {}};
-        if (edited.frames() == target.original.frames()) return plan;
+                            const HeaderTarget& target, const InputPatches& patches,
+                            const std::atomic<bool>* stop) {
+    const auto failed = [](const analysis::ByteReader& r) {
+        return HeaderPlan{false, r.error(), std::nullopt};
+    };
+    // The stretch s of one input, patched as the copies write it.
+    const auto walkPart = [&](analysis::ByteReader& r, std::span<const Patch> laid,
+                              const HeaderTarget::Stretch& s, FrameWalk& walk, int64_t base) {
+        return s.length() == 0 || walkRange(r, s.from, s.length(), walk, base, laid, stop);
+    };
+
+    OutputCounts counts;
+    const HeaderTarget::Stretch original{layout.startPos, layout.tailPos};
+    const auto parts = target.parts(layout, audio);
+    if (target.describesSource) {
+        FrameWalk originalWalk;
+        if (!walkPart(source, patches.source, original, originalWalk, 0)) return failed(source);
+        counts.originalFrames = originalWalk.frames();
+        // As many bytes as before: the frames decide, and mostly nothing changed.
+        if (audio.length() == original.length()) {
+            FrameWalk edited;
+            if (!walkPart(cut, patches.cut, {audio.start, audio.end}, edited, 0))
+                return failed(cut);
+            if (edited.frames() == counts.originalFrames) return {};
+        }
     }
 
-    // The output's audio after the header, part by part, read from the inputs.
+    // The output's audio after the header, part by part; offsets in the walk
+    // count from the first byte after the header.
     FrameWalk out({.crc = true, .offsets = true});
-    const auto taps = target.taps(layout, audio, out);
-    const auto walkPart = [&](analysis::ByteReader& r, const WalkTap& tap) {
-        return tap.to <= tap.from || walkRange(r, tap.from, tap.to - tap.from, out, tap.base);
-    };
-    OutputCounts counts{&out};
-    if (!walkPart(source, taps.head)) return {false, {}};
+    counts.walk = &out;
+    if (!walkPart(source, patches.source, parts.head, out, 0)) return failed(source);
     counts.framesBeforeEdited = out.frames();
-    if (!walkPart(cut, taps.edited)) return {false, {}};
+    if (!walkPart(cut, patches.cut, parts.edited, out, parts.head.length())) return failed(cut);
     counts.framesBeforeTail = out.frames();
     counts.bytesBeforeTail = out.frameBytes();
-    if (!walkPart(source, taps.tail)) return {false, {}};
+    if (!walkPart(source, patches.source, parts.tail, out,
+                  parts.head.length() + parts.edited.length()))
+        return failed(source);
+    HeaderPlan plan;
     plan.update = headerUpdate(target, audio, layout, counts);
     return plan;
 }

@@ -5,7 +5,11 @@
 // the encoder tag's CRC is renewed. Encoder delay and padding stay.
 #pragma once
 
+#include <algorithm>
+#include <atomic>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "cut_audio.h"
 #include "file_io.h"
@@ -26,20 +30,21 @@ struct HeaderTarget {
     FrameAt header;
     bool inCut = false;
     // The header came with the source and counts the source's frames: the
-    // change is the edited cut's against the original cut's (walked here).
-    // Else the edited cut's own header counts the edited cut: the change is
-    // the tail's frames.
+    // change is the edited cut's against the original cut's. Else the edited
+    // cut's own header counts the edited cut: the change is the tail's frames.
     bool describesSource = false;
-    FrameWalk original;
     int64_t tailLength = 0;  // the source's audio after the cut, without trailing tags
 
-    // The input stretches the output's audio after the header comes from
-    // (head, edited cut, tail), as taps onto walk, offsets counted from the
-    // first byte after the header.
-    struct Taps {
-        WalkTap head, edited, tail;
+    // Where the output's audio after the header comes from: 1-based input
+    // positions [from, to), head and tail in the source, edited in the cut.
+    struct Stretch {
+        int64_t from = 0, to = 0;
+        int64_t length() const { return std::max<int64_t>(to - from, 0); }
     };
-    Taps taps(const SourceLayout& layout, const CutAudio& audio, FrameWalk& walk) const;
+    struct Parts {
+        Stretch head, edited, tail;
+    };
+    Parts parts(const SourceLayout& layout, const CutAudio& audio) const;
 };
 
 // The header to correct, when the output has a Xing/Info header of its own.
@@ -48,12 +53,14 @@ std::optional<HeaderTarget> findHeaderTarget(analysis::ByteReader& source,
                                              const SourceLayout& layout, const CutAudio& audio,
                                              bool& readOk);
 
-// The output's audio after the header, walked (crc and offsets), and the
-// walk's frame and byte counts when the edited part and the tail started.
+// The output's audio after the header, walked (crc and offsets), the walk's
+// frame and byte counts when the edited part and the tail started, and the
+// frames of the original cut.
 struct OutputCounts {
     const FrameWalk* walk = nullptr;
     int64_t framesBeforeEdited = 0;
     int64_t framesBeforeTail = 0, bytesBeforeTail = 0;
+    int64_t originalFrames = 0;
 };
 
 // The corrected header, or nothing when the counts did not change.
@@ -62,13 +69,22 @@ std::optional<HeaderUpdate> headerUpdate(const HeaderTarget& target, const CutAu
 
 struct HeaderPlan {
     bool readOk = true;
+    std::string error;                   // why a read failed, when known
     std::optional<HeaderUpdate> update;  // nothing when no header or nothing changed
 };
 
-// The correction made before the copies, for writers that only append: reads
-// the output's audio (from the inputs) for the seek table and the music CRC.
+// The patches the copies lay over each input (silenced seam frames).
+struct InputPatches {
+    std::vector<Patch> source, cut;
+};
+
+// Reads what the correction needs from the inputs (the original cut for its
+// frames, the output's audio part by part, patched as the copies write it,
+// for the seek table and the music CRC) and makes it. A set stop ends the
+// reading early with readOk false.
 HeaderPlan planHeaderUpdate(analysis::ByteReader& source, analysis::ByteReader& cut,
                             const SourceLayout& layout, const CutAudio& audio,
-                            const HeaderTarget& target);
+                            const HeaderTarget& target, const InputPatches& patches,
+                            const std::atomic<bool>* stop = nullptr);
 
 }  // namespace splicora::cutsplice

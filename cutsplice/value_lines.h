@@ -17,12 +17,12 @@ namespace splicora::cutsplice {
 
 // Collects lines: text as it stands + CR LF; numbers as " 417 " CR LF / "-20 " CR LF.
 class ValueLinesWriter {
-public:
+  public:
     void text(const std::string& value);
     void number(int64_t value);
     const std::string& data() const { return m_data; }
 
-private:
+  private:
     std::string m_data;
 };
 
@@ -47,7 +47,7 @@ bool commitPrepared(std::unique_ptr<analysis::ByteWriter> writer, std::string* e
 
 // Reads the values of a file in order, one line each.
 class ValueLinesReader {
-public:
+  public:
     // Files of this format hold a handful of short lines; anything larger is
     // not one of ours and is refused rather than read into memory.
     static constexpr int64_t kMaxFileSize = 1 << 20;
@@ -66,7 +66,7 @@ public:
     bool readInt16(int16_t& out);
     bool readInt32(int32_t& out);
 
-private:
+  private:
     bool nextLine(std::string& out);
     bool readNumber(int64_t min, int64_t max, int64_t& out);
 

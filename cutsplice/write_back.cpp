@@ -103,13 +103,14 @@ bool planWriteBack(analysis::ByteReader& source, analysis::ByteReader& cut,
 bool prepareHeaderUpdate(analysis::ByteReader& source, analysis::ByteReader& cut, bool rewrite,
                          WriteBackPlan& plan) {
     if (!plan.headerTarget) return true;
+    const InputPatches patches{plan.sourcePatches, plan.cutPatches};
     if (rewrite) {
-        plan.outputTaps = plan.headerTarget->taps(plan.layout, plan.audio, plan.outputWalk);
-        plan.outputCounts.walk = &plan.outputWalk;
-        return true;
+        plan.pendingHeader = BackgroundHeaderPlan::start(source, cut, plan.layout, plan.audio,
+                                                         *plan.headerTarget, patches);
+        if (plan.pendingHeader) return true;
     }
     const HeaderPlan header =
-        planHeaderUpdate(source, cut, plan.layout, plan.audio, *plan.headerTarget);
+        planHeaderUpdate(source, cut, plan.layout, plan.audio, *plan.headerTarget, patches);
     if (!header.readOk) return false;
     plan.header = header.update;
     plan.headerTarget.reset();
@@ -130,40 +131,39 @@ bool copyHead(analysis::ByteReader& source, WriteBackPlan& plan, analysis::ByteW
         const FrameAt& f = *plan.layout.firstFrame;
         walkFrom = std::min(end, f.metadata ? f.pos + f.header.length : f.pos);
     }
-    WalkTap* tap = &plan.outputTaps.head;
-    return copyPiece(source, 1, walkFrom - 1, out, plan.sourcePatches, nullptr, reason, tap) &&
+    return copyPiece(source, 1, walkFrom - 1, out, plan.sourcePatches, nullptr, reason) &&
            (walkFrom == end || copyPiece(source, walkFrom, end - walkFrom, out, plan.sourcePatches,
-                                         &plan.headWalk, reason, tap));
+                                         &plan.headWalk, reason));
 }
 
 bool copyEditedAudio(analysis::ByteReader& cut, WriteBackPlan& plan, analysis::ByteWriter& out,
                      std::string* reason) {
     const CutAudio& a = plan.audio;
-    WalkTap* tap = &plan.outputTaps.edited;
-    plan.outputCounts.framesBeforeEdited = plan.outputWalk.frames();
-    const bool copied = plan.layer3 ? copyPiece(cut, a.start, a.firstAudio - a.start, out,
-                                                plan.cutPatches, nullptr, reason, tap) &&
-                                          copyPiece(cut, a.firstAudio, a.end - a.firstAudio, out,
-                                                    plan.cutPatches, &plan.editedWalk, reason, tap)
-                                    : copyPiece(cut, a.start, a.length(), out, plan.cutPatches,
-                                                nullptr, reason, tap);
-    plan.outputCounts.framesBeforeTail = plan.outputWalk.frames();
-    plan.outputCounts.bytesBeforeTail = plan.outputWalk.frameBytes();
-    return copied;
+    return plan.layer3 ? copyPiece(cut, a.start, a.firstAudio - a.start, out, plan.cutPatches,
+                                   nullptr, reason) &&
+                             copyPiece(cut, a.firstAudio, a.end - a.firstAudio, out,
+                                       plan.cutPatches, &plan.editedWalk, reason)
+                       : copyPiece(cut, a.start, a.length(), out, plan.cutPatches, nullptr, reason);
 }
 
 bool copyTail(analysis::ByteReader& source, WriteBackPlan& plan, analysis::ByteWriter& out,
               std::string* reason) {
     const int64_t from = plan.layout.tailPos;
     return copyPiece(source, from, source.size() - from + 1, out, plan.sourcePatches, nullptr,
-                     reason, &plan.outputTaps.tail);
+                     reason);
 }
 
 bool finishHeaderUpdate(WriteBackPlan& plan, analysis::ByteWriter& out, std::string* reason) {
-    if (!plan.headerTarget || !plan.outputCounts.walk) return true;
-    const HeaderTarget& target = *plan.headerTarget;
-    plan.header = headerUpdate(target, plan.audio, plan.layout, plan.outputCounts);
+    if (!plan.pendingHeader) return true;
+    HeaderPlan header = plan.pendingHeader->result();
+    plan.pendingHeader.reset();
+    if (!header.readOk) {
+        if (reason) *reason = header.error;
+        return false;
+    }
+    plan.header = std::move(header.update);
     if (!plan.header) return true;
+    const HeaderTarget& target = *plan.headerTarget;
     // Where the header landed in the output: in the head as in the source,
     // or where the edited cut's copy put it.
     const int64_t headLength = std::max<int64_t>(plan.layout.startPos - 1, 0);

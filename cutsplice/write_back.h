@@ -4,10 +4,12 @@
 // lines and result fields that report it all.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "background_header.h"
 #include "cut_audio.h"
 #include "cutsplice.h"
 #include "file_io.h"
@@ -21,12 +23,10 @@ struct WriteBackPlan {
     SourceLayout layout;
     CutAudio audio;
     std::optional<HeaderUpdate> header;
-    // The output's own header, corrected after the copies when the writer
-    // can overwrite it, from the copies' walk of the output; else before them.
+    // The output's own header: planned while the copies run and written over
+    // after them when the writer can overwrite it, else planned before them.
     std::optional<HeaderTarget> headerTarget;
-    FrameWalk outputWalk{FrameWalk::Options{.crc = true, .offsets = true}};
-    HeaderTarget::Taps outputTaps;
-    OutputCounts outputCounts;
+    std::unique_ptr<BackgroundHeaderPlan> pendingHeader;
     bool layer3 = false;  // seams are reported for Layer III only
     struct Seam {
         int number = 0;
@@ -43,8 +43,9 @@ struct WriteBackPlan {
 bool planWriteBack(analysis::ByteReader& source, analysis::ByteReader& cut,
                    const ReplaceOptions& options, WriteBackPlan& plan);
 
-// Makes the header correction part of the copies when the writer can
-// overwrite (rewrite), else plans it before them. False on a read error.
+// Starts planning the header correction beside the copies when the writer can
+// overwrite (rewrite) and the readers give twins, else plans it before them.
+// False on a read error.
 bool prepareHeaderUpdate(analysis::ByteReader& source, analysis::ByteReader& cut, bool rewrite,
                          WriteBackPlan& plan);
 
@@ -59,8 +60,9 @@ bool copyEditedAudio(analysis::ByteReader& cut, WriteBackPlan& plan, analysis::B
 bool copyTail(analysis::ByteReader& source, WriteBackPlan& plan, analysis::ByteWriter& out,
               std::string* reason = nullptr);
 
-// After the copies: overwrites the output's header with the corrected one
-// when the counts changed. False when the write failed.
+// After the copies: waits for the plan started beside them and overwrites the
+// output's header with the corrected one when the counts changed. False when
+// the plan's reading or the write failed.
 bool finishHeaderUpdate(WriteBackPlan& plan, analysis::ByteWriter& out,
                         std::string* reason = nullptr);
 

@@ -117,12 +117,18 @@ struct Action {
 
 // Runs the actions in turn, kRuns rounds, and keeps each one's best time.
 // Taking turns puts the command and its cp under the same load of the
-// (shared) machine. Before each run the action's output is removed, so every
-// run writes a new file as cp does, and dirty pages are written out, so every
-// run starts from the same state.
+// (shared) machine. Each round starts one action further on, so no action
+// always runs first, right after the previous round's cp + sync (that place
+// was up to five times slower on the build machine, whatever ran there); the
+// first round starts with the action that writes the file the cp actions copy.
+// Before each run the action's output is removed, so every run writes a new
+// file as cp does, and dirty pages are written out, so every run starts from
+// the same state.
 bool timeInTurns(std::vector<Action>& actions) {
+    const size_t n = actions.size();
     for (int round = 0; round < kRuns; ++round) {
-        for (Action& a : actions) {
+        for (size_t k = 0; k < n; ++k) {
+            Action& a = actions[(static_cast<size_t>(round) + k) % n];
             std::filesystem::remove(a.output);
             ::sync();
             const auto t0 = Clock::now();

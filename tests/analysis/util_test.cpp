@@ -52,11 +52,32 @@ TEST(FileIo, ReadsPastTheEndAndBeforeTheStartAreZero) {
     EXPECT_EQ(r->size(), 5);
     uint8_t b[4];
     ASSERT_TRUE(r->read(4, b, 4));
-    EXPECT_EQ((std::array<uint8_t, 4>{b[0], b[1], b[2], b[3]}), (std::array<uint8_t, 4>{4, 5, 0, 0}));
+    EXPECT_EQ((std::array<uint8_t, 4>{b[0], b[1], b[2], b[3]}),
+              (std::array<uint8_t, 4>{4, 5, 0, 0}));
     ASSERT_TRUE(r->read(-1, b, 4));
-    EXPECT_EQ((std::array<uint8_t, 4>{b[0], b[1], b[2], b[3]}), (std::array<uint8_t, 4>{0, 0, 1, 2}));
+    EXPECT_EQ((std::array<uint8_t, 4>{b[0], b[1], b[2], b[3]}),
+              (std::array<uint8_t, 4>{0, 0, 1, 2}));
     ASSERT_TRUE(r->read(100, b, 4));
     EXPECT_EQ(b[0] | b[1] | b[2] | b[3], 0);
+}
+
+TEST(FileIo, TwinReadsTheFileItsReaderOpenedAndOutlivesIt) {
+    testing::TempDir dir;
+    const std::string p = dir.write("x.bin", testing::Bytes{1, 2, 3, 4, 5});
+    OpenError err;
+    auto r = realFileSystem().openReader(p, err);
+    ASSERT_TRUE(r);
+    auto twin = r->twin();
+    ASSERT_TRUE(twin);
+    r.reset();
+    // A file put in its place after the open is not what the twin reads.
+    std::filesystem::remove(p);
+    dir.write("x.bin", testing::Bytes{9, 9, 9, 9, 9, 9});
+    EXPECT_EQ(twin->size(), 5);
+    uint8_t b[5];
+    ASSERT_TRUE(twin->readExact(1, b, 5));
+    EXPECT_EQ((std::array<uint8_t, 5>{b[0], b[1], b[2], b[3], b[4]}),
+              (std::array<uint8_t, 5>{1, 2, 3, 4, 5}));
 }
 
 TEST(FileIo, WriterPublishesOnlyOnCommit) {
@@ -103,7 +124,8 @@ TEST(FileIo, CopyRangeStreamsExactBytes) {
     auto w = realFileSystem().createWriter(dir.file("dst.bin"), err);
     ASSERT_TRUE(copyRange(*r, 1001, 2500000, *w));
     ASSERT_TRUE(w->commit());
-    EXPECT_EQ(testing::readAll(dir.file("dst.bin")), testing::Bytes(src.begin() + 1000, src.begin() + 1000 + 2500000));
+    EXPECT_EQ(testing::readAll(dir.file("dst.bin")),
+              testing::Bytes(src.begin() + 1000, src.begin() + 1000 + 2500000));
 }
 
 }  // namespace

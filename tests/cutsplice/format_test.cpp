@@ -18,11 +18,12 @@ using namespace splicora::testing;
 TEST(Crc16, KnownCheckValuesAndPiecewiseFeeding) {
     EXPECT_EQ(crc16Reflected(bytesOf("123456789")), 0xBB3D);
     EXPECT_EQ(crc16Frame(bytesOf("123456789")), 0xAEE7);
-    // The eight-bytes-a-step path gives the same as feeding any split.
+    // The sixteen-bytes-a-step path gives the same as feeding any split.
     Bytes data;
     for (int i = 0; i < 1000; ++i) data += static_cast<char>(i * 37 + i / 7);
     const uint16_t whole = crc16Reflected(bytesOf(std::string_view(data)));
-    for (size_t split : {size_t{0}, size_t{1}, size_t{7}, size_t{9}, size_t{500}, size_t{999}}) {
+    for (size_t split :
+         {size_t{0}, size_t{1}, size_t{7}, size_t{15}, size_t{17}, size_t{500}, size_t{999}}) {
         const std::string_view v(data);
         EXPECT_EQ(
             crc16Reflected(bytesOf(v.substr(split)), crc16Reflected(bytesOf(v.substr(0, split)))),

@@ -227,7 +227,8 @@ TEST_F(WriteBack, ReencodedCutsGetOneCorrectHeader) {
 
 // The header is corrected after the copies where the writer can overwrite
 // it, before them where it only appends: the output is the same either way,
-// with the header in the head or in the edited cut, seams repaired or not.
+// with the header in the head or in the edited cut, seams repaired or not,
+// and its music CRC covers the output's audio as written (silenced frames too).
 TEST_F(WriteBack, HeaderCorrectionIsTheSameForAppendOnlyWriters) {
     const struct {
         int32_t start;
@@ -242,6 +243,11 @@ TEST_F(WriteBack, HeaderCorrectionIsTheSameForAppendOnlyWriters) {
         const ReplaceResult r = f.replace(log, options);
         ASSERT_TRUE(r.written && r.headerUpdated) << c.start;
         const Bytes rewritten = f.output();
+        const Walked out(rewritten);
+        const auto meta = findMetadataFrame(out.frame(0));
+        ASSERT_TRUE(meta && meta->tag) << c.start;
+        EXPECT_EQ(meta->tag->musicCrc, crc16Reflected(out.range(out.frames[1], out.audioEnd)))
+            << c.start << " " << c.repair;
 
         FailingFileSystem appendOnly;
         appendOnly.appendOnly = true;
@@ -288,7 +294,8 @@ TEST_F(WriteBack, LosslessEditHasCleanSeams) {
 }
 
 // --repair-seams silences exactly the reported frames: the output differs
-// from the unrepaired one only in their side information (and CRC), those
+// from the unrepaired one only in their side information (and CRC) and in the
+// header's music CRC, which covers them (checked with the header's tests); those
 // frames read main_data_begin 0 and part2_3_length 0, and ffmpeg decodes it
 // without an error.
 TEST_F(WriteBack, RepairSilencesTheReportedFramesOnly) {
@@ -315,6 +322,7 @@ TEST_F(WriteBack, RepairSilencesTheReportedFramesOnly) {
             const auto a = out.frame(k);
             const auto b = bytesOf(std::string_view(plain))
                                .subspan(static_cast<size_t>(out.frames[k]), a.size());
+            if (k == 0 && findMetadataFrame(a)) continue;
             if (std::equal(a.begin(), a.end(), b.begin())) continue;
             changedFrames.push_back(out.frames[k]);
             const FrameHeader h = *parseFrameHeader(a);
