@@ -239,33 +239,12 @@ class PosixWriter : public ByteWriter {
     void limitPermissions(uint32_t bits) override { m_newBits &= static_cast<mode_t>(bits & 0777); }
 
     bool write(const uint8_t* data, size_t n) override {
-        if (m_fd < 0) return false;
-        size_t done = 0;
-        while (done < n) {
-            const ssize_t w = ::write(m_fd, data + done, n - done);
-            if (w < 0) {
-                if (errno == EINTR) continue;
-                return fail(errno);
-            }
-            done += static_cast<size_t>(w);
-        }
-        return true;
+        return m_fd >= 0 && writeAll(data, n, kAppend);
     }
 
     bool canRewrite() const override { return true; }
     bool rewrite(int64_t pos, const uint8_t* data, size_t n) override {
-        if (m_fd < 0 || pos < 1) return false;
-        size_t done = 0;
-        while (done < n) {
-            const ssize_t w =
-                ::pwrite(m_fd, data + done, n - done, static_cast<off_t>(pos - 1 + done));
-            if (w < 0) {
-                if (errno == EINTR) continue;
-                return fail(errno);
-            }
-            done += static_cast<size_t>(w);
-        }
-        return true;
+        return m_fd >= 0 && pos >= 1 && writeAll(data, n, pos);
     }
 
     // Data first, then the name: the file is on the disk before it takes the
@@ -313,6 +292,24 @@ class PosixWriter : public ByteWriter {
     }
 
   private:
+    static constexpr int64_t kAppend = 0;
+
+    // Writes all n bytes: appended (pos kAppend) or from the 1-based position pos.
+    bool writeAll(const uint8_t* data, size_t n, int64_t pos) {
+        size_t done = 0;
+        while (done < n) {
+            const ssize_t w = pos == kAppend ? ::write(m_fd, data + done, n - done)
+                                             : ::pwrite(m_fd, data + done, n - done,
+                                                        static_cast<off_t>(pos - 1 + done));
+            if (w < 0) {
+                if (errno == EINTR) continue;
+                return fail(errno);
+            }
+            done += static_cast<size_t>(w);
+        }
+        return true;
+    }
+
     bool fail(int err) {
         m_error = errnoReason(err);
         return false;
