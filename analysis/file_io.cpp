@@ -434,7 +434,7 @@ FileSystem& realFileSystem() {
 void removeLiveTemporaryFiles() noexcept { g_live.unlinkAll(); }
 
 bool copyRange(ByteReader& reader, int64_t pos, int64_t count, ByteWriter& writer,
-               std::string* reason) {
+               std::string* reason, const CopyHook& hook) {
     if (reason) reason->clear();
     // Between two real files the kernel copies without passing the bytes
     // through this process. From an offset off a page boundary (a cut starts
@@ -443,7 +443,7 @@ bool copyRange(ByteReader& reader, int64_t pos, int64_t count, ByteWriter& write
     auto* pr = dynamic_cast<PosixReader*>(&reader);
     auto* pw = dynamic_cast<PosixWriter*>(&writer);
     constexpr int64_t kPage = 4096;
-    if (pr && pw && pos >= 1 && (pos - 1) % kPage == 0 && pos - 1 + count <= pr->size()) {
+    if (pr && pw && !hook && pos >= 1 && (pos - 1) % kPage == 0 && pos - 1 + count <= pr->size()) {
         off_t in = static_cast<off_t>(pos - 1);
         int64_t left = count;
         while (left > 0) {
@@ -467,6 +467,7 @@ bool copyRange(ByteReader& reader, int64_t pos, int64_t count, ByteWriter& write
     while (done < count) {
         const auto n = static_cast<size_t>(std::min<int64_t>(kChunk, count - done));
         if (!reader.readExact(pos + done, buf.data(), n)) return copyFailed(reason, reader.error());
+        if (hook) hook(pos + done, std::span<uint8_t>(buf.data(), n));
         if (!writer.write(buf.data(), n)) return copyFailed(reason, writer.error());
         done += static_cast<int64_t>(n);
     }
