@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "cutsplice.h"
+#include "recording_log.h"
 
 namespace splicora::testing {
 
@@ -52,12 +53,6 @@ inline void writeFile(const std::string& path, const Bytes& data) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(data.data(), static_cast<std::streamsize>(data.size()));
 }
-
-class RecordingLog : public cutsplice::LogSink {
-public:
-    void mesOut(const std::string& line) override { lines.push_back(line); }
-    std::vector<std::string> lines;
-};
 
 // One frame: the four header bytes, then a body of size - 4 bytes that tells
 // frames apart (its bytes count up from seed). The body's first four bytes are

@@ -6,10 +6,11 @@
 
 #include <algorithm>
 
+#include "analysed_request.h"
 #include "analysis.h"
 #include "crc16.h"
-#include "failing_fs.h"
 #include "cutsplice.h"
+#include "failing_fs.h"
 #include "info_frame.h"
 #include "layer3_side_info.h"
 #include "seam_test_util.h"
@@ -43,14 +44,7 @@ struct CutFixture {
         analysis::SilentHost host;
         const analysis::AnalysisResult r = analysis::analyse(source, host);
         if (!r.complete || r.frameCount() < end) return;  // cut stays unwritten
-        ExtractRequest req;
-        req.sourcePath = source;
-        req.startFrame = start;
-        req.endFrame = end;
-        req.startPos = r.frameIndex[start - 1];
-        req.endPos = r.frameIndex[end - 1];
-        req.lastFrameLen = r.lastFrameLen;
-        req.frameKind = r.frameKind;
+        const ExtractRequest req = requestFor(source, r, start, end);
         RecordingLog log;
         cut = extract(req, log);
         original = readFile(cut.cutPath);
