@@ -18,6 +18,14 @@ namespace splicora::testing {
 
 using Bytes = std::string;
 
+// Names of everything in the folder.
+inline std::set<std::string> namesIn(const std::string& folder) {
+    std::set<std::string> out;
+    for (const auto& e : std::filesystem::directory_iterator(folder))
+        out.insert(e.path().filename().string());
+    return out;
+}
+
 class TempDir {
 public:
     TempDir() {
@@ -32,13 +40,7 @@ public:
     TempDir& operator=(const TempDir&) = delete;
     const std::string& path() const { return m_path; }
     std::string file(const std::string& name) const { return m_path + "/" + name; }
-    // Names of everything in the folder.
-    std::set<std::string> names() const {
-        std::set<std::string> out;
-        for (const auto& e : std::filesystem::directory_iterator(m_path))
-            out.insert(e.path().filename().string());
-        return out;
-    }
+    std::set<std::string> names() const { return namesIn(m_path); }
 
 private:
     std::string m_path;
