@@ -162,7 +162,9 @@ TEST_F(WriteBack, ReencodedCutsGetOneCorrectHeader) {
         const auto step2End = std::find(log.lines.begin(), log.lines.end(), kSteps[3]);
         ASSERT_NE(step2End, log.lines.end());
         const bool fromStart = c.start == 1;
-        if (c.leftOutLine) EXPECT_EQ(*(step2End + 1), c.leftOutLine) << c.what;
+        if (c.leftOutLine) {
+            EXPECT_EQ(*(step2End + 1), c.leftOutLine) << c.what;
+        }
         EXPECT_EQ(r.leftOut.id3v2 > 0, c.id3v2) << c.what;
         EXPECT_EQ(r.leftOut.metadataFrame > 0, !fromStart) << c.what;
         EXPECT_EQ(r.leftOut.trailingTags > 0, c.trailing) << c.what;
@@ -323,7 +325,9 @@ TEST_F(WriteBack, RepairSilencesTheReportedFramesOnly) {
             EXPECT_EQ(mainDataBegin(a, h), 0);
             for (int gr = 0; gr < 2; ++gr)
                 for (int ch = 0; ch < 2; ++ch) EXPECT_EQ(part23Length(a, h, gr, ch), 0);
-            if (h.hasCrc) EXPECT_EQ(layer3FrameCrc(a, h), (a[4] << 8) | a[5]);
+            if (h.hasCrc) {
+                EXPECT_EQ(layer3FrameCrc(a, h), (a[4] << 8) | a[5]);
+            }
             // Only the side information (and CRC) changed.
             const size_t sideEnd = static_cast<size_t>(sideInfoOffset(h) + h.sideInfoLength);
             EXPECT_TRUE(std::equal(a.begin() + sideEnd, a.end(), b.begin() + sideEnd)) << file;
