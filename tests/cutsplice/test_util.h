@@ -116,6 +116,25 @@ inline Bytes id3v1Tag() {
     return t;
 }
 
+// A source of 12 frames behind 100 leading bytes, with an ID3v1 tag at the
+// end, at dir/曲 名.mp3.
+struct TaggedSource {
+    TempDir dir;
+    Source src = makeSource(Bytes(100, '\x11'), 12, id3v1Tag());
+    std::string sourcePath = dir.file("曲 名.mp3");
+    analysis::FrameKind kind = kL3Kind;  // as the analysis would find it
+    TaggedSource() { writeFile(sourcePath, src.bytes); }
+
+    cutsplice::ExtractRequest request(int32_t start, int32_t end, int check1 = 0) const {
+        return requestFor(sourcePath, src, start, end, check1, kind);
+    }
+};
+
+// The log of a replacement that copies head, edited cut and tail.
+inline const std::vector<std::string> kFullSteps = {
+    "置き換え処理 1/3 start", "置き換え処理 1/3 end", "置き換え処理 2/3 start",
+    "置き換え処理 2/3  end",  "置き換え処理 3/3 start", "置き換え処理 3/3 end"};
+
 // Bytes of s from position first to position last, both 1-based and included.
 inline Bytes slice(const Bytes& s, int64_t first, int64_t last) {
     return s.substr(static_cast<size_t>(first - 1), static_cast<size_t>(last - first + 1));

@@ -70,10 +70,6 @@ struct CutFixture {
     Bytes output() const { return readFile(dir.file("src-rep." + ext())); }
 };
 
-const std::vector<std::string> kSteps = {"置き換え処理 1/3 start", "置き換え処理 1/3 end",
-                                         "置き換え処理 2/3 start", "置き換え処理 2/3  end",
-                                         "置き換え処理 3/3 start", "置き換え処理 3/3 end"};
-
 class WriteBack : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -159,7 +155,7 @@ TEST_F(WriteBack, ReencodedCutsGetOneCorrectHeader) {
         const Walked src(f.sourceBytes), out(f.output());
 
         // The log: the steps, the left-out line after step 2/3, then ours.
-        const auto step2End = std::find(log.lines.begin(), log.lines.end(), kSteps[3]);
+        const auto step2End = std::find(log.lines.begin(), log.lines.end(), kFullSteps[3]);
         ASSERT_NE(step2End, log.lines.end());
         const bool fromStart = c.start == 1;
         if (c.leftOutLine) {
@@ -281,7 +277,7 @@ TEST_F(WriteBack, LosslessEditHasCleanSeams) {
     RecordingLog log;
     const ReplaceResult r = f.replace(log);
     ASSERT_TRUE(r.written);
-    EXPECT_EQ(log.lines, kSteps);
+    EXPECT_EQ(log.lines, kFullSteps);
     EXPECT_FALSE(r.headerUpdated);
     ASSERT_EQ(r.seams.size(), 2u);
     EXPECT_EQ(r.seams[0].framesAffected + r.seams[1].framesAffected, 0);
@@ -352,7 +348,7 @@ TEST_F(WriteBack, LayerTwoHasNoSeams) {
     RecordingLog log;
     const ReplaceResult r = f.replace(log);
     ASSERT_TRUE(r.written);
-    EXPECT_EQ(log.lines, kSteps);
+    EXPECT_EQ(log.lines, kFullSteps);
     EXPECT_TRUE(r.seams.empty());
     EXPECT_FALSE(r.headerUpdated);
     EXPECT_FALSE(r.encoderDelay);
