@@ -37,7 +37,7 @@ class CliFolderTest : public ::testing::Test {
     Outcome cli(const std::vector<std::string>& args, const std::string& outFile = {}) {
         return runCli(args, errFile(), outFile);
     }
-    // The fixture file name copied into the folder as as (its own name when empty).
+    // Copies the fixture file name into the folder, named as when given; its path.
     std::string copyFixture(const std::string& name, const std::string& as = {}) {
         const std::filesystem::path to = m_dir / (as.empty() ? name : as);
         std::filesystem::copy_file(m_fixtures / name, to);
