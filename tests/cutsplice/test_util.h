@@ -1,5 +1,6 @@
 // Helpers for the cut-and-splice tests: a temporary folder, whole-file reads
-// and writes, a log that records its lines, and hand-built MPEG sources.
+// and writes, a log that records its lines, hand-built MPEG sources, and the
+// log lines of a full replacement.
 #pragma once
 
 #include <cstdint>
