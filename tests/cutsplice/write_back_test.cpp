@@ -70,12 +70,7 @@ struct CutFixture {
     Bytes output() const { return readFile(dir.file("src-rep." + ext())); }
 };
 
-class WriteBack : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        if (!std::getenv("SPLICORA_FIXTURE_DIR")) GTEST_SKIP() << "SPLICORA_FIXTURE_DIR not set";
-    }
-};
+class WriteBack : public SeamFiles {};
 
 }  // namespace
 
