@@ -45,11 +45,7 @@ TEST(AnalyseParallel, JsonLinesStayWhole) {
         }
     }
     script += "wait";
-    FILE* p = ::popen(script.c_str(), "r");
-    std::string out;
-    char buf[65536];
-    for (size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
-    ::pclose(p);
+    const std::string out = test_support::runShell(script).out;
 
     std::istringstream lines(out);
     int count = 0;

@@ -1,5 +1,5 @@
-// Runs splicora-cli as a separate process, as a shell would, for the
-// command-line tests.
+// Runs splicora-cli, or any shell command line, as a separate process, as a
+// shell would, for the command-line tests.
 #pragma once
 
 #include <sys/wait.h>
@@ -23,6 +23,25 @@ inline std::string quote(const std::string& s) {
     return q + "'";
 }
 
+struct ShellOutcome {
+    int status = -1;  // as from wait()
+    std::string out;
+    // The exit code, or -1 when a signal ended the command.
+    int exitCode() const { return WIFEXITED(status) ? WEXITSTATUS(status) : -1; }
+};
+
+// Runs a shell command line and reads its stdout whole.
+inline ShellOutcome runShell(const std::string& command) {
+    ShellOutcome r;
+    FILE* p = ::popen(command.c_str(), "r");
+    if (!p) return r;
+    char buf[65536];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
+    r.status = ::pclose(p);
+    return r;
+}
+
 struct Outcome {
     int code = -1;
     std::string out;
@@ -37,15 +56,8 @@ inline Outcome runCli(const std::vector<std::string>& args, const std::string& e
     for (const auto& a : args) cmd += " " + quote(a);
     cmd += " 2>" + quote(errFile);
     if (!outFile.empty()) cmd += " >" + quote(outFile);
-    Outcome r;
-    FILE* p = ::popen(cmd.c_str(), "r");
-    char buf[4096];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
-    const int status = ::pclose(p);
-    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    r.err = readFile(errFile);
-    return r;
+    const ShellOutcome shell = runShell(cmd);
+    return {shell.exitCode(), shell.out, readFile(errFile)};
 }
 
 }  // namespace splicora::cli::test_support

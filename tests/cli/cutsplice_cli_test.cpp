@@ -1,14 +1,11 @@
 // splicora-cli cut and splice, run as a separate process on real files.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <set>
 
-#include "cli_run.h"
+#include "cli_folder_test.h"
 #include "json.h"
 #include "utf8.h"
 
@@ -17,41 +14,22 @@ using namespace splicora::cli::test_support;
 
 namespace {
 
-class CutSpliceCli : public ::testing::Test {
+class CutSpliceCli : public CliFolderTest {
   protected:
     void SetUp() override {
-        const char* fixtures = std::getenv("SPLICORA_FIXTURE_DIR");
-        if (!fixtures) GTEST_SKIP() << "SPLICORA_FIXTURE_DIR not set";
-        m_dir =
-            std::filesystem::temp_directory_path() / ("splicora-cli-" + std::to_string(::getpid()));
-        std::filesystem::create_directories(m_dir);
-        m_source = (m_dir / "曲 名.mp3").string();
-        std::filesystem::copy_file(std::string(fixtures) + "/mpeg1_l3_id3.mp3", m_source);
+        CliFolderTest::SetUp();
+        if (IsSkipped()) return;
+        m_source = copyFixture("mpeg1_l3_id3.mp3", "曲 名.mp3");
         m_bytes = readFile(m_source);
     }
-    void TearDown() override {
-        std::filesystem::remove_all(m_dir);
-        std::filesystem::remove(errFile());
-    }
 
-    // stderr goes to a file beside the folder, so the folder holds only what
-    // the commands wrote.
-    std::string errFile() const { return m_dir.string() + ".err"; }
-    Outcome cli(const std::vector<std::string>& args) { return runCli(args, errFile()); }
-    std::set<std::string> names() const {
-        std::set<std::string> out;
-        for (const auto& e : std::filesystem::directory_iterator(m_dir))
-            out.insert(e.path().filename().string());
-        return out;
-    }
-    // The frame count and frame positions from `analyse --json`.
+    // The frame count from `analyse --json`.
     int frameCount() {
         const Outcome r = cli({"analyse", m_source, "--json"});
         const auto at = r.out.find("\"frame_count\":");
         return at == std::string::npos ? 0 : std::stoi(r.out.substr(at + 14));
     }
 
-    std::filesystem::path m_dir;
     std::string m_source;
     std::string m_bytes;
 };

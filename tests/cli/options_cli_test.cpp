@@ -1,53 +1,27 @@
 // splicora-cli's conventions, run as a separate process on real files: help,
 // version, usage errors, times, several files, --no-clobber, the two streams.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <set>
 #include <sstream>
 
-#include "cli_run.h"
+#include "cli_folder_test.h"
 
 using namespace splicora::cli::test_support;
 namespace fs = std::filesystem;
 
 namespace {
 
-class OptionsCli : public ::testing::Test {
+class OptionsCli : public CliFolderTest {
   protected:
     void SetUp() override {
-        const char* fixtures = std::getenv("SPLICORA_FIXTURE_DIR");
-        if (!fixtures) GTEST_SKIP() << "SPLICORA_FIXTURE_DIR not set";
-        m_fixtures = fixtures;
-        m_dir = fs::temp_directory_path() / ("splicora-options-" + std::to_string(::getpid()));
-        fs::create_directories(m_dir);
-        m_source = (m_dir / "a.mp3").string();
-        fs::copy_file(m_fixtures / "mpeg1_l3_id3.mp3", m_source);
-    }
-    void TearDown() override {
-        fs::remove_all(m_dir);
-        fs::remove(errFile());
+        CliFolderTest::SetUp();
+        if (IsSkipped()) return;
+        m_source = copyFixture("mpeg1_l3_id3.mp3", "a.mp3");
     }
 
-    std::string errFile() const { return m_dir.string() + ".err"; }
-    Outcome cli(const std::vector<std::string>& args, const std::string& outFile = {}) {
-        return runCli(args, errFile(), outFile);
-    }
-    std::string copyFixture(const std::string& name) {
-        const fs::path to = m_dir / name;
-        fs::copy_file(m_fixtures / name, to);
-        return to.string();
-    }
-    std::set<std::string> names() const {
-        std::set<std::string> out;
-        for (const auto& e : fs::directory_iterator(m_dir))
-            out.insert(e.path().filename().string());
-        return out;
-    }
-
-    fs::path m_fixtures;
-    fs::path m_dir;
     std::string m_source;
 };
 

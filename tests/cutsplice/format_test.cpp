@@ -32,12 +32,6 @@ TEST(Crc16, KnownCheckValuesAndPiecewiseFeeding) {
     }
 }
 
-class SeamFiles : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        if (!std::getenv("SPLICORA_FIXTURE_DIR")) GTEST_SKIP() << "SPLICORA_FIXTURE_DIR not set";
-    }
-};
 class EncoderFiles : public SeamFiles, public ::testing::WithParamInterface<const char*> {};
 
 // What the encoders wrote into their metadata frame agrees with the file:

@@ -1,6 +1,7 @@
 // Cut and splice on real encoder output, positions from the real analysis.
 #include <gtest/gtest.h>
 
+#include "analysed_request.h"
 #include "analysis.h"
 #include "cut_record.h"
 #include "cutsplice.h"
@@ -32,15 +33,7 @@ struct Analysed {
         result = analysis::analyse(path, host);
     }
     ExtractRequest request(int32_t start, int32_t end) const {
-        ExtractRequest r;
-        r.sourcePath = path;
-        r.startFrame = start;
-        r.endFrame = end;
-        r.startPos = result.frameIndex[start - 1];
-        r.endPos = result.frameIndex[end - 1];
-        r.lastFrameLen = result.lastFrameLen;
-        r.frameKind = result.frameKind;
-        return r;
+        return requestFor(path, result, start, end);
     }
 };
 

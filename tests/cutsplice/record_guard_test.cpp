@@ -36,12 +36,7 @@ struct Source12 {
     ExtractRequest request(int32_t start, int32_t end, int check1 = 0) const {
         return requestFor(path, src, start, end, check1);
     }
-    std::set<std::string> names() const {
-        std::set<std::string> out;
-        for (const auto& e : std::filesystem::directory_iterator(folder))
-            out.insert(e.path().filename().string());
-        return out;
-    }
+    std::set<std::string> names() const { return namesIn(folder); }
 };
 
 }  // namespace

@@ -1,7 +1,9 @@
 // Helpers for the tests of editor metadata and write-back seams: byte views
-// of test strings, the seam fixtures' paths, and real files taken apart
-// frame by frame.
+// of test strings, the seam fixtures' paths and their test fixture, and real
+// files taken apart frame by frame.
 #pragma once
+
+#include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <span>
@@ -30,6 +32,14 @@ inline std::string fixture(const std::string& name) {
     return name.starts_with("real/") ? std::string(dir) + "/" + name.substr(5)
                                      : std::string(dir) + "/seams/" + name;
 }
+
+// Tests on the seam fixtures, skipped when their folder is not set.
+class SeamFiles : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        if (!std::getenv("SPLICORA_FIXTURE_DIR")) GTEST_SKIP() << "SPLICORA_FIXTURE_DIR not set";
+    }
+};
 
 // Bytes taken apart: past an ID3v2 tag, every whole frame from there on.
 struct Walked {

@@ -1,5 +1,6 @@
 // Helpers for the cut-and-splice tests: a temporary folder, whole-file reads
-// and writes, a log that records its lines, and hand-built MPEG sources.
+// and writes, a log that records its lines, hand-built MPEG sources, and the
+// log lines of a full replacement.
 #pragma once
 
 #include <cstdint>
@@ -12,10 +13,19 @@
 #include <vector>
 
 #include "cutsplice.h"
+#include "recording_log.h"
 
 namespace splicora::testing {
 
 using Bytes = std::string;
+
+// Names of everything in the folder.
+inline std::set<std::string> namesIn(const std::string& folder) {
+    std::set<std::string> out;
+    for (const auto& e : std::filesystem::directory_iterator(folder))
+        out.insert(e.path().filename().string());
+    return out;
+}
 
 class TempDir {
 public:
@@ -31,13 +41,7 @@ public:
     TempDir& operator=(const TempDir&) = delete;
     const std::string& path() const { return m_path; }
     std::string file(const std::string& name) const { return m_path + "/" + name; }
-    // Names of everything in the folder.
-    std::set<std::string> names() const {
-        std::set<std::string> out;
-        for (const auto& e : std::filesystem::directory_iterator(m_path))
-            out.insert(e.path().filename().string());
-        return out;
-    }
+    std::set<std::string> names() const { return namesIn(m_path); }
 
 private:
     std::string m_path;
@@ -52,12 +56,6 @@ inline void writeFile(const std::string& path, const Bytes& data) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(data.data(), static_cast<std::streamsize>(data.size()));
 }
-
-class RecordingLog : public cutsplice::LogSink {
-public:
-    void mesOut(const std::string& line) override { lines.push_back(line); }
-    std::vector<std::string> lines;
-};
 
 // One frame: the four header bytes, then a body of size - 4 bytes that tells
 // frames apart (its bytes count up from seed). The body's first four bytes are
@@ -118,6 +116,25 @@ inline Bytes id3v1Tag() {
     t += '\x0C';
     return t;
 }
+
+// A source of 12 frames behind 100 leading bytes, with an ID3v1 tag at the
+// end, at dir/曲 名.mp3.
+struct TaggedSource {
+    TempDir dir;
+    Source src = makeSource(Bytes(100, '\x11'), 12, id3v1Tag());
+    std::string sourcePath = dir.file("曲 名.mp3");
+    analysis::FrameKind kind = kL3Kind;  // as the analysis would find it
+    TaggedSource() { writeFile(sourcePath, src.bytes); }
+
+    cutsplice::ExtractRequest request(int32_t start, int32_t end, int check1 = 0) const {
+        return requestFor(sourcePath, src, start, end, check1, kind);
+    }
+};
+
+// The log of a replacement that copies head, edited cut and tail.
+inline const std::vector<std::string> kFullSteps = {
+    "置き換え処理 1/3 start", "置き換え処理 1/3 end", "置き換え処理 2/3 start",
+    "置き換え処理 2/3  end",  "置き換え処理 3/3 start", "置き換え処理 3/3 end"};
 
 // Bytes of s from position first to position last, both 1-based and included.
 inline Bytes slice(const Bytes& s, int64_t first, int64_t last) {

@@ -6,10 +6,11 @@
 
 #include <algorithm>
 
+#include "analysed_request.h"
 #include "analysis.h"
 #include "crc16.h"
-#include "failing_fs.h"
 #include "cutsplice.h"
+#include "failing_fs.h"
 #include "info_frame.h"
 #include "layer3_side_info.h"
 #include "seam_test_util.h"
@@ -43,14 +44,7 @@ struct CutFixture {
         analysis::SilentHost host;
         const analysis::AnalysisResult r = analysis::analyse(source, host);
         if (!r.complete || r.frameCount() < end) return;  // cut stays unwritten
-        ExtractRequest req;
-        req.sourcePath = source;
-        req.startFrame = start;
-        req.endFrame = end;
-        req.startPos = r.frameIndex[start - 1];
-        req.endPos = r.frameIndex[end - 1];
-        req.lastFrameLen = r.lastFrameLen;
-        req.frameKind = r.frameKind;
+        const ExtractRequest req = requestFor(source, r, start, end);
         RecordingLog log;
         cut = extract(req, log);
         original = readFile(cut.cutPath);
@@ -76,16 +70,7 @@ struct CutFixture {
     Bytes output() const { return readFile(dir.file("src-rep." + ext())); }
 };
 
-const std::vector<std::string> kSteps = {"置き換え処理 1/3 start", "置き換え処理 1/3 end",
-                                         "置き換え処理 2/3 start", "置き換え処理 2/3  end",
-                                         "置き換え処理 3/3 start", "置き換え処理 3/3 end"};
-
-class WriteBack : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        if (!std::getenv("SPLICORA_FIXTURE_DIR")) GTEST_SKIP() << "SPLICORA_FIXTURE_DIR not set";
-    }
-};
+class WriteBack : public SeamFiles {};
 
 }  // namespace
 
@@ -165,10 +150,12 @@ TEST_F(WriteBack, ReencodedCutsGetOneCorrectHeader) {
         const Walked src(f.sourceBytes), out(f.output());
 
         // The log: the steps, the left-out line after step 2/3, then ours.
-        const auto step2End = std::find(log.lines.begin(), log.lines.end(), kSteps[3]);
+        const auto step2End = std::find(log.lines.begin(), log.lines.end(), kFullSteps[3]);
         ASSERT_NE(step2End, log.lines.end());
         const bool fromStart = c.start == 1;
-        if (c.leftOutLine) EXPECT_EQ(*(step2End + 1), c.leftOutLine) << c.what;
+        if (c.leftOutLine) {
+            EXPECT_EQ(*(step2End + 1), c.leftOutLine) << c.what;
+        }
         EXPECT_EQ(r.leftOut.id3v2 > 0, c.id3v2) << c.what;
         EXPECT_EQ(r.leftOut.metadataFrame > 0, !fromStart) << c.what;
         EXPECT_EQ(r.leftOut.trailingTags > 0, c.trailing) << c.what;
@@ -285,7 +272,7 @@ TEST_F(WriteBack, LosslessEditHasCleanSeams) {
     RecordingLog log;
     const ReplaceResult r = f.replace(log);
     ASSERT_TRUE(r.written);
-    EXPECT_EQ(log.lines, kSteps);
+    EXPECT_EQ(log.lines, kFullSteps);
     EXPECT_FALSE(r.headerUpdated);
     ASSERT_EQ(r.seams.size(), 2u);
     EXPECT_EQ(r.seams[0].framesAffected + r.seams[1].framesAffected, 0);
@@ -329,7 +316,9 @@ TEST_F(WriteBack, RepairSilencesTheReportedFramesOnly) {
             EXPECT_EQ(mainDataBegin(a, h), 0);
             for (int gr = 0; gr < 2; ++gr)
                 for (int ch = 0; ch < 2; ++ch) EXPECT_EQ(part23Length(a, h, gr, ch), 0);
-            if (h.hasCrc) EXPECT_EQ(layer3FrameCrc(a, h), (a[4] << 8) | a[5]);
+            if (h.hasCrc) {
+                EXPECT_EQ(layer3FrameCrc(a, h), (a[4] << 8) | a[5]);
+            }
             // Only the side information (and CRC) changed.
             const size_t sideEnd = static_cast<size_t>(sideInfoOffset(h) + h.sideInfoLength);
             EXPECT_TRUE(std::equal(a.begin() + sideEnd, a.end(), b.begin() + sideEnd)) << file;
@@ -354,7 +343,7 @@ TEST_F(WriteBack, LayerTwoHasNoSeams) {
     RecordingLog log;
     const ReplaceResult r = f.replace(log);
     ASSERT_TRUE(r.written);
-    EXPECT_EQ(log.lines, kSteps);
+    EXPECT_EQ(log.lines, kFullSteps);
     EXPECT_TRUE(r.seams.empty());
     EXPECT_FALSE(r.headerUpdated);
     EXPECT_FALSE(r.encoderDelay);

@@ -2,32 +2,27 @@
 // with one line, and nothing is written.
 #include <gtest/gtest.h>
 
-#include "analysis.h"
+#include "exported_range.h"
 #include "gapless.h"
-#include "test_util.h"
 #include "texts.h"
 #include "wav_file.h"
 
 using namespace splicora;
+using splicora::testing::ExportedRange;
+using splicora::testing::gaplessFixture;
 using splicora::testing::readFile;
 using splicora::testing::RecordingLog;
-using splicora::testing::TempDir;
 using splicora::testing::writeFile;
 
 namespace {
 
 TEST(GaplessRefusal, WavOfAnotherShapeWritesNothing) {
-    const char* fixtures = std::getenv("SPLICORA_GAPLESS_FIXTURE_DIR");
-    if (!fixtures) GTEST_SKIP() << "SPLICORA_GAPLESS_FIXTURE_DIR not set";
-    TempDir dir;
-    const std::string src = dir.file("song.mp3");
-    std::filesystem::copy_file(std::string(fixtures) + "/l3_128_js.mp3", src);
-    const std::string srcBytes = readFile(src);
-    analysis::SilentHost host;
-    const analysis::AnalysisResult a = analysis::analyse(src, host);
-    ASSERT_TRUE(a.complete);
-    RecordingLog exportLog;
-    const gapless::ExportResult ex = gapless::exportRange(src, a, 100, 120, exportLog);
+    if (gaplessFixture("l3_128_js.mp3").empty()) {
+        GTEST_SKIP() << "SPLICORA_GAPLESS_FIXTURE_DIR not set";
+    }
+    const ExportedRange f("l3_128_js.mp3", 100, 120);
+    ASSERT_TRUE(f.analysed.complete);
+    const gapless::ExportResult& ex = f.exported;
     ASSERT_TRUE(ex.written);
     const std::string wav = readFile(ex.wavPath);
     const std::string samples = wav.substr(44);
@@ -59,14 +54,14 @@ TEST(GaplessRefusal, WavOfAnotherShapeWritesNothing) {
         SCOPED_TRACE(c.what);
         std::filesystem::remove(ex.wavPath);
         if (!c.bytes.empty()) writeFile(ex.wavPath, c.bytes);
-        const auto before = dir.names();
+        const auto before = f.dir.names();
         RecordingLog log;
         const gapless::SpliceResult r = gapless::spliceFromWav(ex.recordPath, ex.wavPath, log);
         EXPECT_FALSE(r.written);
         ASSERT_EQ(log.lines.size(), 1u);
         EXPECT_EQ(log.lines[0].rfind(c.line, 0), 0u) << log.lines[0];
-        EXPECT_EQ(dir.names(), before);
-        EXPECT_EQ(readFile(src), srcBytes);
+        EXPECT_EQ(f.dir.names(), before);
+        EXPECT_EQ(readFile(f.source), f.sourceBytes);
     }
     // The line on a wrong length names both lengths.
     writeFile(ex.wavPath, withHeader(44100, 2, samples.substr(4)));

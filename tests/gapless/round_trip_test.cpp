@@ -9,25 +9,22 @@
 #include "analysis.h"
 #include "crc16.h"
 #include "encoder.h"
+#include "exported_range.h"
 #include "gapless.h"
 #include "info_frame.h"
 #include "source_stream.h"
-#include "test_util.h"
 #include "texts.h"
 #include "wav_file.h"
 
 using namespace splicora;
+using splicora::testing::ExportedRange;
+using splicora::testing::gaplessFixture;
 using splicora::testing::readFile;
 using splicora::testing::RecordingLog;
 using splicora::testing::TempDir;
 using splicora::testing::writeFile;
 
 namespace {
-
-std::string fixture(const std::string& name) {
-    const char* dir = std::getenv("SPLICORA_GAPLESS_FIXTURE_DIR");
-    return dir ? std::string(dir) + "/" + name : std::string();
-}
 
 struct Pcm {
     std::vector<int16_t> samples;  // interleaved
@@ -155,19 +152,15 @@ class RoundTrip : public ::testing::TestWithParam<Case> {};
 
 TEST_P(RoundTrip, ExportIsExactAndImportLeavesNoSeam) {
     const Case c = GetParam();
-    if (fixture(c.file).empty()) GTEST_SKIP() << "SPLICORA_GAPLESS_FIXTURE_DIR not set";
-    TempDir dir;
-    const std::string ext = std::string(c.file).substr(std::string(c.file).size() - 3);
-    const std::string src = dir.file(std::string("song.") + ext);
-    std::filesystem::copy_file(fixture(c.file), src);
-    const std::string srcBytes = readFile(src);
-
-    analysis::SilentHost host;
-    const analysis::AnalysisResult a = analysis::analyse(src, host);
+    if (gaplessFixture(c.file).empty()) GTEST_SKIP() << "SPLICORA_GAPLESS_FIXTURE_DIR not set";
+    const ExportedRange f(c.file, c.start, c.end);
+    const TempDir& dir = f.dir;
+    const std::string& src = f.source;
+    const std::string& srcBytes = f.sourceBytes;
+    const analysis::AnalysisResult& a = f.analysed;
     ASSERT_TRUE(a.complete);
-    RecordingLog log;
-    const gapless::ExportResult ex = gapless::exportRange(src, a, c.start, c.end, log);
-    ASSERT_TRUE(ex.written) << (log.lines.empty() ? "" : log.lines.back());
+    const gapless::ExportResult& ex = f.exported;
+    ASSERT_TRUE(ex.written) << (f.exportLog.lines.empty() ? "" : f.exportLog.lines.back());
     EXPECT_EQ(ex.recordPath,
               dir.file("song-(" + std::to_string(c.start) + "-" + std::to_string(c.end) + ").ini"));
 

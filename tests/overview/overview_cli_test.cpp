@@ -1,11 +1,10 @@
 // splicora-cli overview, run as a separate process: its numbers are the
 // library's, per frame of the analysis and per column.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <cstdio>
 #include <sstream>
 
+#include "cli_run.h"
 #include "overview.h"
 #include "signal_files.h"
 
@@ -13,21 +12,11 @@ using namespace splicora::overview;
 
 namespace {
 
-struct Outcome {
-    int code = -1;
-    std::string out;
-};
+using splicora::cli::test_support::runShell;
+using splicora::cli::test_support::ShellOutcome;
 
-Outcome runOverviewCli(const std::string& args) {
-    Outcome r;
-    FILE* p =
-        ::popen((std::string(SPLICORA_CLI) + " overview " + args + " 2>/dev/null").c_str(), "r");
-    char buf[65536];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
-    const int status = ::pclose(p);
-    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return r;
+ShellOutcome runOverviewCli(const std::string& args) {
+    return runShell(std::string(SPLICORA_CLI) + " overview " + args + " 2>/dev/null");
 }
 
 // The numbers of the JSON array member `key`.
@@ -55,18 +44,18 @@ TEST(OverviewCli, PrintsTheLibrarysPeaksPerFrameAndPerColumn) {
     const Overview o = makeOverview(file);
     ASSERT_EQ(o.frameCount(), 424);
 
-    const Outcome frames = runOverviewCli("--json '" + file + "'");
-    EXPECT_EQ(frames.code, 0);
+    const ShellOutcome frames = runOverviewCli("--json '" + file + "'");
+    EXPECT_EQ(frames.exitCode(), 0);
     EXPECT_EQ(frames.out.rfind("{\"path\":\"" + file + "\",\"frame_count\":424,\"peaks_db\":[", 0),
               0u);
     EXPECT_EQ(jsonNumbers(frames.out, "peaks_db"), inDb(o.peaks));
 
-    const Outcome columns = runOverviewCli("--json --columns 50 '" + file + "'");
-    EXPECT_EQ(columns.code, 0);
+    const ShellOutcome columns = runOverviewCli("--json --columns 50 '" + file + "'");
+    EXPECT_EQ(columns.exitCode(), 0);
     EXPECT_EQ(jsonNumbers(columns.out, "peaks_db"), inDb(columnPeaks(o.peaks, 50)));
 
     // Without --json: one value a line, the same values.
-    const Outcome lines = runOverviewCli("--columns 50 '" + file + "'");
+    const ShellOutcome lines = runOverviewCli("--columns 50 '" + file + "'");
     std::istringstream in(lines.out);
     std::vector<double> values;
     for (std::string line; std::getline(in, line);) values.push_back(std::stod(line));
@@ -81,7 +70,7 @@ TEST(OverviewCli, ExitCodes) {
         {"/nonexistent/a.mp3", 1}, {"/dev/null", 1},         {"", 2},
         {"--columns 0 a.mp3", 2},  {"--columns x a.mp3", 2}, {"a.mp3 b.mp3", 2},
     };
-    for (const auto& c : cases) EXPECT_EQ(runOverviewCli(c.args).code, c.code) << c.args;
+    for (const auto& c : cases) EXPECT_EQ(runOverviewCli(c.args).exitCode(), c.code) << c.args;
 }
 
 }  // namespace

@@ -6,9 +6,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <filesystem>
 #include <fstream>
 
+#include "cli_run.h"
 #include "file_io.h"
 #include "mpeg_builder.h"
 #include "signals.h"
@@ -16,34 +16,10 @@
 namespace splicora {
 namespace {
 
-namespace fs = std::filesystem;
+using cli::test_support::quote;
+using cli::test_support::runShell;
+using cli::test_support::ShellOutcome;
 using testing::TempDir;
-
-std::string quote(const std::string& s) {
-    std::string q = "'";
-    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
-
-struct Outcome {
-    int status = -1;  // as from wait()
-    std::string out;
-};
-
-Outcome runShell(const std::string& command) {
-    Outcome r;
-    FILE* p = ::popen(command.c_str(), "r");
-    char buf[4096];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
-    r.status = ::pclose(p);
-    return r;
-}
-
-size_t entries(const TempDir& dir) {
-    return static_cast<size_t>(
-        std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()));
-}
 
 std::string makeSource(const TempDir& dir) {
     testing::Bytes data = testing::l3Frames(40);
@@ -77,7 +53,7 @@ TEST(CommandLineSignals, InterruptedWritesLeaveNoTemporaryFile) {
         ASSERT_EQ(::waitpid(pid, &status, 0), pid);
         ASSERT_TRUE(WIFEXITED(status)) << c.signal;
         EXPECT_EQ(WEXITSTATUS(status), c.exitCode);
-        EXPECT_EQ(entries(dir), 0u) << c.signal;
+        EXPECT_EQ(dir.names().size(), 0u) << c.signal;
     }
 }
 
@@ -85,15 +61,15 @@ TEST(CommandLineSignals, FileSizeLimitGivesTheUsualFailureLine) {
     TempDir dir;
     const std::string source = makeSource(dir);
     // 8 blocks are at most 8 KiB; the cut of frames 1 to 39 is 16 KiB.
-    const Outcome r = runShell("ulimit -f 8 && exec " + quote(SPLICORA_CLI) + " cut " +
-                               quote(source) + " 1 39 2>&1");
+    const ShellOutcome r = runShell("ulimit -f 8 && exec " + quote(SPLICORA_CLI) + " cut " +
+                                    quote(source) + " 1 39 2>&1");
     ASSERT_TRUE(WIFEXITED(r.status)) << "ended by signal " << WTERMSIG(r.status);
     EXPECT_EQ(WEXITSTATUS(r.status), 1);
     EXPECT_NE(r.out.find(
                   "ファイルのコピーに失敗しました。取り出しを中止します。(ファイルが大きすぎます)"),
               std::string::npos)
         << r.out;
-    EXPECT_EQ(entries(dir), 1u);
+    EXPECT_EQ(dir.names().size(), 1u);
 }
 
 TEST(CommandLineSignals, OutputsReachTheDiskBeforeTheRenameAndTheFolderAfterIt) {
@@ -105,7 +81,7 @@ TEST(CommandLineSignals, OutputsReachTheDiskBeforeTheRenameAndTheFolderAfterIt) 
     const std::string trace = dir.file("trace.txt");
     // The leak checker stops the program with ptrace at its end, which a
     // traced program cannot do.
-    const Outcome r =
+    const ShellOutcome r =
         runShell("ASAN_OPTIONS=detect_leaks=0 strace -f -o " + quote(trace) +
                  " -e trace=fdatasync,fsync,rename,renameat,renameat2 " + quote(SPLICORA_CLI) +
                  " cut " + quote(source) + " 2 20 2>&1 >/dev/null");

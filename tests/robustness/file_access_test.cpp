@@ -6,14 +6,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <filesystem>
 
+#include "analysed_request.h"
 #include "analysis.h"
 #include "cutsplice.h"
 #include "failing_fs.h"
 #include "mpeg_builder.h"
 #include "recording_host.h"
+#include "recording_log.h"
 
 namespace splicora {
 namespace {
@@ -23,20 +24,8 @@ using testing::append;
 using testing::Bytes;
 using testing::l3Frames;
 using testing::readAll;
+using testing::RecordingLog;
 using testing::TempDir;
-
-class Log : public cutsplice::LogSink {
-  public:
-    void mesOut(const std::string& line) override { lines.push_back(line); }
-    std::vector<std::string> lines;
-};
-
-std::vector<std::string> names(const TempDir& dir) {
-    std::vector<std::string> out;
-    for (const auto& e : fs::directory_iterator(dir.path())) out.push_back(e.path().filename());
-    std::sort(out.begin(), out.end());
-    return out;
-}
 
 uint32_t modeOf(const std::string& path) {
     struct stat st {};
@@ -73,17 +62,10 @@ struct Source {
         EXPECT_TRUE(analysed.complete) << host.log;
     }
     cutsplice::ExtractRequest request(int32_t start, int32_t end, int check1 = 0) const {
-        return {.sourcePath = path,
-                .startFrame = start,
-                .endFrame = end,
-                .startPos = analysed.frameIndex[start - 1],
-                .endPos = analysed.frameIndex[end - 1],
-                .lastFrameLen = analysed.lastFrameLen,
-                .check1 = check1,
-                .frameKind = analysed.frameKind};
+        return testing::requestFor(path, analysed, start, end, check1);
     }
     cutsplice::ExtractResult extract(int32_t start, int32_t end) const {
-        Log log;
+        RecordingLog log;
         const auto r = cutsplice::extract(request(start, end), log);
         EXPECT_TRUE(r.written) << (log.lines.empty() ? "" : log.lines.back());
         return r;
@@ -116,21 +98,21 @@ TEST(FileAccess, ASourceThatShrinksDuringTheCopyFailsTheCopy) {
         failing.beforeCreate = [&](const std::string&) {
             ASSERT_EQ(::truncate(src.path.c_str(), c.truncateTo), 0);
         };
-        Log log;
-        std::vector<std::string> before;
+        RecordingLog log;
+        std::set<std::string> before;
         bool written = false;
         if (c.replace) {
             const auto cut = src.extract(c.start, 20);
-            before = names(src.dir);
+            before = src.dir.names();
             written = cutsplice::replaceFromRecord(cut.recordPath, log, failing).written;
         } else {
-            before = names(src.dir);
+            before = src.dir.names();
             written = cutsplice::extract(src.request(c.start, 20), log, failing).written;
         }
         EXPECT_FALSE(written) << c.what;
         ASSERT_FALSE(log.lines.empty()) << c.what;
         EXPECT_EQ(log.lines.back(), c.line) << c.what;
-        EXPECT_EQ(names(src.dir), before) << c.what;  // no output, no temporary file
+        EXPECT_EQ(src.dir.names(), before) << c.what;  // no output, no temporary file
     }
 }
 
@@ -190,25 +172,25 @@ TEST(FileAccess, FifosAndDevicesAtInputPathsAreRefusedAtOnce) {
         } else {
             ASSERT_EQ(::mkfifo(victim.c_str(), 0600), 0);
         }
-        const auto before = names(src.dir);
+        const auto before = src.dir.names();
         std::string last;
         if (c.input == Input::Analysed) {
             testing::RecordingHost host;
             EXPECT_FALSE(analysis::analyse(victim, host).complete) << c.what;
             last = host.lines.back();
         } else {
-            Log log;
+            RecordingLog log;
             EXPECT_FALSE(cutsplice::replaceFromRecord(cut.recordPath, log).written) << c.what;
             last = log.lines.back();
         }
         EXPECT_EQ(last, c.line) << c.what;
-        EXPECT_EQ(names(src.dir), before) << c.what;
+        EXPECT_EQ(src.dir.names(), before) << c.what;
     }
     // A cut from a source that became a FIFO after the analysis.
     Source src;
     fs::remove(src.path);
     ASSERT_EQ(::mkfifo(src.path.c_str(), 0600), 0);
-    Log log;
+    RecordingLog log;
     EXPECT_FALSE(cutsplice::extract(src.request(2, 20), log).written);
     EXPECT_EQ(log.lines,
               std::vector<std::string>{"取り出し元のファイルを開けません。取り出しを中止します。" +
@@ -247,7 +229,7 @@ TEST(FileAccess, OutputsAreNeverMoreOpenThanTheSource) {
         const auto cut = src.extract(2, 20);
         EXPECT_EQ(modeOf(cut.cutPath), c.expected) << c.what;
         EXPECT_EQ(modeOf(cut.recordPath), c.sourceMode & ~c.umask & 0666) << c.what;
-        Log log;
+        RecordingLog log;
         const auto rep = cutsplice::replaceFromRecord(cut.recordPath, log);
         ASSERT_TRUE(rep.written) << c.what;
         EXPECT_EQ(modeOf(rep.outputPath), c.sourceMode & ~c.umask & 0666) << c.what;
@@ -268,7 +250,7 @@ TEST(FileAccess, TargetNamesAsLongAsTheFileSystemAllows) {
             EXPECT_EQ(readAll(target), testing::text("data")) << length;
         } else {
             EXPECT_EQ(w->error(), "パスが長すぎます");
-            EXPECT_TRUE(names(dir).empty()) << length;
+            EXPECT_TRUE(dir.names().empty()) << length;
         }
     }
     // The whole road with a cut name of 255 bytes ("-(2-20)" is 7 of them).

@@ -8,12 +8,14 @@
 #include <climits>
 #include <filesystem>
 
+#include "analysed_request.h"
 #include "analysis.h"
 #include "cut_record.h"
 #include "cutsplice.h"
 #include "failing_fs.h"
 #include "mpeg_builder.h"
 #include "recording_host.h"
+#include "recording_log.h"
 
 namespace splicora {
 namespace {
@@ -22,20 +24,8 @@ using testing::append;
 using testing::Bytes;
 using testing::l3Frames;
 using testing::readAll;
+using testing::RecordingLog;
 using testing::TempDir;
-
-class Log : public cutsplice::LogSink {
-public:
-    void mesOut(const std::string& line) override { lines.push_back(line); }
-    std::vector<std::string> lines;
-};
-
-std::vector<std::string> names(const TempDir& dir) {
-    std::vector<std::string> out;
-    for (const auto& e : std::filesystem::directory_iterator(dir.path())) out.push_back(e.path().filename());
-    std::sort(out.begin(), out.end());
-    return out;
-}
 
 // A source of 40 frames with an ID3v1 tag, analysed, and its cut of frames
 // 5 to 20 with the record beside it.
@@ -54,16 +44,10 @@ struct Road {
         analysed = analysis::analyse(source, host);
     }
     cutsplice::ExtractRequest request(int32_t start, int32_t end) const {
-        return {.sourcePath = source,
-                .startFrame = start,
-                .endFrame = end,
-                .startPos = analysed.frameIndex[start - 1],
-                .endPos = analysed.frameIndex[end - 1],
-                .lastFrameLen = analysed.lastFrameLen,
-                .frameKind = analysed.frameKind};
+        return testing::requestFor(source, analysed, start, end);
     }
     void extract(int32_t start = 5, int32_t end = 20) {
-        Log log;
+        RecordingLog log;
         cut = cutsplice::extract(request(start, end), log);
         ASSERT_TRUE(cut.written);
     }
@@ -103,14 +87,14 @@ TEST(Robustness, HostileCutRecordsAreRefusedCleanly) {
         const std::string record = line + "\r\nmp3\r\n" + c.numbers;
         std::ofstream(road.cut.recordPath, std::ios::binary | std::ios::trunc) << record;
         const Bytes cutBytes = readAll(road.cut.cutPath);
-        const auto before = names(road.dir);
-        Log log;
+        const auto before = road.dir.names();
+        RecordingLog log;
         const auto r = cutsplice::replaceFromRecord(road.cut.recordPath, log);
         EXPECT_FALSE(r.written) << c.what;
         EXPECT_EQ(r.recordRead, c.recordRead) << c.what;
         ASSERT_EQ(log.lines.size(), 1u) << c.what;
         EXPECT_EQ(log.lines[0], c.message) << c.what;
-        EXPECT_EQ(names(road.dir), before) << c.what;
+        EXPECT_EQ(road.dir.names(), before) << c.what;
         EXPECT_EQ(readAll(road.source), road.sourceBytes) << c.what;
         EXPECT_EQ(readAll(road.cut.cutPath), cutBytes) << c.what;
     }
@@ -127,18 +111,11 @@ TEST(Robustness, HugeListSizeLeavesALengthThatExtractionRefuses) {
     const auto a = analysis::analyse(src, host);
     ASSERT_TRUE(a.complete) << host.log;
     EXPECT_LT(a.lastFrameLen, 0);
-    Log log;
-    const auto r = cutsplice::extract({.sourcePath = src,
-                                       .startFrame = 10,
-                                       .endFrame = 250,
-                                       .startPos = a.frameIndex[9],
-                                       .endPos = a.frameIndex[249],
-                                       .lastFrameLen = a.lastFrameLen,
-                                       .frameKind = a.frameKind},
-                                      log);
+    RecordingLog log;
+    const auto r = cutsplice::extract(testing::requestFor(src, a, 10, 250), log);
     EXPECT_FALSE(r.written);
     ASSERT_EQ(log.lines.size(), 1u);
-    EXPECT_EQ(names(dir), std::vector<std::string>{"a.mp3"});
+    EXPECT_EQ(dir.names(), std::set<std::string>{"a.mp3"});
 }
 
 TEST(Robustness, SourceDeletedOrShortenedAfterTheAnalysis) {
@@ -149,13 +126,13 @@ TEST(Robustness, SourceDeletedOrShortenedAfterTheAnalysis) {
         } else {
             std::filesystem::remove(road.source);
         }
-        const auto before = names(road.dir);
-        Log log;
+        const auto before = road.dir.names();
+        RecordingLog log;
         const auto r = cutsplice::extract(road.request(5, 20), log);
         EXPECT_FALSE(r.written);
         ASSERT_EQ(log.lines.size(), 1u);
         EXPECT_NE(log.lines[0].find("取り出しを中止します"), std::string::npos) << log.lines[0];
-        EXPECT_EQ(names(road.dir), before);
+        EXPECT_EQ(road.dir.names(), before);
     }
 }
 
@@ -167,7 +144,7 @@ TEST(Robustness, FullDiskDuringCutAndSpliceKeepsOldOutputs) {
         // A second cut of the same range onto the existing one, failing part way.
         testing::FailingFileSystem fs;
         fs.failWriteAfter = after;
-        Log log;
+        RecordingLog log;
         auto r = cutsplice::extract(road.request(5, 20), log, fs);
         EXPECT_FALSE(r.written);
         EXPECT_EQ(readAll(road.cut.cutPath), oldCut);
@@ -176,13 +153,13 @@ TEST(Robustness, FullDiskDuringCutAndSpliceKeepsOldOutputs) {
         // A replacement whose output fails part way, over an existing output.
         const std::string out = road.dir.file("曲 名-rep.mp3");
         std::ofstream(out) << "old output";
-        Log log2;
+        RecordingLog log2;
         const auto rr = cutsplice::replaceFromRecord(road.cut.recordPath, log2, fs);
         EXPECT_FALSE(rr.written);
         EXPECT_EQ(testing::readAll(out), testing::text("old output"));
         EXPECT_EQ(readAll(road.source), road.sourceBytes);
         EXPECT_EQ(readAll(road.cut.cutPath), oldCut);
-        EXPECT_EQ(names(road.dir).size(), 4u);  // source, cut, record, old output: no temporary left
+        EXPECT_EQ(road.dir.names().size(), 4u);  // source, cut, record, old output: no temporary left
     }
 }
 
@@ -192,7 +169,7 @@ TEST(Robustness, ReadOnlyExistingOutputIsReplacedWhole) {
     const std::string out = road.dir.file("曲 名-rep.mp3");
     std::ofstream(out) << "a read-only file that is longer than nothing at all";
     std::filesystem::permissions(out, std::filesystem::perms::owner_read);
-    Log log;
+    RecordingLog log;
     const auto r = cutsplice::replaceFromRecord(road.cut.recordPath, log);
     ASSERT_TRUE(r.written);
     EXPECT_EQ(readAll(out), road.sourceBytes);  // unedited cut: the source again
@@ -202,13 +179,13 @@ TEST(Robustness, FolderWithoutWritePermission) {
     if (geteuid() == 0) GTEST_SKIP() << "root writes into any folder";
     Road road;
     std::filesystem::permissions(road.dir.path(), std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
-    Log log;
+    RecordingLog log;
     const auto r = cutsplice::extract(road.request(5, 20), log);
     EXPECT_FALSE(r.written);
     ASSERT_EQ(log.lines.size(), 1u);
     EXPECT_NE(log.lines[0].find("アクセスが拒否されました"), std::string::npos) << log.lines[0];
     std::filesystem::permissions(road.dir.path(), std::filesystem::perms::owner_all);
-    EXPECT_EQ(names(road.dir), std::vector<std::string>{"曲 名.mp3"});
+    EXPECT_EQ(road.dir.names(), std::set<std::string>{"曲 名.mp3"});
 }
 
 }  // namespace
