@@ -15,8 +15,8 @@ bool isInfoFrame(const uint8_t* frame, size_t n) {
 }
 
 bool sameKind(const FrameHeader& a, const FrameHeader& b) {
-    return a.versionBits == b.versionBits && a.layer == b.layer &&
-           a.sampleRateIndex == b.sampleRateIndex && a.channels() == b.channels();
+    return a.version == b.version && a.layer == b.layer && a.sampleRate == b.sampleRate &&
+           a.mono == b.mono;
 }
 
 }  // namespace

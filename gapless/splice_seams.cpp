@@ -124,7 +124,7 @@ bool Splicer::chooseLayer2(int64_t k0, int64_t k1, std::string* error) {
         const EncodedFrame& e = m_frames[size_t(j)];
         // Unpadded encoder frames; a padded source frame's extra byte is ancillary data.
         if (e.header.bitrateIndex != sh.bitrateIndex || e.header.padding ||
-            (sh.padding && sh.crc)) {
+            (sh.padding && sh.hasCrc)) {
             *error = std::string(texts::kLayer2Size);
             return false;
         }
