@@ -4,13 +4,13 @@
 #pragma once
 
 #include <cstdint>
-#include <map>
 #include <string>
 #include <vector>
 
 #include "cutsplice.h"
 #include "encoder.h"
 #include "gapless.h"
+#include "piece_copy.h"
 #include "source_stream.h"
 #include "wav_file.h"
 
@@ -36,8 +36,8 @@ struct EncodedFrame {
     SideInfo side;
 };
 
-// Byte patches of the head, by 1-based file position.
-using Patches = std::map<int64_t, uint8_t>;
+// Bytes of the source laid over the head as it is copied.
+using Patches = std::vector<cutsplice::Patch>;
 
 class Splicer {
   public:
@@ -65,8 +65,7 @@ class Splicer {
     bool seamIsLong(int64_t k);
     bool encodedSide(int64_t k, const SideInfo*& side);
     bool repackAt(int64_t T, int headFree, bool raise);
-    bool updateInfoFrame(std::map<int64_t, uint8_t>& patches, int64_t headEnd, int64_t tailPos,
-                         int64_t musicEnd);
+    bool updateInfoFrame(Patches& patches, int64_t headEnd, int64_t tailPos, int64_t musicEnd);
 
     SourceStream& m_src;
     cutsplice::LogSink& m_log;
