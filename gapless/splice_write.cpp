@@ -82,12 +82,8 @@ bool Splicer::write(analysis::ByteWriter& out, std::string* error) {
 
     const int64_t headEnd = m_src.position(m_first);
     int64_t musicEnd = reader.size() + 1;  // one past the last audio frame's last byte
-    {
-        std::vector<uint8_t> last;
-        FrameHeader h;
-        if (m_src.readFrame(n - 1, last, h)) {
-            musicEnd = std::min(musicEnd, m_src.position(n - 1) + h.size());
-        }
+    if (FrameHeader last; m_src.readHeader(n - 1, last)) {
+        musicEnd = std::min(musicEnd, m_src.position(n - 1) + last.size());
     }
     const int64_t tailPos = m_tail < n ? m_src.position(m_tail) : musicEnd;
 
