@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "header.h"
+#include "id3v2.h"
 #include "texts.h"
 
 namespace splicora::analysis {
@@ -33,20 +34,11 @@ int32_t clampToInt32(int64_t v) {
 }
 
 // Size of an ID3v2 tag at the start of the file, header and footer included;
-// 0 when the file does not begin with one. The header is "ID3", a version
-// byte and a revision byte (neither 0xFF), a flags byte and four
-// seven-bit size bytes, most significant first.
+// 0 when the file does not begin with one.
 int64_t id3v2TagSize(ByteReader& in, bool& ok) {
-    uint8_t h[10];
+    uint8_t h[kId3v2HeaderLength];
     ok = in.read(1, h, sizeof h);
-    if (!ok || h[0] != 'I' || h[1] != 'D' || h[2] != '3' || h[3] == 0xFF || h[4] == 0xFF) return 0;
-    int64_t size = 0;
-    for (int i = 6; i < 10; ++i) {
-        if (h[i] >= 0x80) return 0;
-        size = (size << 7) | h[i];
-    }
-    const bool footer = (h[5] & 0x10) != 0;
-    return 10 + size + (footer ? 10 : 0);
+    return ok ? id3v2Length(h).value_or(0) : 0;
 }
 
 // The smallest position past from whose whole seconds exceed fromSeconds (the

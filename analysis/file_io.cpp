@@ -239,33 +239,12 @@ class PosixWriter : public ByteWriter {
     void limitPermissions(uint32_t bits) override { m_newBits &= static_cast<mode_t>(bits & 0777); }
 
     bool write(const uint8_t* data, size_t n) override {
-        if (m_fd < 0) return false;
-        size_t done = 0;
-        while (done < n) {
-            const ssize_t w = ::write(m_fd, data + done, n - done);
-            if (w < 0) {
-                if (errno == EINTR) continue;
-                return fail(errno);
-            }
-            done += static_cast<size_t>(w);
-        }
-        return true;
+        return m_fd >= 0 && writeAll(data, n, kAppend);
     }
 
     bool canRewrite() const override { return true; }
     bool rewrite(int64_t pos, const uint8_t* data, size_t n) override {
-        if (m_fd < 0 || pos < 1) return false;
-        size_t done = 0;
-        while (done < n) {
-            const ssize_t w =
-                ::pwrite(m_fd, data + done, n - done, static_cast<off_t>(pos - 1 + done));
-            if (w < 0) {
-                if (errno == EINTR) continue;
-                return fail(errno);
-            }
-            done += static_cast<size_t>(w);
-        }
-        return true;
+        return m_fd >= 0 && pos >= 1 && writeAll(data, n, pos);
     }
 
     // Data first, then the name: the file is on the disk before it takes the
@@ -313,6 +292,24 @@ class PosixWriter : public ByteWriter {
     }
 
   private:
+    static constexpr int64_t kAppend = 0;
+
+    // Writes all n bytes: appended (pos kAppend) or from the 1-based position pos.
+    bool writeAll(const uint8_t* data, size_t n, int64_t pos) {
+        size_t done = 0;
+        while (done < n) {
+            const ssize_t w = pos == kAppend ? ::write(m_fd, data + done, n - done)
+                                             : ::pwrite(m_fd, data + done, n - done,
+                                                        static_cast<off_t>(pos - 1 + done));
+            if (w < 0) {
+                if (errno == EINTR) continue;
+                return fail(errno);
+            }
+            done += static_cast<size_t>(w);
+        }
+        return true;
+    }
+
     bool fail(int err) {
         m_error = errnoReason(err);
         return false;
@@ -437,7 +434,7 @@ FileSystem& realFileSystem() {
 void removeLiveTemporaryFiles() noexcept { g_live.unlinkAll(); }
 
 bool copyRange(ByteReader& reader, int64_t pos, int64_t count, ByteWriter& writer,
-               std::string* reason) {
+               std::string* reason, const CopyHook& hook) {
     if (reason) reason->clear();
     // Between two real files the kernel copies without passing the bytes
     // through this process. From an offset off a page boundary (a cut starts
@@ -446,7 +443,7 @@ bool copyRange(ByteReader& reader, int64_t pos, int64_t count, ByteWriter& write
     auto* pr = dynamic_cast<PosixReader*>(&reader);
     auto* pw = dynamic_cast<PosixWriter*>(&writer);
     constexpr int64_t kPage = 4096;
-    if (pr && pw && pos >= 1 && (pos - 1) % kPage == 0 && pos - 1 + count <= pr->size()) {
+    if (pr && pw && !hook && pos >= 1 && (pos - 1) % kPage == 0 && pos - 1 + count <= pr->size()) {
         off_t in = static_cast<off_t>(pos - 1);
         int64_t left = count;
         while (left > 0) {
@@ -470,6 +467,7 @@ bool copyRange(ByteReader& reader, int64_t pos, int64_t count, ByteWriter& write
     while (done < count) {
         const auto n = static_cast<size_t>(std::min<int64_t>(kChunk, count - done));
         if (!reader.readExact(pos + done, buf.data(), n)) return copyFailed(reason, reader.error());
+        if (hook) hook(pos + done, std::span<uint8_t>(buf.data(), n));
         if (!writer.write(buf.data(), n)) return copyFailed(reason, writer.error());
         done += static_cast<int64_t>(n);
     }

@@ -12,7 +12,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <span>
 #include <string>
 
 namespace splicora::analysis {
@@ -96,12 +98,16 @@ FileSystem& realFileSystem();
 // The words the user sees for a system error number (errno).
 std::string errnoReason(int err);
 
+// Sees each chunk of a copy after it was read and before it is written, with
+// the 1-based position of its first byte in the reader; may change its bytes.
+using CopyHook = std::function<void(int64_t pos, std::span<uint8_t> chunk)>;
+
 // Copies count bytes from reader position pos to writer through a fixed-size
-// buffer (or the kernel's copy between two real files). Returns false on a
-// read or write failure, or when fewer than count bytes are there to read;
-// reason, when given, then says why (empty when not known).
+// buffer (or, without a hook, the kernel's copy between two real files).
+// Returns false on a read or write failure, or when fewer than count bytes
+// are there to read; reason, when given, then says why (empty when not known).
 bool copyRange(ByteReader& reader, int64_t pos, int64_t count, ByteWriter& writer,
-               std::string* reason = nullptr);
+               std::string* reason = nullptr, const CopyHook& hook = {});
 
 // Removes the temporary files of the real writers that have neither committed
 // nor aborted. Safe to call from a signal handler: the program ends at once

@@ -132,6 +132,19 @@ BitrateCell bitrateCell(int column, int bitrateIndex) {
     return c;
 }
 
+int samplesPerFrame(int versionCode, int layerCode) {
+    switch (layerCode) {
+        case 6:  // Layer I
+            return 384;
+        case 4:  // Layer II
+            return 1152;
+        case 2:  // Layer III
+            return versionCode == 24 ? 1152 : 576;
+        default:
+            return 0;
+    }
+}
+
 int16_t bytesPerFrame(int kbps, int rate) {
     const double v = static_cast<double>(144LL * kbps * 1000) / rate;
     return static_cast<int16_t>(static_cast<int32_t>(std::trunc(v)) + 1);

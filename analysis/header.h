@@ -49,6 +49,9 @@ std::string_view channelModeName(int channelModeIndex);
 // Hz, or nothing for the reserved sampling index 3. "Version 2" halves the
 // base rate, "Version 2.5" quarters it.
 std::optional<int> samplingRate(int samplingIndex, int versionCode);
+// Samples per channel in one frame: Layer I 384, Layer II 1152, Layer III
+// 1152 in MPEG-1 and 576 in MPEG-2 and 2.5; 0 for the reserved layer code.
+int samplesPerFrame(int versionCode, int layerCode);
 // Column 0..4 of the bitrate table for a version/layer pair.
 int tableColumn(int versionCode, int layerCode);
 

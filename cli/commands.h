@@ -24,9 +24,4 @@ std::string helpText();
 // Prints message (when not empty) and the synopsis on stderr; returns 2.
 int usageError(const std::string& message);
 
-// Reads the arguments of a command that takes one path and --json. Returns 0
-// when they are right, else the usage error's exit code.
-int parsePathAndJson(const std::vector<std::string>& args, const std::string& command,
-                     const std::string& pathName, std::string& path, bool& json);
-
 }  // namespace splicora::cli

@@ -112,19 +112,9 @@ std::optional<FrameDuration> readFrameDuration(const std::string& path, int32_t 
     const analysis::HeaderFields f = analysis::decodeHeader(h);
     const std::optional<int> rate = analysis::samplingRate(f.samplingIndex, f.versionCode);
     if (!rate) return std::nullopt;
-    // Layer I frames hold 384 samples, Layer II 1152, Layer III 1152 in
-    // MPEG-1 and 576 in MPEG-2 and 2.5.
-    constexpr int kLayerI = 6, kLayerII = 4, kLayerIII = 2, kMpeg1 = 24;
-    switch (f.layerCode) {
-        case kLayerI:
-            return FrameDuration{384, *rate};
-        case kLayerII:
-            return FrameDuration{1152, *rate};
-        case kLayerIII:
-            return FrameDuration{f.versionCode == kMpeg1 ? 1152 : 576, *rate};
-        default:
-            return std::nullopt;
-    }
+    const int samples = analysis::samplesPerFrame(f.versionCode, f.layerCode);
+    if (samples == 0) return std::nullopt;
+    return FrameDuration{samples, *rate};
 }
 
 std::optional<FrameRange> frameRangeOf(const FramePlace& start, const FramePlace& end,

@@ -73,14 +73,15 @@ int runOverview(const std::vector<std::string>& args) {
         columns ? overview::columnPeaks(o.peaks, *columns) : o.peaks;
 
     if (json) {
-        // Written here rather than through JsonObject: the peaks are decimals.
-        std::string out = "{\"path\":" + jsonString(path) +
-                          ",\"frame_count\":" + std::to_string(r.frameCount()) + ",\"peaks_db\":[";
+        // The peaks are decimals: the array is written as JSON text.
+        std::string peaks = "[";
         for (size_t i = 0; i < values.size(); ++i) {
-            if (i) out += ',';
-            out += dbText(values[i]);
+            if (i) peaks += ',';
+            peaks += dbText(values[i]);
         }
-        writeOut(out + "]}\n");
+        JsonObject line;
+        line.add("path", path).add("frame_count", r.frameCount()).addJson("peaks_db", peaks + "]");
+        writeOut(line.str() + "\n");
     } else {
         std::string out;
         for (const uint8_t v : values) out += dbText(v) + '\n';

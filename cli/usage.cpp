@@ -1,7 +1,6 @@
 // The command line's usage texts and its usage error.
 #include <iostream>
 
-#include "args.h"
 #include "commands.h"
 
 namespace splicora::cli {
@@ -58,15 +57,6 @@ int usageError(const std::string& message) {
     if (!message.empty()) std::cerr << "splicora-cli: " << message << "\n";
     std::cerr << kSynopsis << "Try 'splicora-cli --help' for more.\n";
     return 2;
-}
-
-int parsePathAndJson(const std::vector<std::string>& args, const std::string& command,
-                     const std::string& pathName, std::string& path, bool& json) {
-    Arguments a;
-    if (const int bad = readArguments(args, command, {{"json"}}, {pathName}, a)) return bad;
-    path = a.operand(0);
-    json = a.has("json");
-    return 0;
 }
 
 }  // namespace splicora::cli

@@ -46,6 +46,18 @@ std::optional<FrameAt> readFrameAt(analysis::ByteReader& reader, int64_t pos, bo
     return f;
 }
 
+std::optional<TrailingTag> trailingTagBefore(analysis::ByteReader& reader, int64_t floor,
+                                             int64_t end, bool& readOk) {
+    if (end - floor <= 4) return std::nullopt;
+    const int64_t window = std::min<int64_t>(static_cast<int64_t>(kTrailingWindow), end - floor);
+    std::vector<uint8_t> tail;
+    if (!readBytes(reader, end - window, static_cast<size_t>(window), tail)) {
+        readOk = false;
+        return std::nullopt;
+    }
+    return trailingTag(tail, end - floor - 4);
+}
+
 std::optional<SourceLayout> readSourceLayout(analysis::ByteReader& source, int64_t startPos,
                                              int64_t tailPos) {
     SourceLayout s;
@@ -107,13 +119,7 @@ std::optional<CutAudio> findCutAudio(analysis::ByteReader& cut, analysis::ByteRe
     // An edited cut that is as long as the original and ends in the source's
     // own bytes keeps them: they are audio, whatever they look like.
     const int64_t original = layout.tailPos - layout.startPos;
-    while (a.end - a.firstAudio > 4) {
-        const int64_t window =
-            std::min<int64_t>(static_cast<int64_t>(kTrailingWindow), a.end - a.firstAudio);
-        std::vector<uint8_t> tail;
-        if (!readBytes(cut, a.end - window, static_cast<size_t>(window), tail)) return std::nullopt;
-        const auto tag = trailingTag(tail, a.end - a.firstAudio - 4);
-        if (!tag) break;
+    while (const auto tag = trailingTagBefore(cut, a.firstAudio, a.end, ok)) {
         const int64_t tagStart = a.end - tag->length;
         if (cut.size() == original && sourcesOwn(tagStart, cut.size() + 1 - tagStart)) break;
         if (!ok) return std::nullopt;

@@ -29,6 +29,12 @@ struct FrameAt {
 // readOk turns false on a read error.
 std::optional<FrameAt> readFrameAt(analysis::ByteReader& reader, int64_t pos, bool& readOk);
 
+// The trailing tag that ends right before end (1-based, one past its last
+// byte) and leaves more than four bytes after floor, or nothing. readOk
+// turns false on a read error.
+std::optional<TrailingTag> trailingTagBefore(analysis::ByteReader& reader, int64_t floor,
+                                             int64_t end, bool& readOk);
+
 // The source around the cut.
 struct SourceLayout {
     int64_t startPos = 0;  // the cut's first byte in the source

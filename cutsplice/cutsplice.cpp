@@ -5,6 +5,7 @@
 #include "cut_record.h"
 #include "texts.h"
 #include "utf8.h"
+#include "value_lines.h"
 #include "write_back.h"
 
 namespace splicora::cutsplice {
@@ -19,12 +20,6 @@ std::string withReason(std::string_view message, const std::string& reason) {
 std::string withOptionalReason(std::string_view message, const std::string& reason) {
     if (reason.empty()) return std::string(message);
     return std::string(message) + "(" + reason + std::string(texts::kClose);
-}
-
-// The writer's own reason for a failed commit, or the general one.
-std::string commitReason(const analysis::ByteWriter& writer) {
-    const std::string why = writer.error();
-    return why.empty() ? std::string(texts::kReasonWriteFailed) : why;
 }
 
 // Header bytes 2, 3 and 4 of a frame are compared under these masks: the
@@ -159,7 +154,7 @@ ExtractResult extract(const ExtractRequest& req, LogSink& log, analysis::FileSys
             }
         }
         if (!cut->commit()) {
-            log.mesOut(withReason(texts::kExtractWriteFailed, commitReason(*cut)));
+            log.mesOut(withReason(texts::kExtractWriteFailed, writeFailureReason(*cut)));
             return result;
         }
         result.written = true;
@@ -169,7 +164,7 @@ ExtractResult extract(const ExtractRequest& req, LogSink& log, analysis::FileSys
                 result.recordPath = recordPath;
             } else {
                 result.recordFailed = true;
-                log.mesOut(withReason(texts::kRecordWriteFailed, commitReason(*recordWriter)));
+                log.mesOut(withReason(texts::kRecordWriteFailed, writeFailureReason(*recordWriter)));
                 removeStaleRecord(recordPath, log, fs);
             }
         }
@@ -332,7 +327,7 @@ ReplaceResult replaceFromRecord(const std::string& recordPath, LogSink& log,
     source.reset();
     if (!finishHeaderUpdate(plan, *out, &why)) return failCopy();
     if (!out->commit()) {
-        log.mesOut(withReason(texts::kReplaceWriteFailed, commitReason(*out)));
+        log.mesOut(withReason(texts::kReplaceWriteFailed, writeFailureReason(*out)));
         return result;
     }
     if (tail) log.mesOut(std::string(texts::kStep3End));

@@ -7,8 +7,6 @@ namespace splicora::cutsplice {
 
 namespace {
 
-constexpr uint8_t kId3FooterFlag = 0x10;  // ID3v2 header byte 5: a 10-byte footer follows the tag
-constexpr uint8_t kSyncsafeMask = 0x80;   // each size byte carries 7 bits; the top bit is 0
 constexpr int64_t kId3v1Length = 128;
 constexpr size_t kApeFooterLength = 32;  // "APETAGEX", version 4, size 4, items 4, flags 4, 8 zero
 constexpr uint32_t kApeHasHeader = 0x80000000;  // footer flags: a 32-byte header precedes the items
@@ -23,26 +21,7 @@ uint32_t readLe32(std::span<const uint8_t> b, size_t at) {
            (uint32_t{b[at + 3]} << 24);
 }
 
-std::optional<int64_t> syncsafe(std::span<const uint8_t> b, size_t at) {
-    int64_t v = 0;
-    for (size_t i = at; i < at + 4; ++i) {
-        if (b[i] & kSyncsafeMask) return std::nullopt;
-        v = (v << 7) | b[i];
-    }
-    return v;
-}
-
 }  // namespace
-
-std::optional<int64_t> id3v2Length(std::span<const uint8_t> bytes) {
-    // "ID3", major version below 0xFF, revision below 0xFF, flags, syncsafe size.
-    if (bytes.size() < kId3v2HeaderLength || !startsWith(bytes, 0, "ID3") || bytes[3] == 0xFF ||
-        bytes[4] == 0xFF)
-        return std::nullopt;
-    const std::optional<int64_t> size = syncsafe(bytes, 6);
-    if (!size) return std::nullopt;
-    return int64_t{kId3v2HeaderLength} + *size + ((bytes[5] & kId3FooterFlag) ? 10 : 0);
-}
 
 std::optional<TrailingTag> trailingTag(std::span<const uint8_t> tail, int64_t available) {
     if (tail.size() > kTrailingWindow) tail = tail.last(kTrailingWindow);
@@ -81,10 +60,10 @@ std::optional<TrailingTag> trailingTag(std::span<const uint8_t> tail, int64_t av
         }
     }
 
-    // An ID3v2 tag at the end carries a footer: "3DI", versions, flags, syncsafe size.
-    if (n >= 10 && startsWith(tail, n - 10, "3DI")) {
-        const std::optional<int64_t> size = syncsafe(tail, n - 4);
-        if (size && fits(*size + 20)) return TrailingTag{TrailingKind::Id3v2Footer, *size + 20};
+    // An ID3v2 tag at the end carries a footer of the header's shape.
+    if (n >= kId3v2HeaderLength) {
+        const auto length = analysis::id3v2LengthFromFooter(tail.last(kId3v2HeaderLength));
+        if (length && fits(*length)) return TrailingTag{TrailingKind::Id3v2Footer, *length};
     }
     return std::nullopt;
 }

@@ -8,16 +8,17 @@
 #include <optional>
 #include <span>
 
+#include "id3v2.h"
+
 namespace splicora::cutsplice {
 
-// Bytes a caller should hand to the functions below: enough for an ID3v2
-// header, and at the end for the longest tag recognised by its last bytes.
-inline constexpr size_t kId3v2HeaderLength = 10;
-inline constexpr size_t kTrailingWindow = 128 + 5100 + 20;
+// The leading ID3v2 tag is the analysis's: kId3v2HeaderLength bytes tell its length.
+using analysis::id3v2Length;
+using analysis::kId3v2HeaderLength;
 
-// Total length of an ID3v2 tag starting at bytes[0] (header, syncsafe size
-// and footer when flagged), or nothing when bytes do not start one.
-std::optional<int64_t> id3v2Length(std::span<const uint8_t> bytes);
+// Bytes a caller should hand to trailingTag: enough for the longest tag
+// recognised by its last bytes.
+inline constexpr size_t kTrailingWindow = 128 + 5100 + 20;
 
 enum class TrailingKind { Id3v1, Apev2, Lyrics3, Id3v2Footer };
 

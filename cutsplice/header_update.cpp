@@ -14,16 +14,9 @@ uint32_t moved(uint32_t value, int64_t change) {
 // One past the source's last audio byte: its end less the tags editors append.
 std::optional<int64_t> audioEnd(analysis::ByteReader& reader, int64_t floor) {
     int64_t end = reader.size() + 1;
-    while (end - floor > 4) {
-        const int64_t window =
-            std::min<int64_t>(static_cast<int64_t>(kTrailingWindow), end - floor);
-        std::vector<uint8_t> tail;
-        if (!readBytes(reader, end - window, static_cast<size_t>(window), tail))
-            return std::nullopt;
-        const auto tag = trailingTag(tail, end - floor - 4);
-        if (!tag) break;
-        end -= tag->length;
-    }
+    bool ok = true;
+    while (const auto tag = trailingTagBefore(reader, floor, end, ok)) end -= tag->length;
+    if (!ok) return std::nullopt;
     return end;
 }
 

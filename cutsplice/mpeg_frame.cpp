@@ -57,14 +57,12 @@ std::optional<FrameHeader> parseFrameHeader(std::span<const uint8_t> bytes) {
     out.mono = f.channelModeIndex == kMonoMode;
     const int64_t bitsPerSecond = int64_t{cell.kbps} * 1000;
     const bool v1 = out.version == MpegVersion::V1;
+    out.samples = analysis::samplesPerFrame(f.versionCode, f.layerCode);
     if (out.layer == 1) {
-        out.samples = 384;
         out.length = static_cast<int>((12 * bitsPerSecond / *rate + (f.padding ? 1 : 0)) * 4);
     } else if (out.layer == 2 || v1) {
-        out.samples = 1152;
         out.length = static_cast<int>(144 * bitsPerSecond / *rate + (f.padding ? 1 : 0));
     } else {
-        out.samples = 576;
         out.length = static_cast<int>(72 * bitsPerSecond / *rate + (f.padding ? 1 : 0));
     }
     if (out.layer == 3) out.sideInfoLength = v1 ? (out.mono ? 17 : 32) : (out.mono ? 9 : 17);

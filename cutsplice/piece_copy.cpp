@@ -8,11 +8,6 @@ namespace {
 
 constexpr int64_t kChunk = 1 << 20;
 
-bool failed(std::string* reason, const std::string& why) {
-    if (reason) *reason = why;
-    return false;
-}
-
 // Lays the part of every patch that falls into the chunk read from position
 // from over it.
 void layPatches(std::span<const Patch> patches, int64_t from, std::span<uint8_t> chunk) {
@@ -36,23 +31,16 @@ bool readBytes(analysis::ByteReader& reader, int64_t pos, size_t count, std::vec
 bool copyPiece(analysis::ByteReader& reader, int64_t pos, int64_t count,
                analysis::ByteWriter& writer, std::span<const Patch> patches, FrameWalk* walk,
                std::string* reason) {
-    if (reason) reason->clear();
     const bool patched = std::any_of(patches.begin(), patches.end(), [&](const Patch& p) {
         return p.pos < pos + count && p.pos + static_cast<int64_t>(p.bytes.size()) > pos;
     });
     if (!patched && !walk) return analysis::copyRange(reader, pos, count, writer, reason);
     if (walk) walk->startStretch(0);
-    std::vector<uint8_t> buf(static_cast<size_t>(std::clamp<int64_t>(count, 0, kChunk)));
-    for (int64_t done = 0; done < count;) {
-        const int64_t from = pos + done;
-        const auto n = static_cast<size_t>(std::min<int64_t>(kChunk, count - done));
-        if (!reader.readExact(from, buf.data(), n)) return failed(reason, reader.error());
-        layPatches(patches, from, std::span<uint8_t>(buf.data(), n));
-        if (walk) walk->feed(std::span<const uint8_t>(buf.data(), n));
-        if (!writer.write(buf.data(), n)) return failed(reason, writer.error());
-        done += static_cast<int64_t>(n);
-    }
-    return true;
+    return analysis::copyRange(reader, pos, count, writer, reason,
+                               [&](int64_t from, std::span<uint8_t> chunk) {
+                                   layPatches(patches, from, chunk);
+                                   if (walk) walk->feed(chunk);
+                               });
 }
 
 bool walkRange(analysis::ByteReader& reader, int64_t pos, int64_t count, FrameWalk& walk,

@@ -31,12 +31,16 @@ bool writeValueLinesFile(const std::string& path, const ValueLinesWriter& lines,
     return commitPrepared(prepareValueLinesFile(path, lines, fs, error, permissionBits), error);
 }
 
+std::string writeFailureReason(const analysis::ByteWriter& writer) {
+    const std::string why = writer.error();
+    return why.empty() ? std::string(texts::kReasonWriteFailed) : why;
+}
+
 bool commitPrepared(std::unique_ptr<analysis::ByteWriter> writer, std::string* error) {
     if (!writer) return false;
     if (!writer->commit()) {
         writer->abort();
-        const std::string why = writer->error();
-        if (error) *error = why.empty() ? std::string(texts::kReasonWriteFailed) : why;
+        if (error) *error = writeFailureReason(*writer);
         return false;
     }
     return true;
@@ -57,8 +61,7 @@ std::unique_ptr<analysis::ByteWriter> prepareValueLinesFile(const std::string& p
     const std::string& data = lines.data();
     if (!writer->write(reinterpret_cast<const uint8_t*>(data.data()), data.size())) {
         writer->abort();
-        const std::string why = writer->error();
-        if (error) *error = why.empty() ? std::string(texts::kReasonWriteFailed) : why;
+        if (error) *error = writeFailureReason(*writer);
         return nullptr;
     }
     return writer;

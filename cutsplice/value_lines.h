@@ -41,6 +41,9 @@ std::unique_ptr<analysis::ByteWriter> prepareValueLinesFile(const std::string& p
                                                             analysis::FileSystem& fs,
                                                             std::string* error,
                                                             uint32_t permissionBits = 0777);
+// Why the writer's last write or commit failed, in words the user sees: its
+// own reason, or the general one when it gives none.
+std::string writeFailureReason(const analysis::ByteWriter& writer);
 // Commits a prepared file; false when there is none (its reason already in
 // *error) or the commit fails.
 bool commitPrepared(std::unique_ptr<analysis::ByteWriter> writer, std::string* error);
