@@ -23,6 +23,10 @@ std::string cutFilePath(const std::string& sourcePath, int32_t startFrame, int32
     return rangeStem(sourcePath, startFrame, endFrame) + ")." + analysis::lastChars(sourcePath, 3);
 }
 
+std::string replaceOutputPath(const CutRecord& r) {
+    return analysis::dropLastChars(r.sourcePath, 4) + "-rep." + r.extension;
+}
+
 std::string cutRecordFault(const CutRecord& r) {
     if (r.sourcePath.find_first_of("\r\n") != std::string::npos) {
         return std::string(texts::kReasonPathLineBreak);

@@ -25,6 +25,9 @@ struct CutRecord {
 std::string cutRecordPath(const std::string& sourcePath, int32_t startFrame, int32_t endFrame);
 // All but the last 4 characters, "-(", start, "-", end, ").", then the last 3 characters.
 std::string cutFilePath(const std::string& sourcePath, int32_t startFrame, int32_t endFrame);
+// Where a write-back from the record goes: all but the last 4 characters of
+// the source path, "-rep.", the record's extension.
+std::string replaceOutputPath(const CutRecord& r);
 
 // Why a record is not taken, in words the user sees; empty when it is sound.
 // A record names the files that splice reads and the one it writes, and

@@ -194,8 +194,7 @@ ReplaceResult replaceFromRecord(const std::string& recordPath, LogSink& log,
 
     // The edited cut lies beside the record under the name the extraction gave it.
     const std::string cutPath = analysis::dropLastChars(recordPath, 3) + rec.extension;
-    const std::string outPath =
-        analysis::dropLastChars(rec.sourcePath, 4) + "-rep." + rec.extension;
+    const std::string outPath = replaceOutputPath(rec);
     if (options.noClobber && fs.exists(outPath)) {
         result.existingOutput = outPath;
         return result;

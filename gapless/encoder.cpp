@@ -100,11 +100,11 @@ std::unique_ptr<Encoder> makeLame(const FrameHeader& f, std::string* error) {
     lame_set_out_samplerate(gf, f.sampleRate);
     lame_set_mode(gf, kModes[f.mode]);
     lame_set_VBR(gf, vbr_off);
-    lame_set_brate(gf, f.kbps);
+    lame_set_brate(gf, f.bitrateKbps);
     // Every frame's main data in its own frame, so frames can be moved one by one.
     lame_set_disable_reservoir(gf, 1);
     lame_set_bWriteVbrTag(gf, 0);
-    lame_set_error_protection(gf, f.crc ? 1 : 0);
+    lame_set_error_protection(gf, f.hasCrc ? 1 : 0);
     if (lame_init_params(gf) < 0) {
         lame_close(gf);
         *error = std::string(texts::kEncoderFailed);
@@ -125,10 +125,10 @@ std::unique_ptr<Encoder> makeTwolame(const FrameHeader& f, std::string* error) {
     twolame_set_in_samplerate(opts, f.sampleRate);
     twolame_set_out_samplerate(opts, f.sampleRate);
     twolame_set_mode(opts, kModes[f.mode]);
-    twolame_set_bitrate(opts, f.kbps);
+    twolame_set_bitrate(opts, f.bitrateKbps);
     // Unpadded frames; a padded source frame gets its extra byte as ancillary data.
     twolame_set_padding(opts, TWOLAME_PAD_NO);
-    twolame_set_error_protection(opts, f.crc ? 1 : 0);
+    twolame_set_error_protection(opts, f.hasCrc ? 1 : 0);
     if (twolame_init_params(opts) != 0) {
         twolame_close(&opts);
         *error = std::string(texts::kEncoderFailed);

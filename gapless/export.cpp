@@ -34,7 +34,9 @@ ExportResult exportRange(const std::string& sourcePath, const analysis::Analysis
     // A leading Info frame has no samples: a range from it starts at the first audio frame.
     const int64_t first = std::max<int64_t>(0, source->audioIndex(startFrame));
     const int64_t last = source->audioIndex(endFrame);
-    if (last < first || last >= source->audioFrames()) return fail(texts::kNoFrames);
+    if (startFrame < 1 || last < first || last >= source->audioFrames()) {
+        return fail(texts::kNoFrames);
+    }
 
     const int spf = source->samplesPerFrame();
     const int channels = source->format().channels();

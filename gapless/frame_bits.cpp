@@ -1,68 +1,29 @@
 #include "frame_bits.h"
 
 #include "bit_io.h"
-#include "layer3_side_info.h"
 
 namespace splicora::gapless {
 
 namespace {
 
-constexpr uint8_t kSync2Mask = 0xE0;           // byte 2: the last three sync bits
-constexpr int kVersionShift = 3;               // byte 2 bits 4-3
-constexpr int kLayerShift = 1;                 // byte 2 bits 2-1: 3 = I, 2 = II, 1 = III
-constexpr uint8_t kProtectionBit = 0x01;       // byte 2: clear when a CRC follows
 constexpr uint8_t kPaddingBit = 0x02;          // byte 3
 constexpr uint8_t kSamplingAndPrivate = 0x0D;  // byte 3: sampling index and private bit
 
-// kb/s by bitrate index: MPEG-1 Layer II, MPEG-1 Layer III, MPEG-2/2.5 Layers II and III.
-constexpr int kKbps[3][16] = {
-    {0, 32, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 384, 0},
-    {0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 0},
-    {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160, 0},
-};
-constexpr int kBaseRates[3] = {44100, 48000, 32000};
-
 }  // namespace
 
-int bitrateKbps(int versionBits, int layer, int bitrateIndex) {
-    if (bitrateIndex < 0 || bitrateIndex > 15 || layer < 2) return 0;
-    const int table = versionBits == 3 ? (layer == 2 ? 0 : 1) : 2;
-    return kKbps[table][bitrateIndex];
-}
-
-int FrameHeader::samplesPerFrame() const { return layer == 3 && !mpeg1() ? 576 : 1152; }
-
-int FrameHeader::sideInfoSize() const {
-    if (layer != 3) return 0;
-    if (mpeg1()) return channels() == 1 ? 17 : 32;
-    return channels() == 1 ? 9 : 17;
-}
-
 int FrameHeader::sizeWith(int index, bool pad) const {
-    const int k = bitrateKbps(versionBits, layer, index);
-    // Layer III MPEG-2/2.5 frames hold half the samples, so half the bytes.
-    const int factor = layer == 3 && !mpeg1() ? 72 : 144;
-    return factor * k * 1000 / sampleRate + (pad ? 1 : 0);
+    analysis::HeaderBytes b = bytes;
+    setBitrateAndPadding(b.data(), index, pad);
+    const auto h = cutsplice::parseFrameHeader(b);
+    return h ? h->length : 0;
 }
 
 std::optional<FrameHeader> parseHeader(const uint8_t* p) {
-    if (p[0] != 0xFF || (p[1] & kSync2Mask) != kSync2Mask) return std::nullopt;
-    FrameHeader h;
-    h.versionBits = (p[1] >> kVersionShift) & 3;
-    const int layerBits = (p[1] >> kLayerShift) & 3;
-    if (h.versionBits == 1 || layerBits == 0 || layerBits == 3) return std::nullopt;
-    h.layer = 4 - layerBits;
-    h.crc = (p[1] & kProtectionBit) == 0;
-    h.bitrateIndex = p[2] >> 4;
-    h.sampleRateIndex = (p[2] >> 2) & 3;
-    if (h.bitrateIndex == 0 || h.bitrateIndex == 15 || h.sampleRateIndex == 3) return std::nullopt;
-    h.padding = (p[2] & kPaddingBit) != 0;
-    h.mode = p[3] >> 6;
-    h.modeExtension = (p[3] >> 4) & 3;
-    h.kbps = bitrateKbps(h.versionBits, h.layer, h.bitrateIndex);
-    const int divisor = h.versionBits == 3 ? 1 : h.versionBits == 2 ? 2 : 4;
-    h.sampleRate = kBaseRates[h.sampleRateIndex] / divisor;
-    return h;
+    const analysis::HeaderBytes bytes{p[0], p[1], p[2], p[3]};
+    const auto shared = cutsplice::parseFrameHeader(bytes);
+    if (!shared || shared->layer == 1) return std::nullopt;
+    const analysis::HeaderFields fields = analysis::decodeHeader(bytes);
+    return FrameHeader{*shared, bytes, fields.bitrateIndex, fields.channelModeIndex};
 }
 
 void setBitrateAndPadding(uint8_t* header, int bitrateIndex, bool padding) {
@@ -128,11 +89,9 @@ void setMainDataBegin(const FrameHeader& h, uint8_t* frame, int value) {
 }
 
 void updateLayer3Crc(const FrameHeader& h, uint8_t* frame) {
-    if (!h.crc || h.layer != 3) return;
-    const std::span<const uint8_t> bytes(frame, size_t(h.headerSize() + h.sideInfoSize()));
-    const auto shared = cutsplice::parseFrameHeader(bytes);
-    if (!shared) return;
-    const uint16_t crc = cutsplice::layer3FrameCrc(bytes, *shared);
+    if (!h.hasCrc || h.layer != 3) return;
+    const uint16_t crc = cutsplice::layer3FrameCrc(
+        std::span<const uint8_t>(frame, size_t(h.headerSize() + h.sideInfoSize())), h);
     frame[4] = uint8_t(crc >> 8);
     frame[5] = uint8_t(crc & 0xFF);
 }

@@ -10,30 +10,30 @@
 #include <cstdint>
 #include <optional>
 
+#include "header.h"
+#include "layer3_side_info.h"
+#include "mpeg_frame.h"
+
 namespace splicora::gapless {
 
-struct FrameHeader {
-    int versionBits = 0;   // byte 2 bits 4-3: 3 MPEG-1, 2 MPEG-2, 0 MPEG-2.5
-    int layer = 0;         // 1, 2 or 3
-    bool crc = false;      // protection bit clear: a CRC-16 follows the header
-    int bitrateIndex = 0;  // 1..14 (free format and "bad" are not frames here)
-    int sampleRateIndex = 0;
-    bool padding = false;
-    int mode = 0;  // 0 stereo, 1 joint stereo, 2 dual channel, 3 mono
-    int modeExtension = 0;
-    int kbps = 0;
-    int sampleRate = 0;
+// A Layer II or III frame header as the cut reads it (length, samples, CRC,
+// side information size), with the raw fields the re-encode copies to the
+// encoder and rewrites.
+struct FrameHeader : cutsplice::FrameHeader {
+    analysis::HeaderBytes bytes{};  // the four header bytes it was read from
+    int bitrateIndex = 0;           // 1..14 (free format and "bad" are not frames here)
+    int mode = 0;                   // 0 stereo, 1 joint stereo, 2 dual channel, 3 mono
 
-    bool mpeg1() const { return versionBits == 3; }
-    int channels() const { return mode == 3 ? 1 : 2; }
-    int samplesPerFrame() const;
+    bool mpeg1() const { return version == cutsplice::MpegVersion::V1; }
+    int channels() const { return mono ? 1 : 2; }
+    int samplesPerFrame() const { return samples; }
     // Header plus its optional CRC.
-    int headerSize() const { return crc ? 6 : 4; }
+    int headerSize() const { return cutsplice::sideInfoOffset(*this); }
     // Layer III side information: 32/17 bytes (MPEG-1 stereo/mono), 17/9 (MPEG-2/2.5).
-    int sideInfoSize() const;
+    int sideInfoSize() const { return sideInfoLength; }
     // main_data_begin's reach back: 9 bits for MPEG-1, 8 for MPEG-2/2.5.
-    int maxMainDataBegin() const { return mpeg1() ? 511 : 255; }
-    int size() const { return sizeWith(bitrateIndex, padding); }
+    int maxMainDataBegin() const { return cutsplice::maxMainDataBegin(*this); }
+    int size() const { return length; }
     // The frame size this header would give with another bitrate or padding.
     int sizeWith(int bitrateIndex, bool padding) const;
 };
@@ -41,8 +41,6 @@ struct FrameHeader {
 // Reads a Layer II or III frame header from four bytes; nothing for anything
 // else (no sync, reserved fields, free format, Layer I).
 std::optional<FrameHeader> parseHeader(const uint8_t* p);
-// kb/s of a bitrate index for this version and layer; 0 for index 0 or 15.
-int bitrateKbps(int versionBits, int layer, int bitrateIndex);
 
 // Header byte 3 (index 2): bitrate index << 4 | sampling index << 2 | padding << 1 | private.
 void setBitrateAndPadding(uint8_t* header, int bitrateIndex, bool padding);

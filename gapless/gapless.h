@@ -32,7 +32,8 @@ struct ExportResult {
 
 // Writes NAME-(START-END).wav, the samples of frames startFrame..endFrame
 // (numbered as the analysis numbers them), and the cut record
-// NAME-(START-END).ini as the cut writes it. analysis must be complete.
+// NAME-(START-END).ini as the cut writes it. analysis must be complete; a
+// range outside its frames writes nothing.
 ExportResult exportRange(const std::string& sourcePath, const analysis::AnalysisResult& analysis,
                          int32_t startFrame, int32_t endFrame, cutsplice::LogSink& log,
                          analysis::FileSystem& fs = analysis::realFileSystem(),

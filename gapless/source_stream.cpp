@@ -15,8 +15,8 @@ bool isInfoFrame(const uint8_t* frame, size_t n) {
 }
 
 bool sameKind(const FrameHeader& a, const FrameHeader& b) {
-    return a.versionBits == b.versionBits && a.layer == b.layer &&
-           a.sampleRateIndex == b.sampleRateIndex && a.channels() == b.channels();
+    return a.version == b.version && a.layer == b.layer && a.sampleRate == b.sampleRate &&
+           a.mono == b.mono;
 }
 
 }  // namespace
@@ -63,13 +63,18 @@ std::optional<SourceStream> SourceStream::open(analysis::ByteReader& reader,
     return s;
 }
 
-bool SourceStream::readFrame(int64_t k, std::vector<uint8_t>& bytes, FrameHeader& header) {
+bool SourceStream::readHeader(int64_t k, FrameHeader& header) {
     uint8_t head[4];
     if (!m_reader.read(position(k), head, 4)) return false;
     const auto h = parseHeader(head);
     if (!h || !sameKind(*h, m_format)) return false;
     header = *h;
-    bytes.resize(size_t(h->size()));
+    return true;
+}
+
+bool SourceStream::readFrame(int64_t k, std::vector<uint8_t>& bytes, FrameHeader& header) {
+    if (!readHeader(k, header)) return false;
+    bytes.resize(size_t(header.size()));
     return m_reader.read(position(k), bytes.data(), bytes.size());
 }
 
@@ -85,14 +90,12 @@ bool SourceStream::readSideInfo(int64_t k, FrameHeader& header, SideInfo& side) 
 bool SourceStream::positionsBefore(int64_t k, int count, std::vector<int64_t>& out) {
     out.assign(size_t(count), 0);
     int left = count;
+    FrameHeader h;
     for (int64_t j = k - 1; j >= 0 && left > 0; --j) {
-        uint8_t head[4];
-        if (!m_reader.read(position(j), head, 4)) return false;
-        const auto h = parseHeader(head);
-        if (!h || !sameKind(*h, m_format)) return false;
-        const int begin = h->headerSize() + h->sideInfoSize();
+        if (!readHeader(j, h)) return false;
+        const int begin = h.headerSize() + h.sideInfoSize();
         // Walk this frame's payload backwards from its last byte.
-        for (int at = h->size() - 1; at >= begin && left > 0; --at) {
+        for (int at = h.size() - 1; at >= begin && left > 0; --at) {
             out[size_t(--left)] = position(j) + at;
         }
     }

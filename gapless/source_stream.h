@@ -36,9 +36,11 @@ class SourceStream {
     int64_t audioIndex(int64_t analysisNumber) const {
         return analysisNumber - (hasInfoFrame() ? 2 : 1);
     }
-    // Audio frame k's bytes and header. Fails when the bytes there are not a
-    // frame of the stream's kind (the file changed, or its frames change
-    // layer, rate or channels).
+    // Audio frame k's header. Fails when the bytes there are not a frame of
+    // the stream's kind (the file changed, or its frames change layer, rate
+    // or channels).
+    bool readHeader(int64_t k, FrameHeader& header);
+    // Audio frame k's bytes and header; fails as readHeader does.
     bool readFrame(int64_t k, std::vector<uint8_t>& bytes, FrameHeader& header);
     // Audio frame k's header and Layer III side information.
     bool readSideInfo(int64_t k, FrameHeader& header, SideInfo& side);

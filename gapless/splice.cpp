@@ -15,7 +15,6 @@
 #include "cut_record.h"
 #include "splicer.h"
 #include "texts.h"
-#include "utf8.h"
 
 namespace splicora::gapless {
 
@@ -78,8 +77,7 @@ SpliceResult spliceFromWav(const std::string& recordPath, const std::string& wav
                                                      std::to_string(samples) +
                                                      std::string(texts::kSamples)));
     }
-    const std::string outPath =
-        analysis::dropLastChars(rec.sourcePath, 4) + "-rep." + rec.extension;
+    const std::string outPath = cutsplice::replaceOutputPath(rec);
     if (options.noClobber && fs.exists(outPath)) {
         result.existingOutput = outPath;
         return result;

@@ -8,11 +8,9 @@
 
 namespace splicora::gapless {
 
-bool Splicer::encodedSide(int64_t k, const SideInfo*& side) {
+const EncodedFrame* Splicer::encodedFrame(int64_t k) const {
     const int64_t j = k - m_offset;
-    if (j < 0 || j >= int64_t(m_frames.size())) return false;
-    side = &m_frames[size_t(j)].side;
-    return true;
+    return j >= 0 && j < int64_t(m_frames.size()) ? &m_frames[size_t(j)] : nullptr;
 }
 
 // The seam before source frame k: long blocks in the granules on both sides,
@@ -21,13 +19,14 @@ bool Splicer::seamIsLong(int64_t k) {
     if (k <= 0 || k >= m_src.audioFrames()) return true;
     FrameHeader h;
     SideInfo before, after;
-    const SideInfo *encBefore = nullptr, *encAfter = nullptr;
-    if (!m_src.readSideInfo(k - 1, h, before) || !m_src.readSideInfo(k, h, after) ||
-        !encodedSide(k - 1, encBefore) || !encodedSide(k, encAfter)) {
+    const EncodedFrame* encBefore = encodedFrame(k - 1);
+    const EncodedFrame* encAfter = encodedFrame(k);
+    if (!encBefore || !encAfter || !m_src.readSideInfo(k - 1, h, before) ||
+        !m_src.readSideInfo(k, h, after)) {
         return false;
     }
     return before.longBlocks(before.granules - 1) && after.longBlocks(0) &&
-           encBefore->longBlocks(encBefore->granules - 1) && encAfter->longBlocks(0);
+           encBefore->side.longBlocks(encBefore->side.granules - 1) && encAfter->side.longBlocks(0);
 }
 
 bool Splicer::repackAt(int64_t T, int headFree, bool raise) {
@@ -35,9 +34,9 @@ bool Splicer::repackAt(int64_t T, int headFree, bool raise) {
     req.headFree = headFree;
     req.raiseBitrate = raise;
     for (int64_t k = m_first; k < T; ++k) {
-        const int64_t j = k - m_offset;
-        if (j < 0 || j >= int64_t(m_frames.size())) return false;
-        const EncodedFrame& e = m_frames[size_t(j)];
+        const EncodedFrame* encoded = encodedFrame(k);
+        if (!encoded) return false;
+        const EncodedFrame& e = *encoded;
         if (e.side.mainDataBegin != 0) return false;  // the reservoir was meant to be off
         FrameHeader sh;
         SideInfo ss;
@@ -114,17 +113,17 @@ bool Splicer::chooseLayer2(int64_t k0, int64_t k1, std::string* error) {
     m_first = k0;
     m_tail = k1 + 1;
     for (int64_t k = k0; k <= k1; ++k) {
-        const int64_t j = k - m_offset;
+        const EncodedFrame* encoded = encodedFrame(k);
         std::vector<uint8_t> bytes;
         FrameHeader sh;
-        if (j < 0 || j >= int64_t(m_frames.size()) || !m_src.readFrame(k, bytes, sh)) {
+        if (!encoded || !m_src.readFrame(k, bytes, sh)) {
             *error = std::string(texts::kLayer2Size);
             return false;
         }
-        const EncodedFrame& e = m_frames[size_t(j)];
+        const EncodedFrame& e = *encoded;
         // Unpadded encoder frames; a padded source frame's extra byte is ancillary data.
         if (e.header.bitrateIndex != sh.bitrateIndex || e.header.padding ||
-            (sh.padding && sh.crc)) {
+            (sh.padding && sh.hasCrc)) {
             *error = std::string(texts::kLayer2Size);
             return false;
         }

@@ -12,21 +12,21 @@ namespace splicora::gapless {
 
 namespace {
 
-// Copies source bytes [from, to) (1-based) with the patches that fall in it.
-bool copyPatched(analysis::ByteReader& src, int64_t from, int64_t to, const Patches& patches,
-                 analysis::ByteWriter& out) {
-    for (auto it = patches.lower_bound(from); from < to;) {
-        const int64_t stop = (it != patches.end() && it->first < to) ? it->first : to;
-        if (stop > from && !analysis::copyRange(src, from, stop - from, out)) return false;
-        from = stop;
-        if (from < to) {
-            if (!out.write(&it->second, 1)) return false;
-            ++from;
-            ++it;
-        }
+// Keeps only the reflected CRC-16 of what is written to it: the music CRC,
+// taken through the same patched copy that writes the output.
+class CrcWriter : public analysis::ByteWriter {
+  public:
+    bool write(const uint8_t* data, size_t n) override {
+        m_crc = cutsplice::crc16Reflected(std::span(data, n), m_crc);
+        return true;
     }
-    return true;
-}
+    bool commit() override { return true; }
+    void abort() override {}
+    uint16_t crc() const { return m_crc; }
+
+  private:
+    uint16_t m_crc = 0;
+};
 
 }  // namespace
 
@@ -44,25 +44,14 @@ bool Splicer::updateInfoFrame(Patches& patches, int64_t headEnd, int64_t tailPos
     cutsplice::MetadataUpdate update;
     if (meta->tag) {
         // The music CRC runs over every audio frame as written.
-        uint16_t crc = 0;
-        std::vector<uint8_t> buf(1 << 16);
-        const auto crcOf = [&](int64_t from, int64_t to) {
-            while (from < to) {
-                const size_t k = size_t(std::min<int64_t>(int64_t(buf.size()), to - from));
-                if (!reader.read(from, buf.data(), k)) return false;
-                for (auto p = patches.lower_bound(from);
-                     p != patches.end() && p->first < from + int64_t(k); ++p) {
-                    buf[size_t(p->first - from)] = p->second;
-                }
-                crc = cutsplice::crc16Reflected(std::span(buf.data(), k), crc);
-                from += int64_t(k);
-            }
-            return true;
-        };
-        if (!crcOf(m_src.position(0), headEnd)) return false;
-        crc = cutsplice::crc16Reflected(m_newFrames, crc);
-        if (!crcOf(tailPos, musicEnd)) return false;
-        update.musicCrc = crc;
+        CrcWriter crc;
+        const int64_t musicStart = m_src.position(0);
+        if (!cutsplice::copyPiece(reader, musicStart, headEnd - musicStart, crc, patches) ||
+            !crc.write(m_newFrames.data(), m_newFrames.size()) ||
+            !cutsplice::copyPiece(reader, tailPos, musicEnd - tailPos, crc, patches)) {
+            return false;
+        }
+        update.musicCrc = crc.crc();
         if (m_growth != 0) update.musicLength = uint32_t(meta->tag->musicLength + m_growth);
     }
     if (m_growth != 0) {
@@ -76,7 +65,7 @@ bool Splicer::updateInfoFrame(Patches& patches, int64_t headEnd, int64_t tailPos
         }
     }
     cutsplice::applyMetadataUpdate(info, *meta, update);
-    for (size_t i = 0; i < info.size(); ++i) patches[infoPos + int64_t(i)] = info[i];
+    patches.push_back({infoPos, std::move(info)});
     return true;
 }
 
@@ -89,16 +78,12 @@ bool Splicer::write(analysis::ByteWriter& out, std::string* error) {
         *error = std::string(texts::kReadFailed);
         return false;
     }
-    for (size_t i = 0; i < at.size(); ++i) patches[at[i]] = m_headBytes[i];
+    for (size_t i = 0; i < at.size(); ++i) patches.push_back({at[i], {m_headBytes[i]}});
 
     const int64_t headEnd = m_src.position(m_first);
     int64_t musicEnd = reader.size() + 1;  // one past the last audio frame's last byte
-    {
-        std::vector<uint8_t> last;
-        FrameHeader h;
-        if (m_src.readFrame(n - 1, last, h)) {
-            musicEnd = std::min(musicEnd, m_src.position(n - 1) + h.size());
-        }
+    if (FrameHeader last; m_src.readHeader(n - 1, last)) {
+        musicEnd = std::min(musicEnd, m_src.position(n - 1) + last.size());
     }
     const int64_t tailPos = m_tail < n ? m_src.position(m_tail) : musicEnd;
 
@@ -113,7 +98,7 @@ bool Splicer::write(analysis::ByteWriter& out, std::string* error) {
     };
     if (headEnd > 1) {
         m_log.mesOut(std::string(cutsplice::texts::kStep1Start));
-        if (!copyPatched(reader, 1, headEnd, patches, out)) return failed();
+        if (!cutsplice::copyPiece(reader, 1, headEnd - 1, out, patches)) return failed();
         m_log.mesOut(std::string(cutsplice::texts::kStep1End));
     } else {
         m_log.mesOut(std::string(cutsplice::texts::kStep1Skip));

@@ -4,13 +4,13 @@
 #pragma once
 
 #include <cstdint>
-#include <map>
 #include <string>
 #include <vector>
 
 #include "cutsplice.h"
 #include "encoder.h"
 #include "gapless.h"
+#include "piece_copy.h"
 #include "source_stream.h"
 #include "wav_file.h"
 
@@ -36,8 +36,8 @@ struct EncodedFrame {
     SideInfo side;
 };
 
-// Byte patches of the head, by 1-based file position.
-using Patches = std::map<int64_t, uint8_t>;
+// Bytes of the source laid over the head as it is copied.
+using Patches = std::vector<cutsplice::Patch>;
 
 class Splicer {
   public:
@@ -55,21 +55,21 @@ class Splicer {
     // them; report is left alone on a read error (false).
     bool reportSeams(analysis::ByteReader& out, std::vector<cutsplice::SeamResult>& report);
 
-    int64_t m_offset = 0;  // encoder frame j stands for source frame j + m_offset
-    int64_t m_first = 0;   // first replaced source frame
-    int64_t m_tail = 0;    // first kept source frame after them
+    int64_t m_first = 0;  // first replaced source frame
+    int64_t m_tail = 0;   // first kept source frame after them
     Fallback m_fallback = Fallback::None;
 
   private:
     bool decodeInto(int64_t from, int64_t to, Encoder& enc, std::string* error);
     bool seamIsLong(int64_t k);
-    bool encodedSide(int64_t k, const SideInfo*& side);
+    // The re-encoded frame that stands for source frame k, or nothing.
+    const EncodedFrame* encodedFrame(int64_t k) const;
     bool repackAt(int64_t T, int headFree, bool raise);
-    bool updateInfoFrame(std::map<int64_t, uint8_t>& patches, int64_t headEnd, int64_t tailPos,
-                         int64_t musicEnd);
+    bool updateInfoFrame(Patches& patches, int64_t headEnd, int64_t tailPos, int64_t musicEnd);
 
     SourceStream& m_src;
     cutsplice::LogSink& m_log;
+    int64_t m_offset = 0;  // encoder frame j stands for source frame j + m_offset
     std::vector<uint8_t> m_encoded;
     std::vector<EncodedFrame> m_frames;
     std::vector<uint8_t> m_newFrames;

@@ -71,4 +71,28 @@ TEST(GaplessRefusal, WavOfAnotherShapeWritesNothing) {
     EXPECT_NE(log.lines.at(0).find(std::to_string(frames)), std::string::npos);
 }
 
+// A frame range outside the analysed frames is refused by the export itself,
+// whatever its caller checked, and writes nothing.
+TEST(GaplessRefusal, ExportOfFramesOutsideTheFileWritesNothing) {
+    const char* fixtures = std::getenv("SPLICORA_GAPLESS_FIXTURE_DIR");
+    if (!fixtures) GTEST_SKIP() << "SPLICORA_GAPLESS_FIXTURE_DIR not set";
+    TempDir dir;
+    const std::string src = dir.file("song.mp3");
+    std::filesystem::copy_file(std::string(fixtures) + "/l3_128_js.mp3", src);
+    analysis::SilentHost host;
+    const analysis::AnalysisResult a = analysis::analyse(src, host);
+    ASSERT_TRUE(a.complete);
+    const int32_t n = int32_t(a.frameIndex.size());
+    const struct { int32_t start, end; } cases[] = {{0, 10}, {-5, 10}, {n - 3, n + 1}, {20, 10}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.start) + " - " + std::to_string(c.end));
+        const auto before = dir.names();
+        RecordingLog log;
+        EXPECT_FALSE(gapless::exportRange(src, a, c.start, c.end, log).written);
+        ASSERT_EQ(log.lines.size(), 1u);
+        EXPECT_NE(log.lines[0].find(gapless::texts::kNoFrames), std::string::npos) << log.lines[0];
+        EXPECT_EQ(dir.names(), before);
+    }
+}
+
 }  // namespace

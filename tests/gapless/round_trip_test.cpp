@@ -104,7 +104,7 @@ bool framesHaveRightCrc(const std::string& file, const std::vector<int32_t>& pos
     for (const int32_t pos : positions) {
         const auto* f = reinterpret_cast<const uint8_t*>(file.data()) + pos - 1;
         const auto h = gapless::parseHeader(f);
-        if (!h || !h->crc || h->layer != 3) continue;
+        if (!h || !h->hasCrc || h->layer != 3) continue;
         std::vector<uint8_t> covered{f[2], f[3]};
         covered.insert(covered.end(), f + 6, f + 6 + h->sideInfoSize());
         uint16_t crc = 0xFFFF;
