@@ -74,24 +74,21 @@ TEST(GaplessRefusal, WavOfAnotherShapeWritesNothing) {
 // A frame range outside the analysed frames is refused by the export itself,
 // whatever its caller checked, and writes nothing.
 TEST(GaplessRefusal, ExportOfFramesOutsideTheFileWritesNothing) {
-    const char* fixtures = std::getenv("SPLICORA_GAPLESS_FIXTURE_DIR");
-    if (!fixtures) GTEST_SKIP() << "SPLICORA_GAPLESS_FIXTURE_DIR not set";
-    TempDir dir;
-    const std::string src = dir.file("song.mp3");
-    std::filesystem::copy_file(std::string(fixtures) + "/l3_128_js.mp3", src);
-    analysis::SilentHost host;
-    const analysis::AnalysisResult a = analysis::analyse(src, host);
-    ASSERT_TRUE(a.complete);
-    const int32_t n = int32_t(a.frameIndex.size());
+    if (gaplessFixture("l3_128_js.mp3").empty()) {
+        GTEST_SKIP() << "SPLICORA_GAPLESS_FIXTURE_DIR not set";
+    }
+    const ExportedRange f("l3_128_js.mp3", 100, 120);
+    ASSERT_TRUE(f.analysed.complete);
+    const int32_t n = int32_t(f.analysed.frameIndex.size());
     const struct { int32_t start, end; } cases[] = {{0, 10}, {-5, 10}, {n - 3, n + 1}, {20, 10}};
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.start) + " - " + std::to_string(c.end));
-        const auto before = dir.names();
+        const auto before = f.dir.names();
         RecordingLog log;
-        EXPECT_FALSE(gapless::exportRange(src, a, c.start, c.end, log).written);
+        EXPECT_FALSE(gapless::exportRange(f.source, f.analysed, c.start, c.end, log).written);
         ASSERT_EQ(log.lines.size(), 1u);
         EXPECT_NE(log.lines[0].find(gapless::texts::kNoFrames), std::string::npos) << log.lines[0];
-        EXPECT_EQ(dir.names(), before);
+        EXPECT_EQ(f.dir.names(), before);
     }
 }
 
