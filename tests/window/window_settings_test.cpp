@@ -29,7 +29,7 @@ class WindowSettingsTest : public WindowFixture {
             form.close();
         }
         QCOMPARE(readFile(o.settingsPath), QByteArray(" 1 \r\n 2 \r\n-150 \r\n-300 \r\n"));
-        Form1 again(&player, Form1Options{o.settingsPath, nullptr});
+        Form1 again(&player, Form1Options{o.settingsPath, nullptr, QString()});
         QCOMPARE(control<CheckBox>(again, "Check1")->value(), 1);
         QCOMPARE(control<CheckBox>(again, "Check2")->value(), 2);
         QCOMPARE(again.pos(), QPoint(-20, -10));
