@@ -1,6 +1,7 @@
-// The fixture the window's test classes share: a temporary folder, window
-// options whose settings file lies in it, two 500-frame files to load, and
-// what the tag and info panes show for them.
+// The fixtures the window's test classes share: a temporary folder, window
+// options whose settings file lies in it, two 500-frame files to load and
+// what the tag and info panes show for them; and a window that has analysed
+// a file before each test.
 #pragma once
 
 #include <QFile>
@@ -8,7 +9,9 @@
 #include <QString>
 #include <QTemporaryDir>
 
+#include "fake_media_player.h"
 #include "form1.h"
+#include "spin_control.h"
 #include "window_test_support.h"
 
 namespace splicora::window::test {
@@ -52,6 +55,63 @@ class WindowFixture : public QObject {
     void writeAudioFiles() {
         m_plain = writeFile(m_dir, QStringLiteral("plain.mp3"), l3Frames(500));
         m_tagged = writeFile(m_dir, QStringLiteral("tagged.mp3"), l3Frames(500) + id3v1());
+    }
+};
+
+// 500 frames of 417 bytes whose filler carries the frame number, so that a
+// cut of the wrong frames shows.
+inline QByteArray numberedFrames(int count) {
+    QByteArray out;
+    for (int i = 0; i < count; ++i) {
+        QByteArray f = frame(kL3Header, 417);
+        for (int b = 4; b < 417; ++b) f[b] = char(1 + i % 200);
+        out += f;
+    }
+    return out;
+}
+
+// A window with the recording fake player that has analysed m_source, 500
+// numbered frames (S = 13 s / 500 = 0.026 s): the test class writes the file
+// once with writeSource() and calls openSource() from init() and
+// closeSource() from cleanup().
+class LoadedWindowFixture : public WindowFixture {
+  protected:
+    QString m_source;
+    player::FakeMediaPlayer* m_player = nullptr;
+    Form1* m_form = nullptr;
+
+    Form1& form() { return *m_form; }
+    SpinControl* up3() { return control<SpinControl>(form(), "UpDown3"); }
+    SpinControl* up4() { return control<SpinControl>(form(), "UpDown4"); }
+
+    void setRange(int start, int end) {
+        up3()->setValue(start);
+        up4()->setValue(end);
+        QCOMPARE(form().startFrame(), start);
+        QCOMPARE(form().endFrame(), end);
+    }
+
+    void writeSource() {
+        m_source = writeFile(m_dir, QStringLiteral("song.mp3"), numberedFrames(500));
+    }
+
+    void openSource() {
+        m_player = new player::FakeMediaPlayer;
+        m_player->lengthValue = 13.0;
+        Form1Options o;
+        o.settingsPath = m_dir.filePath(QStringLiteral("splcra.ini"));
+        m_form = new Form1(m_player, o);
+        m_form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_form));
+        dropFiles(*m_form, {m_source});
+        QCOMPARE(enabledCount(*m_form), 12);
+        QCOMPARE(m_form->secPerFrame(), 0.026);
+        m_player->clear();
+    }
+
+    void closeSource() {
+        delete m_form;
+        delete m_player;
     }
 };
 
