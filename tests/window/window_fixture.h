@@ -35,7 +35,8 @@ inline QString infoPane500(int fileSize) {
         .arg(fileSize);
 }
 
-// The base of a test class: its slots stay in the class itself.
+// The base of the window's test classes. It has no slots: each class keeps
+// its own initTestCase, init and cleanup, which call the helpers here.
 class WindowFixture : public QObject {
   protected:
     QTemporaryDir m_dir;
