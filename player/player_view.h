@@ -73,6 +73,7 @@ class SeekBar : public QWidget {
     int xAt(double seconds) const;
     void paintEnvelope(QPainter& p, qreal dpr);
     void updateColumns(int columns);
+    void updateColumn(int column);
 
     std::vector<uint8_t> m_envPeaks;  // one per frame; kNoPeak where not known yet
     int64_t m_envFrames = 0;          // the time axis in frames
