@@ -8,8 +8,9 @@
 // selectionChanged, outputAvailabilityChanged, stateChanged) and never reads
 // the player's getters. The envelope comes from its own overview runner,
 // which the window starts for each file it loads. Painting costs the same
-// whatever the media's length: the envelope's columns are worked out once
-// for each new batch of peaks or a new size.
+// whatever the media's length: the envelope's columns are worked out whole
+// for a new size or frame count, and a new batch of peaks redoes only the
+// columns over its frames.
 #pragma once
 
 #include <QByteArray>
