@@ -62,10 +62,6 @@ AudioByteRange findAudioByteRange(int fd, int64_t fileSize) {
     return whole;
 }
 
-// The bytes that libmpg123 sees: only [begin, end) of the file, through a
-// read buffer so that the header scan of a long file costs few system calls.
-struct MpegDecoder::Source : overview::FileSource {};
-
 MpegDecoder::MpegDecoder() { initLibrary(); }
 
 MpegDecoder::~MpegDecoder() { close(); }
@@ -76,8 +72,7 @@ void MpegDecoder::close() {
         mpg123_delete(m_mh);
         m_mh = nullptr;
     }
-    delete m_src;
-    m_src = nullptr;
+    m_src.reset();
     m_open = false;
     m_rate = m_channels = 0;
     m_total = m_frames = m_next = 0;
@@ -104,7 +99,9 @@ bool MpegDecoder::open(const std::string& path) {
         ::close(fd);
         return false;
     }
-    m_src = new Source;
+    // libmpg123 sees only [begin, end) of the file, through a read buffer so
+    // that the header scan of a long file costs few system calls.
+    m_src = std::make_unique<overview::FileSource>();
     m_src->fd = fd;
     m_range = findAudioByteRange(fd, int64_t(st.st_size));
     m_src->begin = m_range.begin;
@@ -133,9 +130,9 @@ bool MpegDecoder::open(const std::string& path) {
     for (size_t i = 0; i < nRates; ++i)
         mpg123_format(m_mh, rates[i], MPG123_MONO | MPG123_STEREO, MPG123_ENC_SIGNED_16);
 
-    if (mpg123_replace_reader_handle(m_mh, &Source::readCb, &Source::seekCb, nullptr) !=
-            MPG123_OK ||
-        mpg123_open_handle(m_mh, m_src) != MPG123_OK) {
+    if (mpg123_replace_reader_handle(m_mh, &overview::FileSource::readCb,
+                                     &overview::FileSource::seekCb, nullptr) != MPG123_OK ||
+        mpg123_open_handle(m_mh, m_src.get()) != MPG123_OK) {
         mpg123_delete(m_mh);
         m_mh = nullptr;
         return true;

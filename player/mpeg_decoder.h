@@ -10,9 +10,14 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 struct mpg123_handle_struct;
+
+namespace splicora::overview {
+struct FileSource;
+}
 
 namespace splicora::player {
 
@@ -60,10 +65,8 @@ class MpegDecoder {
     int64_t read(int16_t* out, int64_t maxSamples);
 
   private:
-    struct Source;
-
     mpg123_handle_struct* m_mh = nullptr;
-    Source* m_src = nullptr;
+    std::unique_ptr<overview::FileSource> m_src;
     bool m_open = false;
     int m_rate = 0;
     int m_channels = 0;

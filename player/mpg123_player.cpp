@@ -7,6 +7,7 @@
 #include <QMediaDevices>
 #include <algorithm>
 #include <cmath>
+#include <system_error>
 #include <thread>
 
 #include "mpeg_decoder.h"
@@ -79,15 +80,23 @@ bool Mpg123Player::openAway(const std::string& path) {
     auto decoder = std::make_unique<MpegDecoder>();
     QEventLoop wait;
     bool ok = false;
-    m_opening = true;
-    std::thread worker([&] {
+    std::thread worker;
+    try {
+        worker = std::thread([&] {
+            ok = decoder->open(path);
+            QMetaObject::invokeMethod(&wait, &QEventLoop::quit, Qt::QueuedConnection);
+        });
+    } catch (const std::system_error&) {
+        // No thread to be had: the scan runs here, and the window waits.
         ok = decoder->open(path);
-        QMetaObject::invokeMethod(&wait, &QEventLoop::quit, Qt::QueuedConnection);
-    });
-    // Painting, timers and queued calls go on; the user's input waits.
-    wait.exec(QEventLoop::ExcludeUserInputEvents);
-    worker.join();
-    m_opening = false;
+    }
+    if (worker.joinable()) {
+        // Painting, timers and queued calls go on; the user's input waits.
+        m_opening = true;
+        wait.exec(QEventLoop::ExcludeUserInputEvents);
+        worker.join();
+        m_opening = false;
+    }
     m_decoder = std::move(decoder);
     return ok;
 }

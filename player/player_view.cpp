@@ -89,7 +89,15 @@ void SeekBar::addEnvelopePeaks(int64_t firstFrame, const QByteArray& peaks) {
     const size_t end = size_t(firstFrame + peaks.size());
     if (m_envPeaks.size() < end) m_envPeaks.resize(end, kNoPeak);
     std::copy(peaks.begin(), peaks.end(), m_envPeaks.begin() + firstFrame);
-    m_envColumnsValid = false;
+    // Only the columns over the new frames change: a batch costs its own
+    // length, not the file's.
+    if (m_envColumnsValid && m_envFrames > 0) {
+        const int64_t columns = int64_t(m_envColumns.size());
+        const int64_t from = std::max<int64_t>(0, firstFrame * columns / m_envFrames - 1);
+        const int64_t to =
+            std::min(columns, (int64_t(end) * columns + m_envFrames - 1) / m_envFrames + 1);
+        for (int64_t c = from; c < to; ++c) updateColumn(int(c));
+    }
     update();
 }
 
@@ -122,17 +130,20 @@ int SeekBar::xAt(double seconds) const {
 void SeekBar::updateColumns(int columns) {
     if (m_envColumnsValid && int(m_envColumns.size()) == columns) return;
     m_envColumns.assign(size_t(columns), kNoPeak);
-    const int64_t known = std::min<int64_t>(m_envFrames, int64_t(m_envPeaks.size()));
-    for (int c = 0; c < columns && known > 0; ++c) {
-        const overview::FrameSpan s = overview::columnFrames(c, columns, m_envFrames);
-        int best = -1;
-        for (int64_t f = s.first; f < std::min(s.end, known); ++f) {
-            const uint8_t v = m_envPeaks[size_t(f)];
-            if (v != kNoPeak) best = std::max<int>(best, v);
-        }
-        if (best >= 0) m_envColumns[size_t(c)] = uint8_t(best);
-    }
+    for (int c = 0; c < columns; ++c) updateColumn(c);
     m_envColumnsValid = true;
+}
+
+void SeekBar::updateColumn(int column) {
+    const int64_t columns = int64_t(m_envColumns.size());
+    const int64_t known = std::min<int64_t>(m_envFrames, int64_t(m_envPeaks.size()));
+    const overview::FrameSpan s = overview::columnFrames(column, columns, m_envFrames);
+    int best = -1;
+    for (int64_t f = s.first; f < std::min(s.end, known); ++f) {
+        const uint8_t v = m_envPeaks[size_t(f)];
+        if (v != kNoPeak) best = std::max<int>(best, v);
+    }
+    m_envColumns[size_t(column)] = best >= 0 ? uint8_t(best) : kNoPeak;
 }
 
 // Each device pixel column as a bar symmetric about the middle line, its

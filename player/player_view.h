@@ -8,8 +8,9 @@
 // selectionChanged, outputAvailabilityChanged, stateChanged) and never reads
 // the player's getters. The envelope comes from its own overview runner,
 // which the window starts for each file it loads. Painting costs the same
-// whatever the media's length: the envelope's columns are worked out once
-// for each new batch of peaks or a new size.
+// whatever the media's length: the envelope's columns are worked out whole
+// for a new size or frame count, and a new batch of peaks redoes only the
+// columns over its frames.
 #pragma once
 
 #include <QByteArray>
@@ -73,6 +74,7 @@ class SeekBar : public QWidget {
     int xAt(double seconds) const;
     void paintEnvelope(QPainter& p, qreal dpr);
     void updateColumns(int columns);
+    void updateColumn(int column);
 
     std::vector<uint8_t> m_envPeaks;  // one per frame; kNoPeak where not known yet
     int64_t m_envFrames = 0;          // the time axis in frames

@@ -119,36 +119,35 @@ MessageBox& MessageBox::instance() {
 void MessageBox::setNextAnswer(QMessageBox::StandardButton button) { m_nextAnswer = button; }
 
 void MessageBox::information(QWidget* parent, const QString& title, const QString& text) {
-    ++m_shown;
-    m_lastTitle = title;
-    m_lastText = text;
-    m_lastIcon = QMessageBox::NoIcon;
-    m_lastButtons = QMessageBox::Ok;
-    m_lastDefault = QMessageBox::NoButton;
-    if (m_nextAnswer) {
-        m_nextAnswer.reset();
-        return;
-    }
-    QMessageBox box(QMessageBox::NoIcon, title, text, QMessageBox::Ok, parent);
-    box.exec();
+    show(parent, QMessageBox::NoIcon, title, text, QMessageBox::Ok, QMessageBox::NoButton);
 }
 
 bool MessageBox::question(QWidget* parent, const QString& title, const QString& text) {
+    return show(parent, QMessageBox::Question, title, text, QMessageBox::Yes | QMessageBox::No,
+                QMessageBox::No) == QMessageBox::Yes;
+}
+
+QMessageBox::StandardButton MessageBox::show(QWidget* parent, QMessageBox::Icon icon,
+                                             const QString& title, const QString& text,
+                                             QMessageBox::StandardButtons buttons,
+                                             QMessageBox::StandardButton defaultButton) {
     ++m_shown;
     m_lastTitle = title;
     m_lastText = text;
-    m_lastIcon = QMessageBox::Question;
-    m_lastButtons = QMessageBox::Yes | QMessageBox::No;
-    m_lastDefault = QMessageBox::No;
+    m_lastIcon = icon;
+    m_lastButtons = buttons;
+    m_lastDefault = defaultButton;
     if (m_nextAnswer) {
         const QMessageBox::StandardButton answer = *m_nextAnswer;
         m_nextAnswer.reset();
-        return answer == QMessageBox::Yes;
+        return answer;
     }
-    QMessageBox box(QMessageBox::Question, title, text, QMessageBox::Yes | QMessageBox::No, parent);
-    box.setDefaultButton(QMessageBox::No);
-    box.setEscapeButton(QMessageBox::No);
-    return box.exec() == QMessageBox::Yes;
+    QMessageBox box(icon, title, text, buttons, parent);
+    if (defaultButton != QMessageBox::NoButton) {
+        box.setDefaultButton(defaultButton);
+        box.setEscapeButton(defaultButton);
+    }
+    return static_cast<QMessageBox::StandardButton>(box.exec());
 }
 
 }  // namespace splicora::window

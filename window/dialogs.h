@@ -69,6 +69,12 @@ class MessageBox {
   private:
     MessageBox() = default;
 
+    // Records the box, then answers it with the scripted answer or shows it;
+    // the default button, when there is one, also answers Escape.
+    QMessageBox::StandardButton show(QWidget* parent, QMessageBox::Icon icon, const QString& title,
+                                     const QString& text, QMessageBox::StandardButtons buttons,
+                                     QMessageBox::StandardButton defaultButton);
+
     QString m_lastTitle;
     QString m_lastText;
     QMessageBox::Icon m_lastIcon = QMessageBox::NoIcon;

@@ -157,6 +157,14 @@ class Form1 : public QWidget, public analysis::AnalysisHost, public cutsplice::L
     // Follows playing and stopping; a stop goes back to the start frame.
     void mediaPlayer1StateChange(int oldState, int newState);
 
+    // The range rows' shared steps (form1_range.cpp): a frame label's entry
+    // box shown in its place at `top` (1/1440 inch in the frame), and the
+    // player's position taken into a row's time label, frame label and spin
+    // control, the frame at least `least`.
+    void openEntryBox(QLineEdit* box, QLabel* label, int top);
+    void takePlayerPosition(QLabel* timeLabel, QLabel* frameLabel, SpinControl* spin,
+                            int32_t least);
+
     player::MediaPlayer* m_player;
     analysis::FileSystem* m_fs;
     QString m_settingsPath;      // written at close

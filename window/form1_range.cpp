@@ -34,21 +34,17 @@ void Form1::upDown4Change() {
     Label8->setText(minuteSecondText(static_cast<double>(m_endFrame) * m_secPerFrame));
 }
 
-void Form1::label9Click() {
+void Form1::label9Click() { openEntryBox(Text5, Label9, 3960); }
+
+void Form1::label10Click() { openEntryBox(Text6, Label10, 4320); }
+
+void Form1::openEntryBox(QLineEdit* box, QLabel* label, int top) {
     // Both labels follow UpDown3: the two spin controls are enabled together.
     if (!UpDown3->isEnabled()) return;
-    Text5->show();
-    Label9->hide();
-    Text5->move(px(840), px(3960));
-    Text5->setFocus();
-}
-
-void Form1::label10Click() {
-    if (!UpDown3->isEnabled()) return;
-    Text6->show();
-    Label10->hide();
-    Text6->move(px(840), px(4320));
-    Text6->setFocus();
+    box->show();
+    label->hide();
+    box->move(px(840), px(top));
+    box->setFocus();
 }
 
 bool Form1::eventFilter(QObject* watched, QEvent* event) {
@@ -115,22 +111,18 @@ std::optional<int32_t> frameAt(double p, double secPerFrame, int32_t least,
 
 }  // namespace
 
-void Form1::command4Click() {
-    const double p = m_player->position();
-    Label7->setText(minuteSecondText(p));
-    const std::optional<int32_t> frame = frameAt(p, m_secPerFrame, 1, *UpDown3);
-    if (!frame) return;
-    Label9->setText(QString::number(*frame));
-    UpDown3->setValue(*frame);
-}
+void Form1::command4Click() { takePlayerPosition(Label7, Label9, UpDown3, 1); }
 
-void Form1::command5Click() {
+void Form1::command5Click() { takePlayerPosition(Label8, Label10, UpDown4, 2); }
+
+void Form1::takePlayerPosition(QLabel* timeLabel, QLabel* frameLabel, SpinControl* spin,
+                               int32_t least) {
     const double p = m_player->position();
-    Label8->setText(minuteSecondText(p));
-    const std::optional<int32_t> frame = frameAt(p, m_secPerFrame, 2, *UpDown4);
+    timeLabel->setText(minuteSecondText(p));
+    const std::optional<int32_t> frame = frameAt(p, m_secPerFrame, least, *spin);
     if (!frame) return;
-    Label10->setText(QString::number(*frame));
-    UpDown4->setValue(*frame);
+    frameLabel->setText(QString::number(*frame));
+    spin->setValue(*frame);
 }
 
 }  // namespace splicora::window

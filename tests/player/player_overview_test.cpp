@@ -1,6 +1,7 @@
 // The loudness envelope in the player strip: it fills as the overview runner
 // hands on peaks, shows silence flat, stays crisp and keeps the selection's
-// tint at 1x and 2x, and a second load stops the first one's workers.
+// tint at 1x and 2x, draws peaks handed on in batches as if they came at
+// once, and a second load stops the first one's workers.
 #include <QSignalSpy>
 #include <QtTest>
 #include <fstream>
@@ -30,6 +31,8 @@ class PlayerOverviewTest : public QObject {
     void secondLoadStopsTheFirst();
     void crispWithTheSelectionTinted_data();
     void crispWithTheSelectionTinted();
+    void batchesDrawAsOneDelivery_data();
+    void batchesDrawAsOneDelivery();
 
   private:
     // The x of frame `frame` of `frames` in the seek bar, as painted.
@@ -177,6 +180,45 @@ void PlayerOverviewTest::crispWithTheSelectionTinted() {
     const int mid = int((bar->height() / 2) * scale);
     QVERIFY(envelope.count(img.pixel(int((bar->width() - 8) * scale), int(9 * scale))));
     QVERIFY(!envelope.count(img.pixel(int(10 * scale), mid - int(3 * scale))));
+}
+
+void PlayerOverviewTest::batchesDrawAsOneDelivery_data() {
+    QTest::addColumn<int>("frames");
+    QTest::newRow("fewer frames than columns") << 100;
+    QTest::newRow("many frames to a column") << 5000;
+}
+
+// Peaks handed on in uneven batches, the second half first as the second
+// worker may, with the bar painted between them, end as the same picture as
+// all of them handed on at once.
+void PlayerOverviewTest::batchesDrawAsOneDelivery() {
+    QFETCH(int, frames);
+    QByteArray all;
+    for (int i = 0; i < frames; ++i)
+        all.append(char((i * 7919) % (splicora::overview::kFullScale + 1)));
+    auto picture = [](SeekBar& bar) {
+        QImage img(bar.size(), QImage::Format_RGB32);
+        bar.render(&img);
+        return img;
+    };
+    SeekBar whole;
+    SeekBar batched;
+    for (SeekBar* bar : {&whole, &batched}) {
+        bar->resize(386, 36);
+        bar->setLength(60.0);
+        bar->setEnvelopeFrameCount(frames, true);
+    }
+    whole.addEnvelopePeaks(0, all);
+
+    picture(batched);  // the columns are worked out before any peak
+    const int half = frames / 2;
+    batched.addEnvelopePeaks(half, all.mid(half));
+    picture(batched);
+    for (int at = 0, step = 1; at < half; at += step, step = step % 13 + 3) {
+        batched.addEnvelopePeaks(at, all.mid(at, std::min(step, half - at)));
+        if (at % 2 == 0) picture(batched);
+    }
+    QCOMPARE(picture(batched), picture(whole));
 }
 
 QTEST_MAIN(PlayerOverviewTest)

@@ -1,5 +1,5 @@
-// Range selection, previews and the cut and replace buttons, with the
-// recording fake player and a 500-frame file (S = 13 s / 500 = 0.026 s).
+// Range selection and previews, with the recording fake player and a
+// 500-frame file (S = 13 s / 500 = 0.026 s).
 #include <QToolButton>
 #include <QtTest>
 
@@ -8,7 +8,7 @@
 #include "fake_media_player.h"
 #include "range_rules.h"
 #include "spin_control.h"
-#include "window_test_support.h"
+#include "window_fixture.h"
 
 using namespace splicora::window;
 using namespace splicora::window::test;
@@ -18,39 +18,12 @@ namespace {
 
 QString num(double v) { return QString::number(v, 'g', 17); }
 
-// 500 frames of 417 bytes whose filler carries the frame number, so that a
-// cut of the wrong frames shows.
-QByteArray numberedFrames(int count) {
-    QByteArray out;
-    for (int i = 0; i < count; ++i) {
-        QByteArray f = frame(kL3Header, 417);
-        for (int b = 4; b < 417; ++b) f[b] = char(1 + i % 200);
-        out += f;
-    }
-    return out;
-}
-
 }  // namespace
 
-class WindowRangeTest : public QObject {
+class WindowRangeTest : public LoadedWindowFixture {
     Q_OBJECT
 
-    QTemporaryDir m_dir;
-    QString m_source;
-    FakeMediaPlayer* m_player = nullptr;
-    Form1* m_form = nullptr;
-
-    Form1& form() { return *m_form; }
-    SpinControl* up3() { return control<SpinControl>(form(), "UpDown3"); }
-    SpinControl* up4() { return control<SpinControl>(form(), "UpDown4"); }
     QString caption(const char* name) { return control<QLabel>(form(), name)->text(); }
-
-    void setRange(int start, int end) {
-        up3()->setValue(start);
-        up4()->setValue(end);
-        QCOMPARE(form().startFrame(), start);
-        QCOMPARE(form().endFrame(), end);
-    }
 
     // Types text into the box shown by a click on its label, then Enter or not.
     void typeEntry(const char* label, const char* box, const QString& text, bool enter) {
@@ -65,27 +38,12 @@ class WindowRangeTest : public QObject {
   private slots:
     void initTestCase() {
         QVERIFY(m_dir.isValid());
-        m_source = writeFile(m_dir, QStringLiteral("song.mp3"), numberedFrames(500));
+        writeSource();
     }
 
-    void init() {
-        m_player = new FakeMediaPlayer;
-        m_player->lengthValue = 13.0;
-        Form1Options o;
-        o.settingsPath = m_dir.filePath(QStringLiteral("splcra.ini"));
-        m_form = new Form1(m_player, o);
-        m_form->show();
-        QVERIFY(QTest::qWaitForWindowExposed(m_form));
-        dropFiles(*m_form, {m_source});
-        QCOMPARE(enabledCount(*m_form), 12);
-        QCOMPARE(m_form->secPerFrame(), 0.026);
-        m_player->clear();
-    }
+    void init() { openSource(); }
 
-    void cleanup() {
-        delete m_form;
-        delete m_player;
-    }
+    void cleanup() { closeSource(); }
 
     void minuteSecondText_data() {
         QTest::addColumn<double>("seconds");
@@ -312,111 +270,6 @@ class WindowRangeTest : public QObject {
         QVERIFY(player.calls.isEmpty());
     }
 
-    void cutAndReplace() {
-        setRange(10, 250);
-        control<CheckBox>(form(), "Check1")->setValue(2);  // greyed still writes the record
-        const QString cut = m_dir.filePath(QStringLiteral("song-(10-250).mp3"));
-        const QString record = m_dir.filePath(QStringLiteral("song-(10-250).ini"));
-        const QByteArray source = readFile(m_source);
-        QTest::mouseClick(control(form(), "Command6"), Qt::LeftButton);
-        QCOMPARE(readFile(cut), source.mid(9 * 417, 241 * 417));
-        QVERIFY(QFile::exists(record));
-        QVERIFY(pane(form(), "Text2").endsWith(cut + QStringLiteral("に取り出しました\r\n")));
-
-        // Edit the cut: keep its first 100 frames.
-        const QByteArray edited = readFile(cut).left(100 * 417);
-        writeFile(m_dir, QStringLiteral("song-(10-250).mp3"), edited);
-        FileDialog::instance().setNextFileName(record);
-        QTest::mouseClick(control(form(), "Command3"), Qt::LeftButton);
-        QCOMPARE(FileDialog::instance().lastFilter(), QStringLiteral("(*.ini)|*.ini"));
-        const QString out = m_dir.filePath(QStringLiteral("song-rep.mp3"));
-        QCOMPARE(readFile(out), source.left(9 * 417) + edited + source.mid(250 * 417));
-        // The steps; a line about the seams follows (the filler reads as Layer III
-        // frames that take data from the frames before them).
-        QVERIFY(
-            pane(form(), "Text2")
-                .contains(QStringLiteral(
-                    "置き換え処理 1/3 start\r\n置き換え処理 1/3 end\r\n置き換え処理 2/3 start\r\n"
-                    "置き換え処理 2/3  end\r\n置き換え処理 3/3 start\r\n置き換え処理 3/3 "
-                    "end\r\n")));
-        QCOMPARE(readFile(m_source), source);
-        QCOMPARE(readFile(cut), edited);
-
-        // The dialog offers the record again, and a cancel does nothing.
-        FileDialog::instance().setNextCancel();
-        const QString logBefore = pane(form(), "Text2");
-        QTest::mouseClick(control(form(), "Command3"), Qt::LeftButton);
-        QCOMPARE(FileDialog::instance().lastOfferedName(), record);
-        QCOMPARE(pane(form(), "Text2"), logBefore);
-
-        // Ticked: the cut alone, over the edited cut once the user says so.
-        QFile::remove(record);
-        control<CheckBox>(form(), "Check1")->setValue(1);
-        MessageBox::instance().setNextAnswer(QMessageBox::Yes);
-        QTest::mouseClick(control(form(), "Command6"), Qt::LeftButton);
-        QCOMPARE(readFile(cut), source.mid(9 * 417, 241 * 417));
-        QVERIFY(!QFile::exists(record));
-    }
-
-    // A cut, record or written-back file that exists with other bytes is
-    // replaced only after a yes; the very same bytes are written without asking.
-    void overwriteAsksFirst() {
-        MessageBox& box = MessageBox::instance();
-        setRange(20, 30);
-        const QString cut = m_dir.filePath(QStringLiteral("song-(20-30).mp3"));
-        const QString record = m_dir.filePath(QStringLiteral("song-(20-30).ini"));
-        const QString out = m_dir.filePath(QStringLiteral("song-rep.mp3"));
-        QFile::remove(out);
-        const QByteArray source = readFile(m_source);
-        const QByteArray fresh = source.mid(19 * 417, 11 * 417);
-        const int shown = box.shownCount();
-        QTest::mouseClick(control(form(), "Command6"), Qt::LeftButton);
-        const QByteArray recordBytes = readFile(record);
-        QTest::mouseClick(control(form(), "Command6"), Qt::LeftButton);  // the same bytes
-        QCOMPARE(box.shownCount(), shown);
-        QCOMPARE(readFile(cut), fresh);
-
-        // The user edited the cut: No keeps the edit and logs one line.
-        const QByteArray edited = fresh.left(5 * 417);
-        writeFile(m_dir, QStringLiteral("song-(20-30).mp3"), edited);
-        QString log = pane(form(), "Text2");
-        box.setNextAnswer(QMessageBox::No);
-        QTest::mouseClick(control(form(), "Command6"), Qt::LeftButton);
-        QCOMPARE(box.shownCount(), shown + 1);
-        QCOMPARE(box.lastIcon(), QMessageBox::Question);
-        QCOMPARE(box.lastButtons(), QMessageBox::Yes | QMessageBox::No);
-        QCOMPARE(box.lastDefault(), QMessageBox::No);
-        QVERIFY2(box.lastText().endsWith(u'\n' + cut), qPrintable(box.lastText()));
-        QVERIFY(!box.lastText().contains(record));  // its bytes stay the same
-        QCOMPARE(
-            pane(form(), "Text2"),
-            log + QStringLiteral("既存のファイルを上書きしないため、取り出しを中止します。\r\n"));
-        QCOMPARE(readFile(cut), edited);
-        QCOMPARE(readFile(record), recordBytes);
-
-        // Written back twice from the same edit: no question.
-        FileDialog::instance().setNextFileName(record);
-        QTest::mouseClick(control(form(), "Command3"), Qt::LeftButton);
-        const QByteArray written = readFile(out);
-        QCOMPARE(written, source.left(19 * 417) + edited + source.mid(30 * 417));
-        FileDialog::instance().setNextFileName(record);
-        QTest::mouseClick(control(form(), "Command3"), Qt::LeftButton);
-        QCOMPARE(box.shownCount(), shown + 1);
-
-        // Another edit: the written-back file would change; No keeps it.
-        writeFile(m_dir, QStringLiteral("song-(20-30).mp3"), fresh.left(7 * 417));
-        log = pane(form(), "Text2");
-        box.setNextAnswer(QMessageBox::No);
-        FileDialog::instance().setNextFileName(record);
-        QTest::mouseClick(control(form(), "Command3"), Qt::LeftButton);
-        QCOMPARE(box.shownCount(), shown + 2);
-        QVERIFY(box.lastText().endsWith(u'\n' + out));
-        QCOMPARE(
-            pane(form(), "Text2"),
-            log + QStringLiteral("既存のファイルを上書きしないため、置き換えを中止します。\r\n"));
-        QCOMPARE(readFile(out), written);
-    }
-
     void spinControlsTakeTheArrowKeys() {
         up3()->setFocus();
         QTest::keyClick(up3(), Qt::Key_Up);
@@ -425,35 +278,6 @@ class WindowRangeTest : public QObject {
         QCOMPARE(form().startFrame(), 2);
         QTest::keyClick(up4(), Qt::Key_Down);
         QCOMPARE(form().endFrame(), 499);
-    }
-
-    void refusalsWriteNothing() {
-        // Start after end: no bytes to cut.
-        setRange(300, 200);
-        QTest::mouseClick(control(form(), "Command6"), Qt::LeftButton);
-        QVERIFY(!QFile::exists(m_dir.filePath(QStringLiteral("song-(300-200).mp3"))));
-        QVERIFY(pane(form(), "Text2").endsWith(QStringLiteral("取り出しを中止します。\r\n")));
-
-        // A record that cannot be read leaves last_frame_len alone; one that is
-        // read sets it even when the replacement is refused.
-        const QString broken = writeFile(m_dir, QStringLiteral("broken.ini"), "only one line\r\n");
-        FileDialog::instance().setNextFileName(broken);
-        QTest::mouseClick(control(form(), "Command3"), Qt::LeftButton);
-        QCOMPARE(form().lastFrameLen(), 417);
-        QVERIFY(pane(form(), "Text2").contains(QStringLiteral("INIファイルを読み込めません。")));
-
-        const char mono[4] = {char(0xFF), char(0xFB), char(0x90), char(0xC4)};
-        writeFile(m_dir, QStringLiteral("mono.mp3"), frame(mono, 417).repeated(3));
-        const QByteArray rec = m_source.toUtf8() + "\r\nmp3\r\n 4171 \r\n 104251 \r\n 300 \r\n";
-        const QString record = writeFile(m_dir, QStringLiteral("mono.ini"), rec);
-        QFile::remove(m_dir.filePath(QStringLiteral("song-rep.mp3")));
-        FileDialog::instance().setNextFileName(record);
-        QTest::mouseClick(control(form(), "Command3"), Qt::LeftButton);
-        QCOMPARE(form().lastFrameLen(), 300);
-        QVERIFY(pane(form(), "Text2")
-                    .endsWith(QStringLiteral("書き戻すVrexと取り出し元のVrexで属性が違います。\r\nc"
-                                             "hannnel Modeが違います。\r\n")));
-        QVERIFY(!QFile::exists(m_dir.filePath(QStringLiteral("song-rep.mp3"))));
     }
 };
 

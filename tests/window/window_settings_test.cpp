@@ -6,23 +6,14 @@
 #include "controls.h"
 #include "fake_media_player.h"
 #include "settings.h"
-#include "window_test_support.h"
+#include "window_fixture.h"
 
 using namespace splicora::window;
 using namespace splicora::window::test;
 using splicora::player::FakeMediaPlayer;
 
-class WindowSettingsTest : public QObject {
+class WindowSettingsTest : public WindowFixture {
     Q_OBJECT
-
-    QTemporaryDir m_dir;
-
-    Form1Options options(const QString& settingsName = QStringLiteral("splcra.ini")) {
-        Form1Options o;
-        o.settingsPath = m_dir.filePath(settingsName);
-        QFile::remove(o.settingsPath);
-        return o;
-    }
 
   private slots:
     void initTestCase() { QVERIFY(m_dir.isValid()); }
@@ -38,7 +29,7 @@ class WindowSettingsTest : public QObject {
             form.close();
         }
         QCOMPARE(readFile(o.settingsPath), QByteArray(" 1 \r\n 2 \r\n-150 \r\n-300 \r\n"));
-        Form1 again(&player, Form1Options{o.settingsPath, nullptr});
+        Form1 again(&player, Form1Options{o.settingsPath, nullptr, QString()});
         QCOMPARE(control<CheckBox>(again, "Check1")->value(), 1);
         QCOMPARE(control<CheckBox>(again, "Check2")->value(), 2);
         QCOMPARE(again.pos(), QPoint(-20, -10));
@@ -119,9 +110,6 @@ class WindowSettingsTest : public QObject {
         QCOMPARE(where.readPath, beside);
         QCOMPARE(where.writePath, beside);
     }
-
-    // Only the path box takes drops: the panes, the log and the entry boxes
-    // refuse a dragged file and keep their text.
 };
 
 QTEST_MAIN(WindowSettingsTest)
