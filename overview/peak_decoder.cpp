@@ -10,6 +10,7 @@
 #include <mutex>
 #include <utility>
 
+#include "frame_timeline.h"
 #include "overview.h"
 
 namespace splicora::overview {
@@ -54,25 +55,9 @@ bool PeakDecoder::open(const std::string& path, int downSample) {
     int err = MPG123_OK;
     m_mh = mpg123_new(nullptr, &err);
     if (!m_mh) return false;
-    // The player's timeline: no gapless trimming and the Info frame decoded
-    // as audio, so that frame numbers are the analysis's. Junk in front of
-    // the first frame is skipped however long it is.
-    mpg123_param(m_mh, MPG123_REMOVE_FLAGS, MPG123_GAPLESS, 0);
-    mpg123_param(m_mh, MPG123_ADD_FLAGS,
-                 MPG123_IGNORE_INFOFRAME | MPG123_IGNORE_STREAMLENGTH | MPG123_QUIET, 0);
-    mpg123_param(m_mh, MPG123_RESYNC_LIMIT, -1, 0);
-    mpg123_param(m_mh, MPG123_INDEX_SIZE, -1000, 0);
-    mpg123_param(m_mh, MPG123_DOWN_SAMPLE, downSample, 0);
-    // Float output: a peak past full scale is measured rather than clipped.
-    mpg123_format_none(m_mh);
-    const long* rates = nullptr;
-    size_t nRates = 0;
-    mpg123_rates(&rates, &nRates);
-    for (size_t i = 0; i < nRates; ++i)
-        mpg123_format(m_mh, rates[i], MPG123_MONO | MPG123_STEREO, MPG123_ENC_FLOAT_32);
-    return mpg123_replace_reader_handle(m_mh, &FileSource::readCb, &FileSource::seekCb, nullptr) ==
-               MPG123_OK &&
-           mpg123_open_handle(m_mh, m_src.get()) == MPG123_OK;
+    // The player's timeline, so that frame numbers are the analysis's; float
+    // output, so that a peak past full scale is measured rather than clipped.
+    return openOnFrameTimeline(m_mh, *m_src, MPG123_ENC_FLOAT_32, downSample);
 }
 
 int64_t PeakDecoder::frameCount() const {

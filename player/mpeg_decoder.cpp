@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "file_source.h"
+#include "frame_timeline.h"
 
 namespace splicora::player {
 
@@ -111,28 +112,10 @@ bool MpegDecoder::open(const std::string& path) {
     int err = MPG123_OK;
     m_mh = mpg123_new(nullptr, &err);
     if (!m_mh) return true;  // readable, but nothing can be decoded
-    // No gapless trimming and the Info frame decoded as audio: one block of
-    // samples per frame header. Stream length hints (TLEN, Xing) are ignored;
-    // the scan below counts the frames themselves. Junk in front of the first
-    // frame is skipped however long it is.
-    mpg123_param(m_mh, MPG123_REMOVE_FLAGS, MPG123_GAPLESS, 0);
-    mpg123_param(m_mh, MPG123_ADD_FLAGS,
-                 MPG123_IGNORE_INFOFRAME | MPG123_IGNORE_STREAMLENGTH | MPG123_QUIET, 0);
-    mpg123_param(m_mh, MPG123_RESYNC_LIMIT, -1, 0);
-    // A seek index that grows with the file: every seek starts close to its
-    // target.
-    mpg123_param(m_mh, MPG123_INDEX_SIZE, -1000, 0);
-    // Decode at the stream's own rate and channel count, as 16-bit integers.
-    mpg123_format_none(m_mh);
-    const long* rates = nullptr;
-    size_t nRates = 0;
-    mpg123_rates(&rates, &nRates);
-    for (size_t i = 0; i < nRates; ++i)
-        mpg123_format(m_mh, rates[i], MPG123_MONO | MPG123_STEREO, MPG123_ENC_SIGNED_16);
-
-    if (mpg123_replace_reader_handle(m_mh, &overview::FileSource::readCb,
-                                     &overview::FileSource::seekCb, nullptr) != MPG123_OK ||
-        mpg123_open_handle(m_mh, m_src.get()) != MPG123_OK) {
+    // The overview's timeline: one block of samples per frame header, at the
+    // stream's own rate and channel count, as 16-bit integers. Stream length
+    // hints are ignored; the scan below counts the frames themselves.
+    if (!overview::openOnFrameTimeline(m_mh, *m_src, MPG123_ENC_SIGNED_16)) {
         mpg123_delete(m_mh);
         m_mh = nullptr;
         return true;
