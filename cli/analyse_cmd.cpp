@@ -10,6 +10,7 @@
 #include "json.h"
 #include "json_line.h"
 #include "output.h"
+#include "stream_fields.h"
 
 namespace splicora::cli {
 
@@ -55,6 +56,7 @@ int analyseOne(const std::string& path, const AnalyseOptions& opt) {
             .add("log", host.log)
             .add("head_skip", r.headSkip)
             .add("calc_seconds", r.calcSeconds);
+        addStreamFields(o, path);
         JsonObject tail;
         tail.add("last_frame_len", r.lastFrameLen);
         if (r.complete) tail.add("frame_count", r.frameCount());

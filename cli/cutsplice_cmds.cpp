@@ -72,9 +72,10 @@ int runCut(const std::vector<std::string>& args) {
         return 1;
     }
     const int64_t n = r.frameCount();
-    const auto range = frameRangeOf(*startPlace, *endPlace, path, r.frameIndex.front(), n);
+    const auto range = frameRangeOf(*startPlace, *endPlace, path, r.frameIndex);
     if (!range) {
-        printError("cut: the first frame of " + path + " cannot be read again; nothing was cut");
+        printError("cut: the frames of " + path +
+                   " cannot be read to place a time; nothing was cut");
         printCut(json, false, {}, {}, {});
         return 1;
     }

@@ -4,9 +4,6 @@
 #include <limits>
 #include <vector>
 
-#include "file_io.h"
-#include "header.h"
-
 namespace splicora::cli {
 
 namespace {
@@ -84,52 +81,41 @@ std::optional<FramePlace> parseFramePlace(const std::string& text) {
     return place;
 }
 
-int64_t frameOf(const FramePlace& place, int64_t frameCount, int samplesPerFrame, int rate) {
+int64_t frameOf(const FramePlace& place, const std::vector<int32_t>& frameIndex,
+                const stream::Stream* s) {
+    const auto count = static_cast<int64_t>(frameIndex.size());
     switch (place.kind) {
         case FramePlace::Kind::Frame:
             return place.number;
         case FramePlace::Kind::End:
-            return frameCount;
+            return count;
         case FramePlace::Kind::Time:
             break;
     }
-    if (samplesPerFrame <= 0 || rate <= 0) return frameCount + 1;
-    // floor(t · rate / samplesPerFrame) + 1, exactly: t = number + attoseconds / 1e18.
-    using Wide = unsigned __int128;
-    constexpr Wide kAtto = 1'000'000'000'000'000'000ull;
-    const Wide samples = (Wide(static_cast<uint64_t>(place.number)) * kAtto + place.attoseconds) *
-                         static_cast<unsigned>(rate);
-    const Wide frames = samples / (kAtto * static_cast<unsigned>(samplesPerFrame));
-    return static_cast<int64_t>(std::min<Wide>(frames, Wide(kMaxSeconds) * 1000)) + 1;
-}
-
-std::optional<FrameDuration> readFrameDuration(const std::string& path, int32_t pos) {
-    analysis::OpenError err;
-    auto reader = analysis::realFileSystem().openReader(path, err);
-    analysis::HeaderBytes h{};
-    if (!reader || !reader->read(pos, h.data(), h.size()) || !analysis::isFrameStart(h))
-        return std::nullopt;
-    const analysis::HeaderFields f = analysis::decodeHeader(h);
-    const std::optional<int> rate = analysis::samplingRate(f.samplingIndex, f.versionCode);
-    if (!rate) return std::nullopt;
-    const int samples = analysis::samplesPerFrame(f.versionCode, f.layerCode);
-    if (samples == 0) return std::nullopt;
-    return FrameDuration{samples, *rate};
+    if (!s) return count + 1;
+    const int64_t i = s->frameAtTime(place.number, place.attoseconds);
+    if (i >= s->frameCount()) return count + 1;
+    // The analysis's number of the frame at that position (or of the first
+    // one after it, should the analysis have stepped differently).
+    const auto at = std::lower_bound(frameIndex.begin(), frameIndex.end(), s->position(i));
+    return (at - frameIndex.begin()) + 1;
 }
 
 std::optional<FrameRange> frameRangeOf(const FramePlace& start, const FramePlace& end,
-                                       const std::string& path, int32_t firstFramePos,
-                                       int64_t frameCount) {
-    FrameDuration d;
+                                       const std::string& path,
+                                       const std::vector<int32_t>& frameIndex) {
+    std::optional<stream::Stream> model;
     if (start.kind == FramePlace::Kind::Time || end.kind == FramePlace::Kind::Time) {
-        const auto read = readFrameDuration(path, firstFramePos);
-        if (!read) return std::nullopt;
-        d = *read;
+        stream::StreamResult read = stream::readStream(path);
+        if (!read.stream) return std::nullopt;
+        model = std::move(read.stream);
     }
+    const stream::Stream* s = model ? &*model : nullptr;
     FrameRange r;
-    r.start = frameOf(start, frameCount, d.samplesPerFrame, d.rate);
-    r.end = frameOf(end, frameCount, d.samplesPerFrame, d.rate);
-    if (end.kind == FramePlace::Kind::Time) r.end = std::min(r.end, frameCount);
+    r.start = frameOf(start, frameIndex, s);
+    r.end = frameOf(end, frameIndex, s);
+    const auto count = static_cast<int64_t>(frameIndex.size());
+    if (end.kind == FramePlace::Kind::Time) r.end = std::min(r.end, count);
     return r;
 }
 

@@ -1,10 +1,14 @@
 // A frame as the user names it on the command line: a frame number, a time
-// ([[h:]m:]s[.frac]) or "end", and the frame that a time falls in.
+// ([[h:]m:]s[.frac]) or "end", and the frame that a time falls in: the one
+// holding what a gapless player plays at that time.
 #pragma once
 
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
+
+#include "stream.h"
 
 namespace splicora::cli {
 
@@ -23,31 +27,26 @@ struct FramePlace {
 // are dropped. Nothing for any other text.
 std::optional<FramePlace> parseFramePlace(const std::string& text);
 
-// The frame (from 1) that holds the place, in a file of frameCount frames of
-// samplesPerFrame samples at rate Hz: frame k covers [(k-1)·S, k·S) with
-// S = samplesPerFrame / rate. "end" is frameCount. A time past the end gives
-// frameCount + 1 or more; the caller clamps or refuses it.
-int64_t frameOf(const FramePlace& place, int64_t frameCount, int samplesPerFrame, int rate);
+// The frame (the analysis's number, from 1) that the place names in a file
+// whose analysis found the frames at the 1-based positions frameIndex: a
+// frame number as given, "end" the last frame, and a time the frame that
+// holds what a gapless player plays at that time (the stream model s says
+// which; it is only read for a time). A time past the end gives
+// frameIndex.size() + 1; the caller clamps or refuses it.
+int64_t frameOf(const FramePlace& place, const std::vector<int32_t>& frameIndex,
+                const stream::Stream* s);
 
-// The samples per frame and sampling rate of the frame header at the 1-based
-// position pos of path; nothing when it cannot be read or is no valid header.
-struct FrameDuration {
-    int samplesPerFrame = 0;
-    int rate = 0;
-};
-std::optional<FrameDuration> readFrameDuration(const std::string& path, int32_t pos);
-
-// The frames that START and END name in the file at path, whose frame index
-// starts at firstFramePos and holds frameCount frames: times in frames of the
-// first frame's duration, an END time past the end meaning the last frame.
-// Nothing when a time is asked for and the first frame cannot be read again.
-// The range is not checked against the file: each command has its own rule.
+// The frames that START and END name in the file at path, whose analysis
+// found the frames at frameIndex; an END time past the end means the last
+// frame. Nothing when a time is asked for and the stream model of the file
+// cannot be read. The range is not checked against the file: each command
+// has its own rule.
 struct FrameRange {
     int64_t start = 0;
     int64_t end = 0;
 };
 std::optional<FrameRange> frameRangeOf(const FramePlace& start, const FramePlace& end,
-                                       const std::string& path, int32_t firstFramePos,
-                                       int64_t frameCount);
+                                       const std::string& path,
+                                       const std::vector<int32_t>& frameIndex);
 
 }  // namespace splicora::cli

@@ -99,10 +99,10 @@ int runExport(const std::vector<std::string>& args) {
     }
     // Times as cut takes them.
     const int64_t n = r.frameCount();
-    const auto range = frameRangeOf(*startPlace, *endPlace, path, r.frameIndex.front(), n);
+    const auto range = frameRangeOf(*startPlace, *endPlace, path, r.frameIndex);
     if (!range) {
-        printError("export: the first frame of " + path +
-                   " cannot be read again; nothing was written");
+        printError("export: the frames of " + path +
+                   " cannot be read to place a time; nothing was written");
         printExport(json, {}, {});
         return 1;
     }

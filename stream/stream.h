@@ -121,6 +121,11 @@ class Stream {
     // The index of the audio frame that holds decoder sample s (never the
     // header frame); frameCount() when s lies past the last frame.
     int64_t frameHoldingSample(int64_t s) const;
+    // The frame that holds what a gapless player plays at that time:
+    // frameHoldingSample(playerSample(seconds, attoseconds)).
+    int64_t frameAtTime(int64_t seconds, uint64_t attoseconds) const {
+        return frameHoldingSample(playerSample(seconds, attoseconds));
+    }
 
     const StreamTags& tags() const { return m_tags; }
     int64_t fileSize() const { return m_fileSize; }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "frame_place.h"
+#include "mpeg_builder.h"
 
 using namespace splicora::cli;
 
@@ -51,8 +52,28 @@ TEST(ReadArguments, UsageErrors) {
     EXPECT_EQ(readArguments({"f", ""}, "cmd", kOptions, {"FILE..."}, a), 2);
 }
 
+// count frames of one header, each len bytes, written to a file; their
+// 1-based positions are what an analysis of it finds.
+struct FrameFile {
+    splicora::testing::TempDir dir;
+    std::string path;
+    std::vector<int32_t> index;
+    std::optional<splicora::stream::Stream> stream;
+    FrameFile(uint8_t b2, uint8_t b3, size_t len, int count) {
+        splicora::testing::Bytes bytes;
+        for (int i = 0; i < count; ++i) {
+            index.push_back(static_cast<int32_t>(bytes.size()) + 1);
+            splicora::testing::append(bytes, splicora::testing::frame(0xFF, b2, b3, 0x64, len));
+        }
+        path = dir.write("f.mp3", bytes);
+        stream = splicora::stream::readStream(path).stream;
+    }
+};
+
 TEST(FramePlace, NumbersTimesAndEnd) {
-    // 48 kHz, 1152 samples: every frame lasts exactly 24 ms.
+    // 48 kHz, 1152 samples, no encoder tag: every frame lasts exactly 24 ms.
+    const FrameFile f48(0xFB, 0x94, 384, 1000);
+    ASSERT_TRUE(f48.stream);
     const struct {
         const char* text;
         int64_t frame;
@@ -65,19 +86,29 @@ TEST(FramePlace, NumbersTimesAndEnd) {
         {"0.0", 1},
         {"0.023999999999999999", 1},  // just before the frame's end
         {"0.024", 2},                 // the next frame starts exactly here
-        {"1:00", 2501},
-        {"0:01:00.000", 2501},
-        {"1:0:0", 150001},
+        {"0:23.999", 1000},
+        {"0:24", 1001},  // past the end
+        {"1:00", 1001},
         {"0.0240000000000000001", 2},  // digits past the 18th dropped
     };
     for (const auto& c : cases) {
         const auto place = parseFramePlace(c.text);
         ASSERT_TRUE(place) << c.text;
-        EXPECT_EQ(frameOf(*place, 1000, 1152, 48000), c.frame) << c.text;
+        EXPECT_EQ(frameOf(*place, f48.index, &*f48.stream), c.frame) << c.text;
     }
     // MPEG-2.5 Layer III at 11025 Hz: 576 samples, about 52.2 ms per frame.
-    EXPECT_EQ(frameOf(*parseFramePlace("1"), 195, 576, 11025), 1);
-    EXPECT_EQ(frameOf(*parseFramePlace("1.0"), 195, 576, 11025), 20);
+    const FrameFile f11(0xE3, 0x80, 417, 195);
+    ASSERT_TRUE(f11.stream);
+    EXPECT_EQ(frameOf(*parseFramePlace("1"), f11.index, &*f11.stream), 1);
+    EXPECT_EQ(frameOf(*parseFramePlace("1.0"), f11.index, &*f11.stream), 20);
+    // An END time past the end means the last frame; a START time does not.
+    const auto range = frameRangeOf(*parseFramePlace("1:00:00.0"), *parseFramePlace("9:59.5"),
+                                    f11.path, f11.index);
+    ASSERT_TRUE(range);
+    EXPECT_EQ(range->start, 196);
+    EXPECT_EQ(range->end, 195);
+    EXPECT_EQ(parseFramePlace("1:0:0")->number, 3600);
+    EXPECT_EQ(parseFramePlace("0:01:00.000")->number, 60);
 
     for (const char* bad : {"", "1x", "+5", "1:75", "1:60.0", "1::2", ":5", "5.", ".5", "1.2.3",
                             "1:2:3:4", "-1:00", "1e3", "END", " 5"})
