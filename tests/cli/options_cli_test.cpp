@@ -74,19 +74,22 @@ TEST_F(OptionsCli, HelpVersionAndUsageErrors) {
 }
 
 TEST_F(OptionsCli, TimesPickTheFrameThatHoldsThem) {
-    // Frame lengths: 1152 / 44100 s (26.1 ms), 1152 / 24000 s (48 ms) and
-    // 576 / 11025 s (52.2 ms), read from each file's own first frame.
+    // A time is the sample a gapless player plays then: t x rate + 1105 in
+    // the lame files (delay 576 + the decoder's 529), whose frame 1 is the
+    // Info frame; t x rate in the ffmpeg Layer II file, which has no encoder
+    // tag. Frames hold 1152 samples at 44100 and 24000 Hz, 576 at 11025 Hz.
     const std::string l2 = copyFixture("mpeg2_l2_24k.mp2");   // 209 frames
     const std::string l3 = copyFixture("mpeg25_l3_11k.mp3");  // 195 frames
     const struct {
         std::string file, start, end;
         std::string range;  // the cut's name carries (START-END)
     } cases[] = {
-        {m_source, "1.5", "end", "(58-385)"}, {m_source, "0:01.5", "0:00:02", "(58-77)"},
+        {m_source, "1.5", "end", "(60-385)"},  // (66150 + 1105) / 1152 = 58.4: audio frame 58
+        {m_source, "0:01.5", "0:00:02", "(60-79)"},
         {m_source, "10", "20", "(10-20)"},    // whole numbers stay frame numbers
         {m_source, "1", "99:00", "(1-385)"},  // an end time past the end: the last frame
         {l2, "0.959", "0.96", "(20-21)"},     // 0.96 s starts frame 21 exactly
-        {l3, "1.0", "1:00:00", "(20-195)"},
+        {l3, "1.0", "1:00:00", "(23-195)"},   // (11025 + 1105) / 576 = 21.1
     };
     for (const auto& c : cases) {
         const Outcome r = cli({"cut", c.file, c.start, c.end, "--no-record", "--json"});

@@ -85,11 +85,11 @@ TEST(StreamModel, RealEncoderFiles) {
         int64_t gapless;  // -1: audio frames x spf (no encoder tag)
     };
     const Case cases[] = {
-        {"cbr.mp3", MpegVersion::V1, 3, 44100, 2, 1152, false, true, 88200},
-        {"vbr.mp3", MpegVersion::V1, 3, 44100, 2, 1152, true, true, 88200},
-        {"mpeg2_mono.mp3", MpegVersion::V2, 3, 22050, 1, 576, false, true, 44100},
+        {"cbr.mp3", MpegVersion::V1, 3, 44100, 2, 1152, false, true, 176400},
+        {"vbr.mp3", MpegVersion::V1, 3, 44100, 2, 1152, true, true, 176400},
+        {"mpeg2_mono.mp3", MpegVersion::V2, 3, 22050, 1, 576, false, true, 88200},
         {"l2.mp2", MpegVersion::V1, 2, 44100, 2, 1152, false, false, -1},
-        {"tagged.mp3", MpegVersion::V1, 3, 44100, 2, 1152, false, true, 88200},
+        {"tagged.mp3", MpegVersion::V1, 3, 44100, 2, 1152, false, true, 176400},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
