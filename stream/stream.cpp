@@ -21,6 +21,10 @@ constexpr int64_t kTagFieldsWindow = int64_t{1} << 18;
 // Whole seconds past this are saturated in time arithmetic.
 constexpr int64_t kMaxSeconds = int64_t{1} << 40;
 constexpr int kFreeBitrateIndex = 0;
+// The longest frame (MPEG-2.5 Layer II, 160 kb/s at 8 kHz, padded) and the
+// shortest (MPEG-2 Layer III, 8 kb/s at 24 kHz) in bytes.
+constexpr size_t kMaxFrameLength = 2881;
+constexpr int64_t kMinFrameLength = 24;
 constexpr int kReservedVersion = 8, kReservedLayer = 0, kReservedRate = 3;
 
 StreamResult failure(StreamErrorCode code, std::string message) {
@@ -231,6 +235,20 @@ StreamResult readStream(analysis::ByteReader& reader, const ScanHooks& hooks) {
     if (first.freeFormatAtStart || (!first.offset && first.sawFreeFormat))
         return failure(StreamErrorCode::FreeFormat, texts::kFreeFormat);
     if (!first.offset) return failure(StreamErrorCode::NoFrames, texts::kNoFrames);
+
+    // One entry per frame, allocated once where the count can be told in
+    // advance: from the Xing/Info frame count, else from the first frame's
+    // length (exact for CBR).
+    if (!readAt(reader, *first.offset, kMaxFrameLength, bytes))
+        return failure(StreamErrorCode::Read, texts::kReadFailed);
+    if (const auto h = parseFrameHeader(bytes)) {
+        bytes.resize(static_cast<size_t>(h->length));
+        const auto meta = findMetadataFrame(bytes);
+        const int64_t estimate = meta && meta->frames ? int64_t{*meta->frames} + 1
+                                                      : (end - *first.offset) / h->length + 1;
+        s.m_frames.reserve(static_cast<size_t>(
+            std::min(estimate, (end - *first.offset) / kMinFrameLength + 1)));
+    }
 
     // Every frame from there on, by its own header.
     FrameScanner scanner({.lockKind = true});

@@ -139,7 +139,7 @@ class Stream {
     friend class StreamBuilder;
     friend StreamResult readStream(analysis::ByteReader& reader, const ScanHooks& hooks);
     // An entry: the offset in the upper 52 bits, the frame's length (at most
-    // 2881 bytes) in the lower 12.
+    // 2881 bytes: MPEG-2.5 Layer II, 160 kb/s at 8 kHz, padded) in the lower 12.
     static constexpr int kSizeBits = 12;
     static constexpr uint64_t kSizeMask = (uint64_t{1} << kSizeBits) - 1;
 
