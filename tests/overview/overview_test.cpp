@@ -148,6 +148,38 @@ TEST_F(OverviewFiles, ReportsAsItGoesAndStopsWhenAsked) {
     EXPECT_EQ(activeWorkers(), 0);
 }
 
+// A file cut short while it is decoded (here right after the first batch of
+// peaks) is reported as shortened, never as a file that ends in silence; the
+// sink keeps the peaks that were made and is not told a smaller frame count.
+TEST_F(OverviewFiles, AFileShortenedWhileDecodedIsReported) {
+    const Overview whole = makeOverview(file("pink"));
+    EXPECT_FALSE(whole.shortened);
+    const int64_t size = int64_t(std::filesystem::file_size(file("pink")));
+    EXPECT_EQ(whole.fileSize, size);
+    for (const int workers : {1, 2}) {
+        SCOPED_TRACE(workers);
+        ScratchDir dir("splicora-overview-short");
+        const std::string path = dir.file("short.mp3");
+        std::filesystem::copy_file(file("pink"), path);
+        struct ShorteningSink : StoppingSink {
+            std::string path;
+            int64_t keep = 0;
+            void peaks(int64_t first, const uint8_t* p, size_t count) override {
+                if (batches == 0) std::filesystem::resize_file(path, uint64_t(keep));
+                StoppingSink::peaks(first, p, count);
+            }
+        } sink;
+        sink.path = path;
+        sink.keep = size / 3;
+        const Overview o = makeOverview(path, &sink, {workers, 0});
+        EXPECT_TRUE(o.shortened);
+        EXPECT_EQ(o.fileSize, size);
+        EXPECT_GT(sink.seen, 0);
+        EXPECT_LT(sink.seen, whole.frameCount());
+        EXPECT_NE(sink.lastCount, o.frameCount());
+    }
+}
+
 TEST(OverviewInput, NoAudioGivesNothingAndNeverBlocks) {
     ScratchDir dir("splicora-overview-bad");
     std::ofstream(dir.file("empty.mp3")).flush();
