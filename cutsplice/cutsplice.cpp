@@ -282,8 +282,14 @@ ReplaceResult replaceFromRecord(const std::string& recordPath, LogSink& log,
         log.mesOut(std::string(texts::kReplaceCopyFailed));
         return result;
     }
+    // A cut of the source's own metadata frame alone (the range of frame 1
+    // when that is the Info frame) has no room for an audio frame header
+    // after it: there is nothing to compare.
+    constexpr int64_t kHeaderBytes = 4;
+    const bool onlySourcesMetadata = plan.audio.metadataIsSources &&
+                                     plan.audio.end - plan.audio.firstAudio < kHeaderBytes;
     bool differs = false;
-    for (size_t i = 0; i < kHeaderMasks.size(); ++i) {
+    for (size_t i = 0; i < kHeaderMasks.size() && !onlySourcesMetadata; ++i) {
         differs |= (a[i] & kHeaderMasks[i].mask) != (b[i] & kHeaderMasks[i].mask);
     }
     if (differs) {
