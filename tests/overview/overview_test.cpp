@@ -180,6 +180,25 @@ TEST_F(OverviewFiles, AFileShortenedWhileDecodedIsReported) {
     }
 }
 
+// A file of one frame has no next header to confirm its first: it still
+// gives that frame's peak.
+TEST_F(OverviewFiles, AOneFrameFileGivesItsFrame) {
+    std::ifstream in(file("tone"), std::ios::binary);
+    const std::string mp3((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // 128 kb/s at 44.1 kHz: 417 bytes a frame, 418 with the padding bit; the
+    // first frame is the Info frame, the second the first audio frame.
+    const auto frameLength = [&](size_t at) { return 417 + ((uint8_t(mp3[at + 2]) >> 1) & 1); };
+    const size_t second = frameLength(0);
+    ScratchDir dir("splicora-overview-one");
+    std::ofstream(dir.file("one.mp3"), std::ios::binary) << mp3.substr(second, frameLength(second));
+    for (const int workers : {1, 2}) {
+        const Overview o = makeOverview(dir.file("one.mp3"), nullptr, {workers, 0});
+        EXPECT_TRUE(o.decoded) << workers;
+        ASSERT_EQ(o.frameCount(), 1) << workers;
+        EXPECT_GT(o.peaks[0], 0) << workers;
+    }
+}
+
 TEST(OverviewInput, NoAudioGivesNothingAndNeverBlocks) {
     ScratchDir dir("splicora-overview-bad");
     std::ofstream(dir.file("empty.mp3")).flush();
