@@ -64,7 +64,7 @@ int runOverview(const std::vector<std::string>& args) {
     overview::Overview o = overview::makeOverview(path);
     // A file shortened after the analysis or while it was decoded: the frames
     // past its new end would read as silence.
-    if (o.shortened || o.fileSize < r.fileSize) {
+    if (o.shortened || (o.decoded && o.fileSize < r.fileSize)) {
         printError("overview: " + path +
                    " was shortened while it was read; the overview is incomplete");
         return 1;
