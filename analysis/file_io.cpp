@@ -11,6 +11,8 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <random>
+#include <string_view>
 #include <vector>
 
 namespace splicora::analysis {
@@ -47,18 +49,20 @@ constexpr const char* kShrunk = "ファイルが途中で短くなりました";
 constexpr const char* kBadPath = "パスが正しくありません";
 
 // Temporary files that are being written, for removal when a signal ends the
-// program. The paths live in fixed buffers so that a signal handler can read
-// them without allocating; a slot is read only while its state says Live.
+// program. Each is named by its folder's descriptor and its short name, which
+// live in fixed places so that a signal handler can read them without
+// allocating; a slot is read only while its state says Live.
 class LiveTemporaries {
   public:
-    // Returns the slot that now holds path, or -1 when none is free (or the
-    // path does not fit): that file is then not removed on a signal.
-    int add(const std::string& path) {
-        if (path.size() >= kPathBytes) return -1;
+    // Returns the slot that now holds the file, or -1 when none is free (or
+    // the name does not fit): that file is then not removed on a signal.
+    int add(int folder, const std::string& name) {
+        if (name.size() >= kNameBytes) return -1;
         for (int i = 0; i < kSlots; ++i) {
             int expected = kFree;
             if (m_slots[i].state.compare_exchange_strong(expected, kFilling)) {
-                std::memcpy(m_slots[i].path, path.c_str(), path.size() + 1);
+                m_slots[i].folder = folder;
+                std::memcpy(m_slots[i].name, name.c_str(), name.size() + 1);
                 m_slots[i].state.store(kLive);
                 return i;
             }
@@ -70,17 +74,18 @@ class LiveTemporaries {
     }
     void unlinkAll() noexcept {
         for (auto& s : m_slots) {
-            if (s.state.load() == kLive) ::unlink(s.path);
+            if (s.state.load() == kLive) ::unlinkat(s.folder, s.name, 0);
         }
     }
 
   private:
     static constexpr int kSlots = 8;
-    static constexpr size_t kPathBytes = 4096;  // PATH_MAX
+    static constexpr size_t kNameBytes = 64;
     enum : int { kFree, kFilling, kLive };
     struct Slot {
         std::atomic<int> state{kFree};
-        char path[kPathBytes];
+        int folder = -1;
+        char name[kNameBytes];
     };
     static_assert(std::atomic<int>::is_always_lock_free);
     std::array<Slot, kSlots> m_slots{};
@@ -211,32 +216,31 @@ class PosixReader : public ByteReader {
     size_t m_winLen = 0;
 };
 
-// Makes a finished rename survive a crash: the folder's entry is written out
-// too. Best effort: the file is already in place whatever this returns.
-void syncFolder(const std::string& folder) {
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
-    ::fsync(fd);
-    ::close(fd);
-}
-
+// A writer that works inside the target's folder by the folder's descriptor:
+// the temporary file is made, renamed to the target and removed there, so
+// all of it follows the folder when the folder is renamed meanwhile.
 class PosixWriter : public ByteWriter {
   public:
     // existingBits < 0: the target is no regular file yet and gets newBits.
-    PosixWriter(int fd, std::string tmp, std::string target, std::string folder, int existingBits,
+    PosixWriter(int folder, int fd, std::string tmp, std::string leaf, int existingBits,
                 mode_t newBits)
-        : m_fd(fd),
+        : m_folder(folder),
+          m_fd(fd),
           m_tmp(std::move(tmp)),
-          m_target(std::move(target)),
-          m_folder(std::move(folder)),
+          m_leaf(std::move(leaf)),
           m_existingBits(existingBits),
           m_newBits(newBits),
-          m_slot(g_live.add(m_tmp)) {}
-    ~PosixWriter() override { abort(); }
+          m_slot(g_live.add(m_folder, m_tmp)) {}
+    ~PosixWriter() override {
+        abort();
+        ::close(m_folder);
+    }
 
     int fd() const { return m_fd; }
     std::string error() const override { return m_error; }
     void limitPermissions(uint32_t bits) override { m_newBits &= static_cast<mode_t>(bits & 0777); }
+    void refuseReplace() override { m_noReplace = true; }
+    bool replaceRefused() const override { return m_replaceRefused; }
 
     bool write(const uint8_t* data, size_t n) override {
         return m_fd >= 0 && writeAll(data, n, kAppend);
@@ -266,15 +270,18 @@ class PosixWriter : public ByteWriter {
             abort();
             return fail(closeErr);
         }
-        if (::rename(m_tmp.c_str(), m_target.c_str()) != 0) {
-            const int err = errno;
+        if (const int err = publish(); err != 0) {
+            m_replaceRefused = m_noReplace && err == EEXIST;
             abort();
             return fail(err);
         }
         g_live.remove(m_slot);
         m_slot = -1;
         m_tmp.clear();
-        syncFolder(m_folder);
+        // Makes the rename survive a crash. Best effort: the file is in place
+        // whatever this returns (a folder opened without read access cannot
+        // be synced).
+        ::fsync(m_folder);
         return true;
     }
 
@@ -284,7 +291,7 @@ class PosixWriter : public ByteWriter {
             m_fd = -1;
         }
         if (!m_tmp.empty()) {
-            ::unlink(m_tmp.c_str());
+            ::unlinkat(m_folder, m_tmp.c_str(), 0);
             m_tmp.clear();
         }
         g_live.remove(m_slot);
@@ -293,6 +300,29 @@ class PosixWriter : public ByteWriter {
 
   private:
     static constexpr int64_t kAppend = 0;
+
+    // Gives the temporary file the target's name: over whatever is there, or,
+    // when replacing is refused, only where nothing is. Returns 0 or errno.
+    int publish() {
+        const char* tmp = m_tmp.c_str();
+        const char* leaf = m_leaf.c_str();
+        if (!m_noReplace) return ::renameat(m_folder, tmp, m_folder, leaf) == 0 ? 0 : errno;
+        if (::renameat2(m_folder, tmp, m_folder, leaf, RENAME_NOREPLACE) == 0) return 0;
+        if (errno != EINVAL && errno != ENOSYS) return errno;
+        // A file system without that rename: a second name for the file,
+        // which fails where the target exists, and the temporary name dropped.
+        if (::linkat(m_folder, tmp, m_folder, leaf, 0) == 0) {
+            ::unlinkat(m_folder, tmp, 0);
+            m_tmp.clear();
+            return 0;
+        }
+        if (errno != EPERM && errno != EOPNOTSUPP && errno != EMLINK) return errno;
+        // Nor any hard links (FAT on an old kernel): the target is looked
+        // for right before the rename, the narrowest gap this system leaves.
+        struct stat st {};
+        if (::fstatat(m_folder, leaf, &st, AT_SYMLINK_NOFOLLOW) == 0) return EEXIST;
+        return ::renameat(m_folder, tmp, m_folder, leaf) == 0 ? 0 : errno;
+    }
 
     // Writes all n bytes: appended (pos kAppend) or from the 1-based position pos.
     bool writeAll(const uint8_t* data, size_t n, int64_t pos) {
@@ -315,14 +345,16 @@ class PosixWriter : public ByteWriter {
         return false;
     }
 
+    int m_folder;  // the target's folder, open for the writer's whole life
     int m_fd;
-    std::string m_tmp;
-    std::string m_target;
-    std::string m_folder;
+    std::string m_tmp;   // the temporary file's name in the folder; empty once gone
+    std::string m_leaf;  // the target's name in the folder
     int m_existingBits;
     mode_t m_newBits;
     int m_slot;
     std::string m_error;
+    bool m_noReplace = false;
+    bool m_replaceRefused = false;
 };
 
 // A path with a NUL byte would name another file once handed to the system
@@ -331,7 +363,33 @@ bool hasNul(const std::string& path) { return path.find('\0') != std::string::np
 
 // The temporary file's name: short and of fixed length, so that a target
 // whose name is as long as the file system allows can still be written.
-constexpr const char* kTemporaryName = ".splicora-XXXXXX";
+constexpr std::string_view kTemporaryPrefix = ".splicora-";
+constexpr int kTemporaryRandomChars = 6;
+
+// Makes a new, empty temporary file in the folder (never one that exists, and
+// never through a link). Returns its descriptor and sets name, or -1 with errno.
+int makeTemporary(int folder, std::string& name) {
+    static constexpr std::string_view kChars =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    std::random_device random;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        name = std::string(kTemporaryPrefix);
+        for (int i = 0; i < kTemporaryRandomChars; ++i) name += kChars[random() % kChars.size()];
+        const int fd = ::openat(folder, name.c_str(),
+                                O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd >= 0 || errno != EEXIST) return fd;
+    }
+    errno = EEXIST;
+    return -1;
+}
+
+// Opens a folder for a writer: for reading where allowed (so that it can be
+// synced), otherwise only as a place to make names in.
+int openFolder(const std::string& folder) {
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0 || errno != EACCES) return fd;
+    return ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+}
 
 class PosixFileSystem : public FileSystem {
   public:
@@ -367,18 +425,25 @@ class PosixFileSystem : public FileSystem {
 
     std::unique_ptr<ByteWriter> createWriter(const std::string& target, OpenError& err) override {
         err.message.clear();
-        if (hasNul(target) || target.empty()) {
+        const auto slash = target.find_last_of('/');
+        const std::string folderPath = slash == std::string::npos ? std::string(".")
+                                       : slash == 0               ? std::string("/")
+                                                                  : target.substr(0, slash);
+        const std::string leaf = slash == std::string::npos ? target : target.substr(slash + 1);
+        if (hasNul(target) || leaf.empty() || leaf == "." || leaf == "..") {
             err.message = kBadPath;
             return nullptr;
         }
-        const auto slash = target.find_last_of('/');
-        const std::string prefix =
-            slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
-        const std::string folder = prefix.empty() ? std::string(".") : prefix;
-        std::string tmp = prefix + kTemporaryName;
-        const int fd = ::mkostemp(tmp.data(), O_CLOEXEC);
+        const int folder = openFolder(folderPath);
+        if (folder < 0) {
+            err.message = errnoReason(errno);
+            return nullptr;
+        }
+        std::string tmp;
+        const int fd = makeTemporary(folder, tmp);
         if (fd < 0) {
             err.message = errnoReason(errno);
+            ::close(folder);
             return nullptr;
         }
         // An existing regular target keeps its permission bits (not set-id or
@@ -386,11 +451,12 @@ class PosixFileSystem : public FileSystem {
         // followed: the rename replaces the link, not the file it names, so
         // the new file is made as any new one.
         struct stat st {};
-        const int existingBits = ::lstat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode)
-                                     ? static_cast<int>(st.st_mode & 0777)
-                                     : -1;
+        const int existingBits =
+            ::fstatat(folder, leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode)
+                ? static_cast<int>(st.st_mode & 0777)
+                : -1;
         const mode_t newBits = 0666 & ~currentUmask();
-        return std::make_unique<PosixWriter>(fd, std::move(tmp), target, folder, existingBits,
+        return std::make_unique<PosixWriter>(folder, fd, std::move(tmp), leaf, existingBits,
                                              newBits);
     }
 

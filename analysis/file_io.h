@@ -7,7 +7,9 @@
 // bytes read as zero. Bulk copies read exactly, so a file that shrinks under
 // them fails the copy. Writes go to a temporary file beside the target and
 // become the target only on commit(), durably, so a failure or a crash never
-// leaves half a file behind.
+// leaves half a file behind. The real writer holds the target's folder open and
+// works inside it by that handle, so a folder renamed during the write takes
+// the temporary file and the finished target along.
 #pragma once
 
 #include <cstddef>
@@ -58,6 +60,12 @@ class ByteWriter {
     // Writes the data out to the disk and renames the temporary file over the
     // target, durably.
     virtual bool commit() = 0;
+    // From now on commit() never replaces a file: when one is at the target
+    // by then (it may have appeared since the writer was made), commit()
+    // fails, drops the temporary file and replaceRefused() says so. Writers
+    // that publish nothing ignore it.
+    virtual void refuseReplace() {}
+    virtual bool replaceRefused() const { return false; }
     // Drops the temporary file; the target is left as it was. Also done by the
     // destructor when neither commit() nor abort() ran.
     virtual void abort() = 0;

@@ -90,6 +90,8 @@ int runAnalyse(const std::vector<std::string>& args) {
     AnalyseOptions opt;
     opt.json = a.has("json");
     opt.summary = a.has("summary");
+    // The text report has no frame index to leave out.
+    if (opt.summary && !opt.json) return usageError("analyse: --summary works only with --json");
     opt.heading = a.operands().size() > 1;
     int code = 0;
     for (const std::string& path : a.operands()) {

@@ -81,11 +81,11 @@ int runCut(const std::vector<std::string>& args) {
     }
     const int64_t start = range->start, end = range->end;
 
-    // The ranges of the two spin controls: start 1 .. N - 1, end 2 .. N.
-    if (start < 1 || start > n - 1 || end < 2 || end > n) {
-        std::cerr << "splicora-cli: cut: START must lie in 1.." << n - 1 << " and END in 2.." << n
-                  << " (" << n << " frames); got " << positional[1] << " and " << positional[2]
-                  << " (frames " << start << " and " << end << ")\n";
+    // Any range of whole frames, one frame included: 1 <= START <= END <= N.
+    if (const std::string fault =
+            rangeFault(positional[1], *startPlace, positional[2], *endPlace, *range, n);
+        !fault.empty()) {
+        printError("cut: " + fault + "; nothing was cut");
         printCut(json, false, {}, {}, {});
         return 1;
     }

@@ -24,6 +24,20 @@ int64_t saturatedNumber(const std::string& digits, int64_t limit) {
     return v;
 }
 
+// What a place was read as: "200 (a frame number)", "149.9 (a time: frame
+// 5739)", "end (the last frame, 5800)".
+std::string describePlace(const std::string& text, const FramePlace& place, int64_t frame) {
+    switch (place.kind) {
+        case FramePlace::Kind::Frame:
+            return text + " (a frame number)";
+        case FramePlace::Kind::End:
+            return text + " (the last frame, " + std::to_string(frame) + ")";
+        case FramePlace::Kind::Time:
+            break;
+    }
+    return text + " (a time: frame " + std::to_string(frame) + ")";
+}
+
 std::vector<std::string> splitColons(const std::string& s) {
     std::vector<std::string> parts(1);
     for (const char c : s) {
@@ -117,6 +131,19 @@ std::optional<FrameRange> frameRangeOf(const FramePlace& start, const FramePlace
     const auto count = static_cast<int64_t>(frameIndex.size());
     if (end.kind == FramePlace::Kind::Time) r.end = std::min(r.end, count);
     return r;
+}
+
+std::string rangeFault(const std::string& startText, const FramePlace& start,
+                       const std::string& endText, const FramePlace& end, const FrameRange& range,
+                       int64_t frameCount) {
+    const std::string got = "START " + describePlace(startText, start, range.start) + ", END " +
+                            describePlace(endText, end, range.end);
+    if (range.start < 1 || range.end > frameCount || range.start > frameCount || range.end < 1) {
+        return "START and END must lie in 1.." + std::to_string(frameCount) + " (" +
+               std::to_string(frameCount) + " frames) with START <= END; got " + got;
+    }
+    if (range.start > range.end) return "the range is empty: START lies after END; got " + got;
+    return {};
 }
 
 }  // namespace splicora::cli

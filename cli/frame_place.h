@@ -49,4 +49,11 @@ std::optional<FrameRange> frameRangeOf(const FramePlace& start, const FramePlace
                                        const std::string& path,
                                        const std::vector<int32_t>& frameIndex);
 
+// Why START and END (as typed, as read, and the frames they name) are no
+// range of a file of frameCount frames, where 1 <= START <= END <=
+// frameCount: one line that says what each was read as. Empty when they are.
+std::string rangeFault(const std::string& startText, const FramePlace& start,
+                       const std::string& endText, const FramePlace& end, const FrameRange& range,
+                       int64_t frameCount);
+
 }  // namespace splicora::cli

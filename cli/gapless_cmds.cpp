@@ -108,10 +108,10 @@ int runExport(const std::vector<std::string>& args) {
     }
     const int64_t start = range->start, end = range->end;
     // One frame is a range too: START may equal END.
-    if (start < 1 || end > n || start > end) {
-        printError("export: START and END must lie in 1.." + std::to_string(n) +
-                   " with START <= END; got " + a.operand(1) + " and " + a.operand(2) +
-                   " (frames " + std::to_string(start) + " and " + std::to_string(end) + ")");
+    if (const std::string fault =
+            rangeFault(a.operand(1), *startPlace, a.operand(2), *endPlace, *range, n);
+        !fault.empty()) {
+        printError("export: " + fault + "; nothing was written");
         printExport(json, {}, {});
         return 1;
     }

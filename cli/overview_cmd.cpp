@@ -62,6 +62,13 @@ int runOverview(const std::vector<std::string>& args) {
         return 1;
     }
     overview::Overview o = overview::makeOverview(path);
+    // A file shortened after the analysis or while it was decoded: the frames
+    // past its new end would read as silence.
+    if (o.shortened || (o.decoded && o.fileSize < r.fileSize)) {
+        printError("overview: " + path +
+                   " was shortened while it was read; the overview is incomplete");
+        return 1;
+    }
     if (!o.decoded) {
         printError("overview: no frame of " + path + " could be decoded");
         return 1;

@@ -133,6 +133,7 @@ ExtractResult extract(const ExtractRequest& req, LogSink& log, analysis::FileSys
         }
         sourceBits = source->permissions();
         cut->limitPermissions(sourceBits);
+        if (req.noClobber) cut->refuseReplace();
         std::string why;
         if (!analysis::copyRange(*source, req.startPos, n, *cut, &why)) {
             cut->abort();
@@ -152,8 +153,13 @@ ExtractResult extract(const ExtractRequest& req, LogSink& log, analysis::FileSys
                 log.mesOut(withReason(texts::kExtractRecordRefused, reason));
                 return result;
             }
+            if (req.noClobber) recordWriter->refuseReplace();
         }
         if (!cut->commit()) {
+            if (cut->replaceRefused()) {
+                result.existingOutput = cutPath;
+                return result;
+            }
             log.mesOut(withReason(texts::kExtractWriteFailed, writeFailureReason(*cut)));
             return result;
         }
@@ -162,6 +168,13 @@ ExtractResult extract(const ExtractRequest& req, LogSink& log, analysis::FileSys
         if (recordWriter) {
             if (recordWriter->commit()) {
                 result.recordPath = recordPath;
+            } else if (recordWriter->replaceRefused()) {
+                // A record appeared meanwhile and is left alone; the cut, new
+                // and without its record, goes again and nothing is written.
+                fs.removeFile(cutPath);
+                result = {};
+                result.existingOutput = recordPath;
+                return result;
             } else {
                 result.recordFailed = true;
                 log.mesOut(withReason(texts::kRecordWriteFailed, writeFailureReason(*recordWriter)));
@@ -269,8 +282,14 @@ ReplaceResult replaceFromRecord(const std::string& recordPath, LogSink& log,
         log.mesOut(std::string(texts::kReplaceCopyFailed));
         return result;
     }
+    // A cut of the source's own metadata frame alone (the range of frame 1
+    // when that is the Info frame) has no room for an audio frame header
+    // after it: there is nothing to compare.
+    constexpr int64_t kHeaderBytes = 4;
+    const bool onlySourcesMetadata = plan.audio.metadataIsSources &&
+                                     plan.audio.end - plan.audio.firstAudio < kHeaderBytes;
     bool differs = false;
-    for (size_t i = 0; i < kHeaderMasks.size(); ++i) {
+    for (size_t i = 0; i < kHeaderMasks.size() && !onlySourcesMetadata; ++i) {
         differs |= (a[i] & kHeaderMasks[i].mask) != (b[i] & kHeaderMasks[i].mask);
     }
     if (differs) {
@@ -295,6 +314,7 @@ ReplaceResult replaceFromRecord(const std::string& recordPath, LogSink& log,
         return result;
     }
     out->limitPermissions(source->permissions());
+    if (options.noClobber) out->refuseReplace();
     std::string why;
     const auto failCopy = [&] {
         out->abort();
@@ -327,6 +347,10 @@ ReplaceResult replaceFromRecord(const std::string& recordPath, LogSink& log,
     source.reset();
     if (!finishHeaderUpdate(plan, *out, &why)) return failCopy();
     if (!out->commit()) {
+        if (out->replaceRefused()) {
+            result.existingOutput = outPath;
+            return result;
+        }
         log.mesOut(withReason(texts::kReplaceWriteFailed, writeFailureReason(*out)));
         return result;
     }

@@ -30,7 +30,8 @@ struct ExtractRequest {
     // The analysed file's frames: the bytes at startPos must still start one
     // of this kind, or the source has changed since the analysis.
     analysis::FrameKind frameKind;
-    // Refuse, before writing anything, when the cut or its record exists.
+    // Refuse, before writing anything, when the cut or its record exists; one
+    // that appears meanwhile is not replaced either.
     bool noClobber = false;
 };
 
@@ -50,7 +51,7 @@ struct ReplaceOptions {
     // Silence the frames right after a seam that would decode the other
     // side's bytes as their own (Layer III).
     bool repairSeams = false;
-    bool noClobber = false;  // refuse, before writing anything, when the output exists
+    bool noClobber = false;  // refuse when the output exists (or appears before the commit)
 };
 
 // Bytes of the edited cut that were not written back, by what they were.

@@ -39,15 +39,24 @@ public:
         return true;
     }
     bool commit() override {
+        if (m_noReplace && m_fs.files.count(m_target) != 0) {
+            m_replaceRefused = true;
+            m_data.clear();
+            return false;
+        }
         m_fs.put(m_target, std::move(m_data));
         return true;
     }
     void abort() override { m_data.clear(); }
+    void refuseReplace() override { m_noReplace = true; }
+    bool replaceRefused() const override { return m_replaceRefused; }
 
 private:
     MemoryFileSystem& m_fs;
     std::string m_target;
     MemoryFileSystem::Bytes m_data;
+    bool m_noReplace = false;
+    bool m_replaceRefused = false;
 };
 
 }  // namespace

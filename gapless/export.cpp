@@ -61,6 +61,7 @@ ExportResult exportRange(const std::string& sourcePath, const analysis::Analysis
     auto out = fs.createWriter(wavPath, err);
     if (!out) return fail(err.message);
     out->limitPermissions(reader->permissions());
+    if (options.noClobber) out->refuseReplace();
     const std::string header = wavHeader(source->format().sampleRate, channels, samples);
     bool ok = out->write(reinterpret_cast<const uint8_t*>(header.data()), header.size());
     // WAV samples are little-endian 16-bit, as this machine keeps them.
@@ -81,7 +82,12 @@ ExportResult exportRange(const std::string& sourcePath, const analysis::Analysis
         out->abort();
         return fail(error);
     }
-    if (!out->commit()) return fail(out->error());
+    if (options.noClobber) recordWriter->refuseReplace();
+    if (!out->commit()) {
+        if (!out->replaceRefused()) return fail(out->error());
+        result.existingOutput = wavPath;
+        return result;
+    }
     result.written = true;
     result.wavPath = wavPath;
     result.samples = samples;
@@ -90,6 +96,13 @@ ExportResult exportRange(const std::string& sourcePath, const analysis::Analysis
     result.firstSample = first * spf;
     if (recordWriter->commit()) {
         result.recordPath = recordPath;
+    } else if (recordWriter->replaceRefused()) {
+        // A record appeared meanwhile and is left alone; the WAV, new and
+        // without its record, goes again and nothing is written.
+        fs.removeFile(wavPath);
+        result = {};
+        result.existingOutput = recordPath;
+        return result;
     } else {
         log.mesOut(std::string(cutsplice::texts::kRecordWriteFailed) + recordWriter->error() +
                    std::string(cutsplice::texts::kClose));

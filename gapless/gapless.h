@@ -16,7 +16,7 @@
 namespace splicora::gapless {
 
 struct ExportOptions {
-    bool noClobber = false;  // refuse, before writing anything, when an output exists
+    bool noClobber = false;  // refuse when an output exists (or appears before the commit)
 };
 
 struct ExportResult {

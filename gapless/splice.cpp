@@ -105,8 +105,13 @@ SpliceResult spliceFromWav(const std::string& recordPath, const std::string& wav
     auto out = fs.createWriter(outPath, err);
     if (!out) return refuse(bracket(cutsplice::texts::kReplaceWriteFailed, err.message));
     out->limitPermissions(reader->permissions());
+    if (options.noClobber) out->refuseReplace();
     if (!splicer.write(*out, &error) || !out->commit()) {
         out->abort();
+        if (out->replaceRefused()) {
+            result.existingOutput = outPath;
+            return result;
+        }
         return refuse(
             bracket(cutsplice::texts::kReplaceWriteFailed,
                     error.empty() ? std::string(cutsplice::texts::kReasonWriteFailed) : error));

@@ -33,7 +33,10 @@ mpg123_ssize_t FileSource::readCb(void* h, void* out, size_t count) {
             r = ::pread(s->fd, s->buf.data(), want, s->begin + s->pos);
         } while (r < 0 && errno == EINTR);
         if (r < 0) return done > 0 ? mpg123_ssize_t(done) : -1;
-        if (r == 0) break;
+        if (r == 0) {
+            s->shortened = true;
+            break;
+        }
         s->bufStart = s->pos;
         s->bufLen = size_t(r);
     }

@@ -24,6 +24,8 @@ struct FileSource {
     // the file. Asked at every read, so that a stop also ends a long search
     // for a frame inside one libmpg123 call.
     std::function<bool()> shouldStop;
+    // Set when the file ended before end: it was shortened while it was read.
+    bool shortened = false;
 
     FileSource() = default;
     FileSource(const FileSource&) = delete;

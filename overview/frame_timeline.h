@@ -14,8 +14,9 @@ namespace splicora::overview {
 // as audio, stream length hints ignored, junk in front of the first frame
 // skipped however long, a seek index that grows with the file), the stream's
 // own rates and channel counts in the given sample encoding, down-sampled by
-// downSample (0: none), and opens src through its read callbacks. False when
-// libmpg123 refuses the reader or the stream.
+// downSample (0: none), and opens src through its read callbacks. A stream of
+// one frame is decoded too. False when libmpg123 refuses the reader or the
+// stream.
 bool openOnFrameTimeline(mpg123_handle* mh, FileSource& src, int encoding, long downSample = 0);
 
 }  // namespace splicora::overview

@@ -70,12 +70,24 @@ class Job {
         if (m_sink) m_sink->frameCount(frames);
     }
 
+    // What a worker's decoder saw of the file: its size when opened (the
+    // first worker's) and whether it ended early.
+    void noteFile(const PeakDecoder& decoder, bool first) {
+        std::lock_guard lock(m_mutex);
+        if (first) m_fileSize = decoder.fileSize();
+        m_shortened = m_shortened || decoder.fileShortened();
+    }
+
     Overview finish() {
         Overview o;
         o.decoded = m_decoded;
         o.stopped = m_stop.load();
+        o.shortened = m_shortened;
+        o.fileSize = m_fileSize;
         o.peaks = std::move(m_peaks);
-        if (m_sink && !o.stopped && o.decoded) m_sink->frameCount(o.frameCount());
+        // The frames of a shortened file are not the file's frame count: the
+        // counts reported before stand, and the peaks end where the file did.
+        if (m_sink && !o.stopped && o.decoded && !o.shortened) m_sink->frameCount(o.frameCount());
         return o;
     }
 
@@ -92,6 +104,16 @@ class Job {
     std::vector<uint8_t> m_peaks;
     bool m_decoded = false;
     bool m_exactCount = false;
+    bool m_shortened = false;
+    int64_t m_fileSize = 0;
+};
+
+// Tells the job what a worker's decoder saw of the file, however the worker ends.
+struct NoteFileOnExit {
+    Job& job;
+    const PeakDecoder& decoder;
+    bool first;  // the first worker's decoder gives the file's size
+    ~NoteFileOnExit() { job.noteFile(decoder, first); }
 };
 
 // Gathers a worker's peaks of consecutive frames and hands them on.
@@ -133,6 +155,7 @@ void firstWorker(Job& job, const std::string& path, const Options& options) {
     WorkerCount counted;
     PeakDecoder decoder([&job] { return job.shouldStop(); });
     if (!decoder.open(path, options.downSample)) return;
+    const NoteFileOnExit noted{job, decoder, true};
     Batch batch(job);
     int64_t frame = 0;
     uint8_t peak = 0;
@@ -154,7 +177,9 @@ void firstWorker(Job& job, const std::string& path, const Options& options) {
 void secondWorker(Job& job, const std::string& path, const Options& options) {
     WorkerCount counted;
     PeakDecoder decoder([&job] { return job.shouldStop(); });
-    if (!decoder.open(path, options.downSample) || !decoder.scan()) return;
+    if (!decoder.open(path, options.downSample)) return;
+    const NoteFileOnExit noted{job, decoder, false};
+    if (!decoder.scan()) return;
     const int64_t n = decoder.frameCount();
     job.reportCount(n, true);
     if (n < kMinFramesToSplit || job.shouldStop()) return;

@@ -57,6 +57,11 @@ struct Overview {
     bool decoded = false;
     // True when the sink asked to stop before the end.
     bool stopped = false;
+    // True when the file ended early while it was decoded: it was shortened
+    // meanwhile, and the peaks stop where the file did.
+    bool shortened = false;
+    // The file's size when the decoder opened it.
+    int64_t fileSize = 0;
     // One byte per frame, in file order. A frame that the decoder skipped
     // (a broken one) counts as silence.
     std::vector<uint8_t> peaks;

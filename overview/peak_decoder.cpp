@@ -92,6 +92,10 @@ bool PeakDecoder::next(int64_t& frame, uint8_t& peak) {
     return false;
 }
 
+int64_t PeakDecoder::fileSize() const { return m_src ? m_src->end : 0; }
+
+bool PeakDecoder::fileShortened() const { return m_src && m_src->shortened; }
+
 float peakOf(const float* samples, size_t count) {
     // For finite floats the magnitude's order is the order of the bits with
     // the sign bit cleared. Eight lanes side by side, which the compiler

@@ -36,6 +36,10 @@ class PeakDecoder {
     // Decodes the next frame: its number and peak byte. False at the end of
     // the audio, on an error it cannot pass, or when told to stop.
     bool next(int64_t& frame, uint8_t& peak);
+    // The file's size when it was opened, and whether the file ended before
+    // that while it was read (it was shortened meanwhile).
+    int64_t fileSize() const;
+    bool fileShortened() const;
 
   private:
     std::function<bool()> m_shouldStop;

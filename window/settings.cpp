@@ -3,7 +3,6 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QStandardPaths>
 #include <filesystem>
 #include <system_error>
 
@@ -33,25 +32,24 @@ std::string linkTarget(const std::string& path) {
 }  // namespace
 
 SettingsLocation defaultSettingsLocation() {
-    const QString programDir = QCoreApplication::applicationDirPath();
-    const QFileInfo dirInfo(programDir);
-    const QString beside = QDir(programDir).filePath(kFileName);
-    // An existing file beside the program that cannot be written back, or a
-    // folder that cannot take a new one, sends the file to the user's folder.
-    const QFileInfo fileInfo(beside);
-    const bool besideUsable =
-        dirInfo.isDir() && dirInfo.isWritable() && (!fileInfo.exists() || fileInfo.isWritable());
-    if (besideUsable) return {beside, beside};
-    const QString configDir = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
-    QDir().mkpath(configDir);
-    return chooseSettingsLocation(beside, false, QDir(configDir).filePath(kFileName));
+    const QString beside = QDir(QCoreApplication::applicationDirPath()).filePath(kFileName);
+    const QString user = userSettingsPath();
+    QDir().mkpath(QFileInfo(user).path());
+    return chooseSettingsLocation(beside, user);
 }
 
-SettingsLocation chooseSettingsLocation(const QString& beside, bool besideWritable,
-                                        const QString& fallback) {
-    if (besideWritable) return {beside, beside};
-    const bool fallbackThere = QFileInfo(fallback).exists() || QFileInfo(fallback).isSymLink();
-    return {fallbackThere ? fallback : beside, fallback};
+QString userSettingsPath() {
+    // The XDG base directory rule: a relative XDG_CONFIG_HOME is ignored.
+    QString config = qEnvironmentVariable("XDG_CONFIG_HOME");
+    if (config.isEmpty() || QDir::isRelativePath(config))
+        config = QDir::homePath() + QStringLiteral("/.config");
+    return config + QStringLiteral("/splicora/") + kFileName;
+}
+
+SettingsLocation chooseSettingsLocation(const QString& beside, const QString& user) {
+    // A link counts as the user's file even when it names nothing yet.
+    const bool userThere = QFileInfo(user).exists() || QFileInfo(user).isSymLink();
+    return {userThere ? user : beside, user};
 }
 
 std::optional<SettingsValues> readSettings(const QString& path, analysis::FileSystem& fs) {

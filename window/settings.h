@@ -23,16 +23,19 @@ struct SettingsLocation {
     QString writePath;
 };
 
-// splcra.ini beside the program, or in the user's configuration folder when
-// the program's folder cannot be written (an installed program). The user's
-// file wins once it exists; until then a file beside the program is read
-// (the settings an installation came with) and the user's file is written.
+// splcra.ini is written in the user's configuration folder, whoever runs the
+// program (root too): never beside the program, which an installation owns.
+// The user's file is read once it exists; until then a file beside the
+// program (the settings an installation came with) is read. The folder is
+// made when missing.
 SettingsLocation defaultSettingsLocation();
 
-// The same choice for a given file beside the program, whether that one can
-// be written, and the user's file.
-SettingsLocation chooseSettingsLocation(const QString& beside, bool besideWritable,
-                                        const QString& fallback);
+// The user's file: $XDG_CONFIG_HOME/splicora/splcra.ini, or
+// ~/.config/splicora/splcra.ini when XDG_CONFIG_HOME is unset or not absolute.
+QString userSettingsPath();
+
+// The same choice for a given file beside the program and the user's file.
+SettingsLocation chooseSettingsLocation(const QString& beside, const QString& user);
 
 // All four values, or nothing when the file is missing, ends early or holds
 // a line that is not a number of its width.

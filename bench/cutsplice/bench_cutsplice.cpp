@@ -79,6 +79,8 @@ class BufferedFs : public analysis::FileSystem {
         bool commit() override { return out->commit(); }
         void abort() override { out->abort(); }
         void limitPermissions(uint32_t bits) override { out->limitPermissions(bits); }
+        void refuseReplace() override { out->refuseReplace(); }
+        bool replaceRefused() const override { return out->replaceRefused(); }
         std::unique_ptr<analysis::ByteWriter> out;
     };
 };

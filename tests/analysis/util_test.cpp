@@ -101,6 +101,79 @@ TEST(FileIo, WriterPublishesOnlyOnCommit) {
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
 }
 
+// A file that appears at the target after the writer was made: a writer told
+// to refuse replacing keeps it (a link too, whatever it names) and leaves no
+// temporary file; a plain writer replaces it.
+TEST(FileIo, NoReplaceCommitKeepsAFileThatAppeared) {
+    enum class Appears { Nothing, File, Link };
+    const struct {
+        const char* what;
+        bool refuse;
+        Appears appears;
+        bool committed;
+    } cases[] = {
+        {"refusing, nothing there", true, Appears::Nothing, true},
+        {"refusing, a file appeared", true, Appears::File, false},
+        {"refusing, a link appeared", true, Appears::Link, false},
+        {"replacing, a file appeared", false, Appears::File, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        testing::TempDir dir;
+        const std::string target = dir.file("out.mp3");
+        OpenError err;
+        auto w = realFileSystem().createWriter(target, err);
+        ASSERT_TRUE(w) << err.message;
+        if (c.refuse) w->refuseReplace();
+        const uint8_t data[3] = {1, 2, 3};
+        ASSERT_TRUE(w->write(data, 3));
+        if (c.appears == Appears::File) dir.write("out.mp3", testing::Bytes{9});
+        if (c.appears == Appears::Link) std::filesystem::create_symlink(dir.file("elsewhere"), target);
+        EXPECT_EQ(w->commit(), c.committed);
+        EXPECT_EQ(w->replaceRefused(), !c.committed);
+        if (c.committed) {
+            EXPECT_EQ(testing::readAll(target), (testing::Bytes{1, 2, 3}));
+        } else if (c.appears == Appears::File) {
+            EXPECT_EQ(testing::readAll(target), (testing::Bytes{9}));
+        } else {
+            EXPECT_TRUE(std::filesystem::is_symlink(target));
+        }
+        EXPECT_EQ(dir.names(), std::set<std::string>{"out.mp3"});
+    }
+}
+
+// The writer works inside its folder by the folder's handle: a folder renamed
+// while a file is written takes the finished file along, and an abort, or the
+// clean-up on a signal, leaves no temporary file in it.
+TEST(FileIo, AWriterFollowsItsFolderWhenTheFolderIsRenamed) {
+    enum class End { Commit, Abort, Signal };
+    for (const End end : {End::Commit, End::Abort, End::Signal}) {
+        SCOPED_TRACE(static_cast<int>(end));
+        testing::TempDir dir;
+        std::filesystem::create_directory(dir.file("before"));
+        OpenError err;
+        auto w = realFileSystem().createWriter(dir.file("before/out.mp3"), err);
+        ASSERT_TRUE(w) << err.message;
+        const uint8_t data[3] = {1, 2, 3};
+        ASSERT_TRUE(w->write(data, 3));
+        std::filesystem::rename(dir.file("before"), dir.file("after"));
+        if (end == End::Commit) {
+            ASSERT_TRUE(w->commit()) << w->error();
+            EXPECT_EQ(testing::readAll(dir.file("after/out.mp3")), (testing::Bytes{1, 2, 3}));
+        } else if (end == End::Abort) {
+            w->abort();
+        } else {
+            removeLiveTemporaryFiles();
+        }
+        std::set<std::string> left;
+        for (const auto& e : std::filesystem::directory_iterator(dir.file("after")))
+            left.insert(e.path().filename().string());
+        EXPECT_EQ(left, end == End::Commit ? std::set<std::string>{"out.mp3"}
+                                           : std::set<std::string>{});
+        EXPECT_EQ(dir.names(), std::set<std::string>{"after"});
+    }
+}
+
 TEST(FileIo, PathsWithANulByteNameNoFile) {
     testing::TempDir dir;
     const std::string real = dir.write("victim", testing::Bytes{1, 2, 3});

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 #include <set>
+#include <tuple>
 
 #include "cli_folder_test.h"
 #include "json.h"
@@ -100,8 +101,6 @@ TEST_F(CutSpliceCli, RefusalsAndBadArguments) {
         int code;
     } cases[] = {
         {{"cut", m_source, "0", "5"}, 1},
-        {{"cut", m_source, std::to_string(n), std::to_string(n)}, 1},
-        {{"cut", m_source, "1", "1"}, 1},
         {{"cut", m_source, "1", std::to_string(n + 1)}, 1},
         {{"cut", m_source, "-3", "5"}, 1},
         {{"cut", m_source, "1", "99999999999999999999"}, 1},
@@ -133,6 +132,54 @@ TEST_F(CutSpliceCli, RefusalsAndBadArguments) {
     EXPECT_EQ(s.out.rfind("{\"output_path\":null,\"log\":\"INIファイルを読み込めません。", 0), 0u)
         << s.out;
     EXPECT_EQ(readFile(m_source), m_bytes);
+}
+
+TEST_F(CutSpliceCli, SingleFramesAndRangesThatSayWhatWasRead) {
+    const int n = frameCount();
+    ASSERT_EQ(n, 385);
+    // Any 1 <= START <= END <= N cuts, one frame too, and splices back whole.
+    for (const auto& [start, end, range] :
+         {std::tuple<std::string, std::string, std::string>{"1", "1", "(1-1)"},
+          {"end", "end", "(385-385)"},
+          {"384", "end", "(384-385)"}}) {
+        SCOPED_TRACE(start + " " + end);
+        const Outcome cut = cli({"cut", m_source, start, end});
+        EXPECT_EQ(cut.code, 0) << cut.err;
+        const std::string record = (m_dir / ("曲 名-" + range + ".ini")).string();
+        EXPECT_TRUE(std::filesystem::exists(record));
+        const Outcome splice = cli({"splice", record});
+        EXPECT_EQ(splice.code, 0) << splice.out << splice.err;
+        EXPECT_TRUE(readFile((m_dir / "曲 名-rep.mp3").string()) == m_bytes);
+    }
+    // A refused range says what each of START and END was read as.
+    const struct {
+        std::string start, end, why;
+    } refused[] = {
+        {"5.0", "100",
+         "the range is empty: START lies after END; got START 5.0 (a time: frame 192), END 100 (a "
+         "frame number)"},
+        {"end", "10",
+         "the range is empty: START lies after END; got START end (the last frame, 385), END 10 "
+         "(a frame number)"},
+        {"0", "0:01",
+         "START and END must lie in 1..385 (385 frames) with START <= END; got START 0 (a frame "
+         "number), END 0:01 (a time: frame 39)"},
+        {"1", "386",
+         "START and END must lie in 1..385 (385 frames) with START <= END; got START 1 (a frame "
+         "number), END 386 (a frame number)"},
+    };
+    for (const auto& c : refused) {
+        for (const std::string command : {"cut", "export"}) {
+            SCOPED_TRACE(command + " " + c.start + " " + c.end);
+            const auto before = names();
+            const Outcome r = cli({command, m_source, c.start, c.end});
+            EXPECT_EQ(r.code, 1);
+            const std::string nothing = command == "cut" ? "cut" : "written";
+            EXPECT_EQ(r.err, "splicora-cli: " + command + ": " + c.why + "; nothing was " +
+                                 nothing + "\n");
+            EXPECT_EQ(names(), before);
+        }
+    }
 }
 
 TEST_F(CutSpliceCli, NamesThatAreNotUtf8RoundTripAndJsonStaysUtf8) {

@@ -41,7 +41,7 @@ TEST_F(OptionsCli, HelpVersionAndUsageErrors) {
         EXPECT_EQ(r.code, 0) << args[0];
         EXPECT_EQ(r.err, "");
         for (const char* example : {"splicora-cli analyse --json --summary",
-                                    "splicora-cli cut song.mp3 1:23.5 end", "splicora-cli splice "})
+                                    "splicora-cli cut song.mp3 ", "splicora-cli splice "})
             EXPECT_NE(r.out.find(example), std::string::npos) << example;
     }
     for (const char* v : {"-V", "--version"}) {
@@ -59,6 +59,7 @@ TEST_F(OptionsCli, HelpVersionAndUsageErrors) {
         {"cut", "", "1", "2"},
         {"splice", ""},
         {"analyse", "--summary=1", m_source},
+        {"analyse", "--summary", m_source},
         {"cut", m_source, "1:75", "end"},
         {"cut", m_source, "1", "2.x"},
         {"splice", "--no-clobbers", "r.ini"},
@@ -99,7 +100,35 @@ TEST_F(OptionsCli, TimesPickTheFrameThatHoldsThem) {
     // A start time past the end is refused as any start frame out of range.
     const Outcome r = cli({"cut", m_source, "11.0", "end"});
     EXPECT_EQ(r.code, 1);
-    EXPECT_NE(r.err.find("START must lie in 1..384"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("START and END must lie in 1..385"), std::string::npos) << r.err;
+}
+
+// The examples of --help, run as written on a 44.1 kHz song.mp3: each
+// splice example names the record the cut or export example before it wrote.
+TEST_F(OptionsCli, HelpExamplesNameTheRecordsTheirCommandsWrite) {
+    fs::copy_file(m_source, m_dir / "song.mp3");
+    const std::string help = cli({"--help"}).out;
+    const std::string examples = help.substr(help.find("examples:"));
+    const auto cwd = fs::current_path();
+    fs::current_path(m_dir);
+    int spliceExamples = 0;
+    for (std::string line : lines(examples)) {
+        line = line.substr(0, line.find('#'));
+        std::istringstream words(line);
+        std::vector<std::string> args;
+        for (std::string w; words >> w;) args.push_back(w);
+        if (args.size() < 2 || args[0] != "splicora-cli") continue;
+        args.erase(args.begin());
+        if (args[0] == "cut" || args[0] == "export") {
+            EXPECT_EQ(cli(args).code, 0) << line;
+        } else if (args[0] == "splice") {
+            ++spliceExamples;
+            const std::string record = args[1].substr(1, args[1].size() - 2);  // in quotes
+            EXPECT_TRUE(fs::exists(record)) << line;
+        }
+    }
+    fs::current_path(cwd);
+    EXPECT_EQ(spliceExamples, 2);
 }
 
 TEST_F(OptionsCli, SeveralFilesAsJsonLines) {

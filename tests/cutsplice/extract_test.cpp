@@ -70,6 +70,29 @@ TEST(Extract, AnExistingCutIsReplacedWhole) {
     EXPECT_EQ(readFile(r.recordPath), f.sourcePath + "\r\nmp3\r\n 518 \r\n 518 \r\n 417 \r\n");
 }
 
+TEST(Extract, NoClobberKeepsACutOrRecordThatAppearsBeforeTheCommit) {
+    // The start check found neither; one of them appears right before its
+    // commit. It stays as it is, and nothing of this cut is left beside it.
+    const std::string cutName = "曲 名-(1-12).mp3", recordName = "曲 名-(1-12).ini";
+    for (const std::string& appears : {cutName, recordName}) {
+        SCOPED_TRACE(appears);
+        TaggedSource f;
+        FailingFileSystem fs;
+        fs.beforeCommit = [&](const std::string& target) {
+            if (target == f.dir.file(appears)) writeFile(target, "keep");
+        };
+        ExtractRequest req = f.request(1, 12);
+        req.noClobber = true;
+        RecordingLog log;
+        const ExtractResult r = extract(req, log, fs);
+        EXPECT_FALSE(r.written);
+        EXPECT_EQ(r.existingOutput, f.dir.file(appears));
+        EXPECT_TRUE(log.lines.empty());
+        EXPECT_EQ(readFile(f.dir.file(appears)), "keep");
+        EXPECT_EQ(f.dir.names(), (std::set<std::string>{"曲 名.mp3", appears}));
+    }
+}
+
 TEST(Extract, RefusalsWriteNoFile) {
     struct Case {
         const char* what;

@@ -42,6 +42,9 @@ public:
     // Runs before each writer is created, with its target: lets a test change
     // the inputs between the checks and the copy.
     std::function<void(const std::string&)> beforeCreate;
+    // Runs before each writer commits, with its target: lets a test put a
+    // file at the target after every check.
+    std::function<void(const std::string&)> beforeCommit;
 
     std::vector<std::string> createdTargets;  // in order
     int commits = 0;
@@ -70,7 +73,7 @@ public:
         const int number = static_cast<int>(createdTargets.size());
         createdTargets.push_back(target);
         const bool applies = failWriterNumber < 0 || failWriterNumber == number;
-        return std::make_unique<Writer>(std::move(w), *this, applies);
+        return std::make_unique<Writer>(std::move(w), *this, applies, target);
     }
 
     bool sameFile(const std::string& a, const std::string& b) override {
@@ -97,8 +100,9 @@ private:
 
     class Writer : public analysis::ByteWriter {
     public:
-        Writer(std::unique_ptr<analysis::ByteWriter> real, FailingFileSystem& fs, bool applies)
-            : m_inner(std::move(real)), m_fs(fs), m_applies(applies) {}
+        Writer(std::unique_ptr<analysis::ByteWriter> real, FailingFileSystem& fs, bool applies,
+               std::string target)
+            : m_inner(std::move(real)), m_fs(fs), m_applies(applies), m_target(std::move(target)) {}
         bool write(const uint8_t* data, size_t n) override {
             const int64_t limit = m_applies ? m_fs.failWriteAfter : -1;
             if (limit >= 0 && m_written + static_cast<int64_t>(n) > limit) {
@@ -121,6 +125,7 @@ private:
                 return false;
             }
             ++m_fs.commits;
+            if (m_fs.beforeCommit) m_fs.beforeCommit(m_target);
             return m_inner->commit();
         }
         void abort() override {
@@ -131,11 +136,14 @@ private:
             return m_failed ? analysis::errnoReason(m_fs.failWriteErrno) : m_inner->error();
         }
         void limitPermissions(uint32_t bits) override { m_inner->limitPermissions(bits); }
+        void refuseReplace() override { m_inner->refuseReplace(); }
+        bool replaceRefused() const override { return m_inner->replaceRefused(); }
 
     private:
         std::unique_ptr<analysis::ByteWriter> m_inner;
         FailingFileSystem& m_fs;
         bool m_applies;
+        std::string m_target;
         bool m_failed = false;
         int64_t m_written = 0;
     };

@@ -306,6 +306,22 @@ TEST(Replace, WriteFailuresLeaveNoOutputAndKeepAnOldOne) {
     }
 }
 
+TEST(Replace, NoClobberKeepsAnOutputThatAppearsBeforeTheCommit) {
+    const Source src = makeSource(Bytes(100, '\x11'), 12, id3v1Tag());
+    SpliceRun s(3, 6, framesWithHeader(kL3Header, 4), src);
+    FailingFileSystem fs;
+    fs.beforeCommit = [&](const std::string& target) { writeFile(target, "keep"); };
+    ReplaceOptions options;
+    options.noClobber = true;
+    s.result = replaceFromRecord(s.cut.recordPath, s.log, options, fs);
+    EXPECT_FALSE(s.result.written);
+    EXPECT_EQ(s.result.existingOutput, s.outPath());
+    EXPECT_EQ(readFile(s.outPath()), "keep");
+    EXPECT_TRUE(s.inputsUnchanged());
+    EXPECT_EQ(s.f.dir.names(), (std::set<std::string>{"曲 名.mp3", "曲 名-(3-6).mp3",
+                                                      "曲 名-(3-6).ini", "曲 名-rep.mp3"}));
+}
+
 TEST(Replace, TheRecordsLastFrameLengthServesTheNextExtraction) {
     // A refused replacement still hands back the record's fifth value; the
     // window's next extraction then cuts with it.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "exported_range.h"
+#include "failing_fs.h"
 #include "gapless.h"
 #include "texts.h"
 #include "wav_file.h"
@@ -89,6 +90,52 @@ TEST(GaplessRefusal, ExportOfFramesOutsideTheFileWritesNothing) {
         ASSERT_EQ(log.lines.size(), 1u);
         EXPECT_NE(log.lines[0].find(gapless::texts::kNoFrames), std::string::npos) << log.lines[0];
         EXPECT_EQ(f.dir.names(), before);
+    }
+}
+
+// With -n, an output that appears after the start check and before its commit
+// is kept as it is, and nothing of the export or the import is left beside it.
+TEST(GaplessRefusal, NoClobberKeepsOutputsThatAppearBeforeTheCommit) {
+    if (gaplessFixture("l3_128_js.mp3").empty()) {
+        GTEST_SKIP() << "SPLICORA_GAPLESS_FIXTURE_DIR not set";
+    }
+    const ExportedRange f("l3_128_js.mp3", 100, 120);
+    ASSERT_TRUE(f.exported.written);
+    const struct {
+        const char* what;
+        std::string appears;  // in the source's folder
+    } cases[] = {
+        {"export, WAV", "song-(130-140).wav"},
+        {"export, record", "song-(130-140).ini"},
+        {"import", "song-rep.mp3"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string appears = f.dir.file(c.appears);
+        std::set<std::string> expected = f.dir.names();
+        expected.insert(c.appears);
+        splicora::testing::FailingFileSystem fs;
+        fs.beforeCommit = [&](const std::string& target) {
+            if (target == appears) writeFile(target, "keep");
+        };
+        RecordingLog log;
+        std::string existing;
+        if (c.appears.ends_with("-rep.mp3")) {
+            cutsplice::ReplaceOptions options;
+            options.noClobber = true;
+            const auto r =
+                gapless::spliceFromWav(f.exported.recordPath, f.exported.wavPath, log, fs, options);
+            EXPECT_FALSE(r.written);
+            existing = r.existingOutput;
+        } else {
+            const auto r = gapless::exportRange(f.source, f.analysed, 130, 140, log, fs, {true});
+            EXPECT_FALSE(r.written);
+            existing = r.existingOutput;
+        }
+        EXPECT_EQ(existing, appears);
+        EXPECT_EQ(readFile(appears), "keep");
+        EXPECT_EQ(f.dir.names(), expected);
+        std::filesystem::remove(appears);
     }
 }
 

@@ -148,6 +148,57 @@ TEST_F(OverviewFiles, ReportsAsItGoesAndStopsWhenAsked) {
     EXPECT_EQ(activeWorkers(), 0);
 }
 
+// A file cut short while it is decoded (here right after the first batch of
+// peaks) is reported as shortened, never as a file that ends in silence; the
+// sink keeps the peaks that were made and is not told a smaller frame count.
+TEST_F(OverviewFiles, AFileShortenedWhileDecodedIsReported) {
+    const Overview whole = makeOverview(file("pink"));
+    EXPECT_FALSE(whole.shortened);
+    const int64_t size = int64_t(std::filesystem::file_size(file("pink")));
+    EXPECT_EQ(whole.fileSize, size);
+    for (const int workers : {1, 2}) {
+        SCOPED_TRACE(workers);
+        ScratchDir dir("splicora-overview-short");
+        const std::string path = dir.file("short.mp3");
+        std::filesystem::copy_file(file("pink"), path);
+        struct ShorteningSink : StoppingSink {
+            std::string path;
+            int64_t keep = 0;
+            void peaks(int64_t first, const uint8_t* p, size_t count) override {
+                if (batches == 0) std::filesystem::resize_file(path, uint64_t(keep));
+                StoppingSink::peaks(first, p, count);
+            }
+        } sink;
+        sink.path = path;
+        sink.keep = size / 3;
+        const Overview o = makeOverview(path, &sink, {workers, 0});
+        EXPECT_TRUE(o.shortened);
+        EXPECT_EQ(o.fileSize, size);
+        EXPECT_GT(sink.seen, 0);
+        EXPECT_LT(sink.seen, whole.frameCount());
+        EXPECT_NE(sink.lastCount, o.frameCount());
+    }
+}
+
+// A file of one frame has no next header to confirm its first: it still
+// gives that frame's peak.
+TEST_F(OverviewFiles, AOneFrameFileGivesItsFrame) {
+    std::ifstream in(file("tone"), std::ios::binary);
+    const std::string mp3((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // 128 kb/s at 44.1 kHz: 417 bytes a frame, 418 with the padding bit; the
+    // first frame is the Info frame, the second the first audio frame.
+    const auto frameLength = [&](size_t at) { return 417 + ((uint8_t(mp3[at + 2]) >> 1) & 1); };
+    const size_t second = frameLength(0);
+    ScratchDir dir("splicora-overview-one");
+    std::ofstream(dir.file("one.mp3"), std::ios::binary) << mp3.substr(second, frameLength(second));
+    for (const int workers : {1, 2}) {
+        const Overview o = makeOverview(dir.file("one.mp3"), nullptr, {workers, 0});
+        EXPECT_TRUE(o.decoded) << workers;
+        ASSERT_EQ(o.frameCount(), 1) << workers;
+        EXPECT_GT(o.peaks[0], 0) << workers;
+    }
+}
+
 TEST(OverviewInput, NoAudioGivesNothingAndNeverBlocks) {
     ScratchDir dir("splicora-overview-bad");
     std::ofstream(dir.file("empty.mp3")).flush();

@@ -28,7 +28,7 @@ class PlayerDecoderTest : public QObject {
 
   private:
     QTemporaryDir m_tmp;
-    QString m_junkFront, m_riffList, m_layer1;
+    QString m_junkFront, m_riffList, m_layer1, m_oneL1, m_oneL3;
 };
 
 void PlayerDecoderTest::initTestCase() {
@@ -73,6 +73,16 @@ void PlayerDecoderTest::initTestCase() {
     }
     m_layer1 = m_tmp.filePath(QStringLiteral("layer1.mpa"));
     QVERIFY(writeAll(m_layer1, l1));
+
+    // Streams of a single frame, which have no next header to confirm the
+    // first: one of those Layer I frames, and the first audio frame of a
+    // 128 kb/s file (after its Info frame; 417 bytes, 418 with padding).
+    m_oneL1 = m_tmp.filePath(QStringLiteral("one_l1.mpa"));
+    QVERIFY(writeAll(m_oneL1, l1.left(32)));
+    const auto frameLength = [&](qsizetype at) { return 417 + ((quint8(mp3[at + 2]) >> 1) & 1); };
+    const qsizetype audio = frameLength(0);
+    m_oneL3 = m_tmp.filePath(QStringLiteral("one_l3.mp3"));
+    QVERIFY(writeAll(m_oneL3, mp3.mid(audio, frameLength(audio))));
 }
 
 void PlayerDecoderTest::lengthIsFramesTimesBlock_data() {
@@ -94,6 +104,8 @@ void PlayerDecoderTest::lengthIsFramesTimesBlock_data() {
     QTest::newRow("5000 leading bytes") << m_junkFront << 1152 << 44100 << -1;
     QTest::newRow("RIFF with LIST after data") << m_riffList << 1152 << 44100 << 384;
     QTest::newRow("Layer I") << m_layer1 << 384 << 44100 << 100;
+    QTest::newRow("one Layer I frame") << m_oneL1 << 384 << 44100 << 1;
+    QTest::newRow("one Layer III frame") << m_oneL3 << 1152 << 44100 << 1;
 }
 
 void PlayerDecoderTest::lengthIsFramesTimesBlock() {

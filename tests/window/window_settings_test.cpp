@@ -1,6 +1,6 @@
 // The window's settings file: the round trip, the reading rules, and where
-// the file lies (beside the program, or the user's own when that folder
-// cannot be written).
+// the file lies (the user's configuration folder; a file beside the program
+// is only read, until the user's own exists).
 #include <QtTest>
 
 #include "controls.h"
@@ -71,21 +71,43 @@ class WindowSettingsTest : public WindowFixture {
         QCOMPARE(form.pos(), moved ? QPoint(20, 10) : fresh.pos());
     }
 
-    void settingsFileLiesBesideTheProgram() {
+    // Whoever runs the program, root too, the settings are written in the
+    // user's configuration folder (made when missing), never beside the program.
+    void settingsFileLiesInTheUsersConfigFolder_data() {
+        QTest::addColumn<QString>("xdg");       // XDG_CONFIG_HOME; empty: unset
+        QTest::addColumn<QString>("expected");  // under the test folder
+        const QString xdg = m_dir.filePath(QStringLiteral("xdg"));
+        QTest::newRow("XDG_CONFIG_HOME") << xdg << QStringLiteral("xdg/splicora/splcra.ini");
+        QTest::newRow("unset") << QString() << QStringLiteral("home/.config/splicora/splcra.ini");
+        QTest::newRow("relative, ignored")
+            << QStringLiteral("cfg") << QStringLiteral("home/.config/splicora/splcra.ini");
+    }
+    void settingsFileLiesInTheUsersConfigFolder() {
+        QFETCH(QString, xdg);
+        QFETCH(QString, expected);
+        const QByteArray oldHome = qgetenv("HOME"), oldXdg = qgetenv("XDG_CONFIG_HOME");
+        const bool hadXdg = qEnvironmentVariableIsSet("XDG_CONFIG_HOME");
+        qputenv("HOME", m_dir.filePath(QStringLiteral("home")).toLocal8Bit());
+        xdg.isEmpty() ? qunsetenv("XDG_CONFIG_HOME") : qputenv("XDG_CONFIG_HOME", xdg.toLocal8Bit());
         const SettingsLocation where = defaultSettingsLocation();
-        QCOMPARE(where.writePath,
+        qputenv("HOME", oldHome);
+        hadXdg ? qputenv("XDG_CONFIG_HOME", oldXdg) : qunsetenv("XDG_CONFIG_HOME");
+
+        QCOMPARE(where.writePath, m_dir.filePath(expected));
+        QVERIFY(QFileInfo(where.writePath).dir().exists());
+        // No file of the user's yet: the one beside the program is read.
+        QCOMPARE(where.readPath,
                  QCoreApplication::applicationDirPath() + QStringLiteral("/splcra.ini"));
-        QCOMPARE(where.readPath, where.writePath);
     }
 
-    // A program folder the user cannot write: its file is read until the
-    // user's own exists, and the user's own is written.
-    void settingsBesideAReadOnlyProgram() {
+    // A file beside the program is read only until the user's own exists; the
+    // user's own is written, and the one beside the program never is.
+    void settingsBesideTheProgramAreOnlyAFallback() {
         const QString beside = writeFile(m_dir, QStringLiteral("beside.ini"),
                                          QByteArray(" 1 \r\n 0 \r\n 150 \r\n 300 \r\n"));
         const QString mine = m_dir.filePath(QStringLiteral("mine.ini"));
         QFile::remove(mine);
-        SettingsLocation where = chooseSettingsLocation(beside, false, mine);
+        SettingsLocation where = chooseSettingsLocation(beside, mine);
         QCOMPARE(where.readPath, beside);
         QCOMPARE(where.writePath, mine);
 
@@ -103,12 +125,9 @@ class WindowSettingsTest : public WindowFixture {
         QCOMPARE(readFile(beside), QByteArray(" 1 \r\n 0 \r\n 150 \r\n 300 \r\n"));
         QCOMPARE(readFile(mine), QByteArray(" 1 \r\n 1 \r\n 150 \r\n 300 \r\n"));
 
-        where = chooseSettingsLocation(beside, false, mine);
+        where = chooseSettingsLocation(beside, mine);
         QCOMPARE(where.readPath, mine);
         QCOMPARE(where.writePath, mine);
-        where = chooseSettingsLocation(beside, true, mine);
-        QCOMPARE(where.readPath, beside);
-        QCOMPARE(where.writePath, beside);
     }
 };
 
