@@ -249,7 +249,8 @@ class PosixWriter : public ByteWriter {
 
     // Data first, then the name: the file is on the disk before it takes the
     // target's place, and the folder is written out after the rename.
-    bool commit() override {
+    bool finish() override {
+        if (m_finished) return true;
         if (m_fd < 0) return false;
         // A file system without modes (FAT) refuses fchmod; the file is
         // still written.
@@ -266,6 +267,13 @@ class PosixWriter : public ByteWriter {
             abort();
             return fail(closeErr);
         }
+        m_finished = true;
+        return true;
+    }
+
+    bool commit() override {
+        if (!finish()) return false;
+        if (m_tmp.empty()) return false;
         if (::rename(m_tmp.c_str(), m_target.c_str()) != 0) {
             const int err = errno;
             abort();
@@ -279,6 +287,7 @@ class PosixWriter : public ByteWriter {
     }
 
     void abort() override {
+        m_finished = false;
         if (m_fd >= 0) {
             ::close(m_fd);
             m_fd = -1;
@@ -323,6 +332,7 @@ class PosixWriter : public ByteWriter {
     mode_t m_newBits;
     int m_slot;
     std::string m_error;
+    bool m_finished = false;  // written out and closed: commit() only renames
 };
 
 // A path with a NUL byte would name another file once handed to the system

@@ -55,8 +55,13 @@ class ByteWriter {
         (void)pos, (void)data, (void)n;
         return false;
     }
-    // Writes the data out to the disk and renames the temporary file over the
-    // target, durably.
+    // Writes the data out to the disk and closes the temporary file, so that
+    // many finished outputs can wait for their commit without holding a file
+    // open each; commit() then only renames. Writers that keep nothing open
+    // need not do anything here.
+    virtual bool finish() { return true; }
+    // Writes the data out to the disk (unless finish() did) and renames the
+    // temporary file over the target, durably.
     virtual bool commit() = 0;
     // Drops the temporary file; the target is left as it was. Also done by the
     // destructor when neither commit() nor abort() ran.

@@ -49,6 +49,9 @@ struct MetadataUpdate {
     std::optional<std::array<uint8_t, 100>> toc;
     std::optional<uint32_t> musicLength;
     std::optional<uint16_t> musicCrc;
+    // Encoder delay and padding, 12 bits each (values are held to 0 .. 4095).
+    std::optional<int> encoderDelay;
+    std::optional<int> encoderPadding;
 };
 
 // Writes the update into frame at the places m names (fields the header does
