@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# Makes the split tests' sources into the folder given as $1: 6 s of a
-# music-like signal with a quiet pause from 2.5 s to 5 s... see below,
-# encoded as lame CBR, lame -V2 VBR, ffmpeg with an ID3v2 tag and MPEG-2
-# 22.05 kHz mono, and an MPEG-1 Layer II file.
+# Makes the split tests' sources into the folder given as $1: 7 s of a
+# music-like signal, digital silence from 2.5 s to 5 s, encoded as lame CBR,
+# lame -V2 VBR, ffmpeg with ID3v2 and ID3v1 tags, MPEG-2 22.05 kHz mono
+# and MPEG-1 Layer II.
 set -euo pipefail
 out=$1
 mkdir -p "$out"
