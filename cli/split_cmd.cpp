@@ -28,16 +28,18 @@ constexpr double kDefaultThresholdDb = -48.0;
 constexpr double kDefaultMinSilence = 2.0;
 constexpr int64_t kMaxCueSheet = 1 << 20;  // bytes: far more than any real sheet
 
-// A time or duration in samples at rate: [[h:]m:]s[.frac], a whole number
-// meaning seconds. Nothing for any other text or a negative number.
-std::optional<int64_t> samplesOf(const std::string& text, int rate) {
+// A time or a duration: [[h:]m:]s[.frac], a whole number meaning seconds
+// here. Nothing for any other text or a negative number.
+std::optional<FramePlace> timeOf(const std::string& text) {
     const auto place = parseFramePlace(text);
     if (!place || place->kind == FramePlace::Kind::End || place->number < 0) return std::nullopt;
-    constexpr unsigned __int128 kAtto = 1'000'000'000'000'000'000ULL;
-    const unsigned __int128 frac = place->kind == FramePlace::Kind::Time
-                                       ? (unsigned __int128)place->attoseconds * unsigned(rate)
-                                       : 0;
-    return place->number * rate + int64_t((frac + kAtto / 2) / kAtto);
+    return place;
+}
+
+// The sample of the gapless timeline a player plays at that time.
+int64_t gaplessSample(const FramePlace& t, const stream::Stream& s) {
+    const uint64_t atto = t.kind == FramePlace::Kind::Time ? t.attoseconds : 0;
+    return s.playerSample(t.number, atto) - s.playerSkip();
 }
 
 // A decimal number, or nothing.
@@ -126,10 +128,13 @@ int runSplit(const std::vector<std::string>& args) {
             from = comma + 1;
         }
         for (const std::string& t : atTexts)
-            if (!samplesOf(t, 1)) return usageError("split: --at: no time: " + t);
+            if (!timeOf(t)) return usageError("split: --at: no time: " + t);
     }
-    if (mode.kind == Mode::Kind::Every && samplesOf(mode.value, 48000).value_or(0) <= 0)
-        return usageError("split: --every takes a duration above 0: " + mode.value);
+    if (mode.kind == Mode::Kind::Every) {
+        const auto d = timeOf(mode.value);
+        if (!d || (d->number == 0 && (d->kind != FramePlace::Kind::Time || d->attoseconds == 0)))
+            return usageError("split: --every takes a duration above 0: " + mode.value);
+    }
 
     std::string outDir;
     if (const auto d = a.value("out-dir")) {
@@ -163,10 +168,11 @@ int runSplit(const std::vector<std::string>& args) {
     std::optional<cuesheet::Sheet> sheet;
     switch (mode.kind) {
         case Mode::Kind::At:
-            for (const std::string& t : atTexts) cuts.push_back(*samplesOf(t, rate));
+            for (const std::string& t : atTexts) cuts.push_back(gaplessSample(*timeOf(t), s.stream));
             break;
         case Mode::Kind::Every:
-            cuts = split::everyPoints(*samplesOf(mode.value, rate), grid.length());
+            cuts = split::everyPoints(std::max<int64_t>(gaplessSample(*timeOf(mode.value), s.stream), 1),
+                                      grid.length());
             break;
         case Mode::Kind::Cue: {
             analysis::OpenError err;
@@ -192,7 +198,7 @@ int runSplit(const std::vector<std::string>& args) {
             overview::Overview o = overview::makeOverview(path);
             if (!o.decoded) return refuse("no frame could be decoded");
             // The overview counts the encoder's header frame as a frame.
-            if (s.metadata && !o.peaks.empty()) o.peaks.erase(o.peaks.begin());
+            if (s.stream.hasHeaderFrame() && !o.peaks.empty()) o.peaks.erase(o.peaks.begin());
             o.peaks.resize(size_t(s.frames()), 0);
             const auto quiet = [&](uint8_t level) { return overview::peakDb(level) < thresholdDb; };
             const auto minFrames =
@@ -263,7 +269,7 @@ int runSplit(const std::vector<std::string>& args) {
 
     if (json) {
         std::string pieces = "[";
-        const int64_t numberShift = s.metadata ? 2 : 1;  // the analysis counts the header frame
+        const int64_t numberShift = s.stream.firstAudioFrame() + 1;  // the analysis counts the header frame
         for (size_t i = 0; i < jobs.size(); ++i) {
             const split::PiecePlan& p = jobs[i].plan;
             JsonObject o;

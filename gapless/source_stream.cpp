@@ -1,18 +1,13 @@
 #include "source_stream.h"
 
-#include "info_frame.h"
-#include "mpeg_frame.h"
+#include <algorithm>
+
+#include "stream.h"
 #include "texts.h"
 
 namespace splicora::gapless {
 
 namespace {
-
-// A Xing/Info frame holds no samples: decoders skip it.
-bool isInfoFrame(const uint8_t* frame, size_t n) {
-    const auto m = cutsplice::findMetadataFrame(std::span<const uint8_t>(frame, n));
-    return m && m->kind != cutsplice::MetadataKind::Vbri;
-}
 
 bool sameKind(const FrameHeader& a, const FrameHeader& b) {
     return a.version == b.version && a.layer == b.layer && a.sampleRate == b.sampleRate &&
@@ -25,42 +20,51 @@ std::optional<SourceStream> SourceStream::open(analysis::ByteReader& reader,
                                                const std::vector<int32_t>& frameIndex,
                                                std::string* error) {
     SourceStream s(reader);
-    if (frameIndex.empty()) {
+    const stream::StreamResult model = stream::readStream(reader);
+    if (!model.stream) {
+        *error = model.error.code == stream::StreamErrorCode::Read ? std::string(texts::kReadFailed)
+                                                                   : std::string(texts::kNoFrames);
+        return std::nullopt;
+    }
+    const stream::Stream& m = *model.stream;
+    // A VBRI frame is decoded as audio here, as the decoder set-up does.
+    const bool info = m.hasHeaderFrame() && m.headerFrame()->kind != stream::MetadataKind::Vbri;
+    const int64_t first = info ? 1 : 0;
+    if (first >= m.frameCount()) {
         *error = std::string(texts::kNoFrames);
         return std::nullopt;
     }
-    size_t first = 0;
-    // The whole first frame: its Xing/Info header runs far into it.
-    std::vector<uint8_t> buf(4);
-    if (!reader.read(frameIndex[0], buf.data(), buf.size())) {
+    if (info) s.m_infoPosition = m.position(0);
+    uint8_t head[4];
+    if (!reader.read(m.position(first), head, 4)) {
         *error = std::string(texts::kReadFailed);
         return std::nullopt;
     }
-    if (const auto first = cutsplice::parseFrameHeader(buf)) buf.resize(size_t(first->length));
-    if (!reader.read(frameIndex[0], buf.data(), buf.size())) {
-        *error = std::string(texts::kReadFailed);
-        return std::nullopt;
-    }
-    if (isInfoFrame(buf.data(), buf.size())) {
-        s.m_infoPosition = frameIndex[0];
-        first = 1;
-    }
-    if (first >= frameIndex.size()) {
-        *error = std::string(texts::kNoFrames);
-        return std::nullopt;
-    }
-    if (!reader.read(frameIndex[first], buf.data(), 4)) {
-        *error = std::string(texts::kReadFailed);
-        return std::nullopt;
-    }
-    const auto h = parseHeader(buf.data());
+    const auto h = parseHeader(head);
     if (!h) {
         *error = std::string(texts::kUnsupportedFrames);
         return std::nullopt;
     }
     s.m_format = *h;
-    s.m_positions.assign(frameIndex.begin() + std::ptrdiff_t(first), frameIndex.end());
+    s.m_positions.reserve(size_t(m.frameCount() - first));
+    for (int64_t i = first; i < m.frameCount(); ++i) s.m_positions.push_back(m.position(i));
+    s.m_analysisIndex = frameIndex;
     return s;
+}
+
+int64_t SourceStream::analysisNumber(int64_t k) const {
+    const auto& idx = m_analysisIndex;
+    const auto at = std::lower_bound(idx.begin(), idx.end(), position(k));
+    return at != idx.end() && *at == position(k) ? (at - idx.begin()) + 1 : 0;
+}
+
+int64_t SourceStream::audioIndex(int64_t analysisNumber) const {
+    if (analysisNumber < 1) return -1;
+    if (analysisNumber > int64_t(m_analysisIndex.size()) || m_positions.empty())
+        return audioFrames();
+    const int64_t pos = m_analysisIndex[size_t(analysisNumber - 1)];
+    if (pos > m_positions.back()) return audioFrames();
+    return std::upper_bound(m_positions.begin(), m_positions.end(), pos) - m_positions.begin() - 1;
 }
 
 bool SourceStream::readHeader(int64_t k, FrameHeader& header) {

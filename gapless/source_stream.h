@@ -1,7 +1,8 @@
-// The source file as a run of audio frames: the analysis's frame index with a
+// The source file as a run of audio frames: the stream model's frames with a
 // leading Xing/Info frame set apart (it holds no samples), read frame by frame.
 // Audio frame k (from 0) decodes to samples [k * spf, (k + 1) * spf) of the
-// decoder's untrimmed output.
+// decoder's untrimmed output. Frame numbers of the analysis are mapped to
+// audio frames by their file positions.
 #pragma once
 
 #include <cstdint>
@@ -16,9 +17,10 @@ namespace splicora::gapless {
 
 class SourceStream {
   public:
-    // frameIndex: the analysis's 1-based frame positions. Fails (error set)
-    // when the first audio frame is not a Layer II or III frame this module
-    // can re-encode.
+    // frameIndex: the analysis's 1-based frame positions, ascending. Reads
+    // the stream model of the file; fails (error set) when it cannot, or when
+    // the first audio frame is not a Layer II or III frame this module can
+    // re-encode.
     static std::optional<SourceStream> open(analysis::ByteReader& reader,
                                             const std::vector<int32_t>& frameIndex,
                                             std::string* error);
@@ -31,11 +33,13 @@ class SourceStream {
     int samplesPerFrame() const { return m_format.samplesPerFrame(); }
     bool hasInfoFrame() const { return m_infoPosition > 0; }
     int64_t infoPosition() const { return m_infoPosition; }
-    // The analysis numbers frames from 1, the Info frame included.
-    int64_t analysisNumber(int64_t k) const { return k + (hasInfoFrame() ? 2 : 1); }
-    int64_t audioIndex(int64_t analysisNumber) const {
-        return analysisNumber - (hasInfoFrame() ? 2 : 1);
-    }
+    // The analysis's number (from 1) of the frame at audio frame k's position;
+    // 0 when the analysis has no frame there.
+    int64_t analysisNumber(int64_t k) const;
+    // The last audio frame at or before the position of the analysis's frame
+    // analysisNumber: -1 for a leading Info frame or a number below 1,
+    // audioFrames() past the last audio frame.
+    int64_t audioIndex(int64_t analysisNumber) const;
     // Audio frame k's header. Fails when the bytes there are not a frame of
     // the stream's kind (the file changed, or its frames change layer, rate
     // or channels).
@@ -55,6 +59,7 @@ class SourceStream {
     SourceStream(analysis::ByteReader& reader) : m_reader(reader) {}
     analysis::ByteReader& m_reader;
     std::vector<int64_t> m_positions;
+    std::vector<int32_t> m_analysisIndex;
     int64_t m_infoPosition = 0;
     FrameHeader m_format;
 };

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "mpeg_frame.h"
+#include "piece_plan.h"
 
 namespace splicora::split {
 
@@ -25,6 +26,7 @@ constexpr int kTagLength = 36;
 constexpr int kTagRevisionMethod = 9;  // high nibble tag revision, low nibble VBR method
 constexpr int kTagPeakAndGains = 11;   // peak 4, track gain 2, album gain 2
 constexpr int kTagBitrate = 20;
+constexpr int kTagDelayPadding = 21;   // 3 bytes
 constexpr uint8_t kMethodCbr = 0x01, kMethodVbr = 0x04;
 
 // The encoder names whose delay and padding gapless players honour.
@@ -37,21 +39,21 @@ bool honoured(const std::string& name) {
 }  // namespace
 
 std::vector<uint8_t> makePieceHeader(std::span<const uint8_t, 4> audioHeader, bool oneBitrate,
-                                     const cutsplice::MetadataFrame* sourceMeta,
+                                     const stream::MetadataFrame* sourceMeta,
                                      std::span<const uint8_t> sourceMetaBytes) {
     std::array<uint8_t, 4> h{0xFF, static_cast<uint8_t>((audioHeader[1] & kVersionSync) | kLayer3NoCrc),
                              static_cast<uint8_t>(audioHeader[2] & kRateIndex),
                              static_cast<uint8_t>(audioHeader[3] & kModeKeep)};
-    const auto audio = cutsplice::parseFrameHeader(audioHeader);
+    const auto audio = stream::parseFrameHeader(audioHeader);
     const int side = audio ? audio->sideInfoLength : 32;
     const int needed = 4 + side + kXingLength + kTagLength;
 
     // The stream's own bitrate for one-bitrate pieces when the frame holds
     // the header, else the smallest bitrate that does.
-    std::optional<cutsplice::FrameHeader> chosen;
+    std::optional<stream::FrameHeader> chosen;
     const auto tryIndex = [&](int index) {
         h[2] = static_cast<uint8_t>((h[2] & ~kBitrateIndex) | (index << 4));
-        const auto f = cutsplice::parseFrameHeader(h);
+        const auto f = stream::parseFrameHeader(h);
         if (f && f->length >= needed) chosen = f;
         return chosen.has_value();
     };
@@ -68,7 +70,7 @@ std::vector<uint8_t> makePieceHeader(std::span<const uint8_t, 4> audioHeader, bo
 
     const int t = x + kXingLength;
     uint8_t* tag = &frame[size_t(t)];
-    const cutsplice::EncoderTag* src = sourceMeta && sourceMeta->tag ? &*sourceMeta->tag : nullptr;
+    const stream::EncoderTag* src = sourceMeta && sourceMeta->tag ? &*sourceMeta->tag : nullptr;
     if (src && honoured(src->encoder) &&
         size_t(src->offset) + kTagLength <= sourceMetaBytes.size()) {
         std::memcpy(tag, sourceMetaBytes.data() + src->offset, kTagLength);
@@ -82,18 +84,26 @@ std::vector<uint8_t> makePieceHeader(std::span<const uint8_t, 4> audioHeader, bo
 }
 
 void fillPieceHeader(std::span<uint8_t> frame, const PieceCounts& counts) {
-    const auto m = cutsplice::findMetadataFrame(frame);
+    const auto m = stream::findMetadataFrame(frame);
     if (!m) return;
     const int64_t total = int64_t(frame.size()) + counts.audioBytes;
-    cutsplice::MetadataUpdate u;
+    stream::MetadataUpdate u;
     u.frames = counts.frames;
     u.bytes = static_cast<uint32_t>(std::min<int64_t>(total, UINT32_MAX));
     u.toc = counts.toc;
     u.musicLength = u.bytes;
     u.musicCrc = counts.musicCrc;
-    u.encoderDelay = counts.encoderDelay;
-    u.encoderPadding = counts.encoderPadding;
-    cutsplice::applyMetadataUpdate(frame, *m, u);
+    if (m->tag) {
+        // Delay in the field's first 12 bits, padding in the last 12; the
+        // update below renews the tag CRC over them.
+        const int delay = std::clamp(counts.encoderDelay, 0, kMaxTagField);
+        const int padding = std::clamp(counts.encoderPadding, 0, kMaxTagField);
+        uint8_t* d = &frame[size_t(m->tag->offset + kTagDelayPadding)];
+        d[0] = static_cast<uint8_t>(delay >> 4);
+        d[1] = static_cast<uint8_t>(((delay & 0x0F) << 4) | (padding >> 8));
+        d[2] = static_cast<uint8_t>(padding);
+    }
+    stream::applyMetadataUpdate(frame, *m, u);
 }
 
 }  // namespace splicora::split

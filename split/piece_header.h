@@ -31,7 +31,7 @@ struct PieceCounts {
 // source has one that players honour, with its loudness fields cleared; else
 // it is a fresh tag. Counts are filled in by fillPieceHeader.
 std::vector<uint8_t> makePieceHeader(std::span<const uint8_t, 4> audioHeader, bool oneBitrate,
-                                     const cutsplice::MetadataFrame* sourceMeta,
+                                     const stream::MetadataFrame* sourceMeta,
                                      std::span<const uint8_t> sourceMetaBytes);
 
 // Writes the counts into a frame made by makePieceHeader, and the tag CRC.

@@ -25,8 +25,7 @@ struct Run {
     int64_t pos = 0, count = 0;
 };
 Run runOf(const SourceFrames& s, int64_t from, int64_t to) {
-    const int64_t end = to < s.frames() ? s.positions[size_t(to)] : s.audioEnd;
-    return {s.positions[size_t(from)], end - s.positions[size_t(from)]};
+    return {s.position(from), s.position(to) - s.position(from)};
 }
 
 // True when every frame in [from, to) has the bitrate of the first.
@@ -35,7 +34,7 @@ bool oneBitrate(analysis::ByteReader& reader, const SourceFrames& s, int64_t fro
     int first = -1;
     for (int64_t k = from; k < to; ++k) {
         uint8_t h[4];
-        if (!reader.read(s.positions[size_t(k)], h, 4)) {
+        if (!reader.read(s.position(k), h, 4)) {
             readOk = false;
             return false;
         }
@@ -52,14 +51,14 @@ FactsOf reservoirFacts(analysis::ByteReader& reader, const SourceFrames& s, bool
     return [&reader, &s, &readOk](int64_t k) {
         ReservoirFacts f;
         uint8_t b[kSideInfoPeek];
-        if (!reader.read(s.positions[size_t(k)], b, sizeof b)) {
+        if (!reader.read(s.position(k), b, sizeof b)) {
             readOk = false;
             return f;
         }
-        const auto h = cutsplice::parseFrameHeader(b);
+        const auto h = stream::parseFrameHeader(b);
         if (!h || h->layer != 3) return f;
         f.mainDataBegin = cutsplice::mainDataBegin(b, *h);
-        f.mainDataLength = cutsplice::mainDataLength(*h);
+        f.mainDataLength = stream::mainDataLength(*h);
         return f;
     };
 }
@@ -70,9 +69,9 @@ Grid gridOf(const SourceFrames& s) {
     g.samplesPerFrame = s.samplesPerFrame();
     g.gaplessStart = s.gaplessStart();
     g.gaplessEnd = s.gaplessEnd();
-    g.layer3 = s.first.layer == 3;
+    g.layer3 = s.first().layer == 3;
     // One granule per frame in MPEG-2/2.5: the overlap reaches two frames back.
-    g.overlapFrames = s.first.version == cutsplice::MpegVersion::V1 ? 1 : 2;
+    g.overlapFrames = s.first().version == stream::MpegVersion::V1 ? 1 : 2;
     return g;
 }
 
@@ -87,14 +86,11 @@ bool writePiece(analysis::ByteReader& reader, const SourceFrames& s,
     };
 
     std::vector<uint8_t> header;
-    if (s.first.layer == 3) {
+    if (s.first().layer == 3) {
         bool ok = true;
         const bool cbr = oneBitrate(reader, s, p.copiedFrom(), p.endFrame, ok);
         if (!ok) return readFailed();
-        const cutsplice::MetadataFrame* meta = s.metadata ? &*s.metadata->metadata : nullptr;
-        header = makePieceHeader(s.firstHeaderBytes, cbr, meta,
-                                 s.metadata ? std::span<const uint8_t>(s.metadata->bytes)
-                                            : std::span<const uint8_t>());
+        header = makePieceHeader(s.firstHeaderBytes, cbr, s.headerFrame(), s.headerFrameBytes);
     }
     const std::vector<uint8_t> tag = pieceId3v2(sourceTag, job.text);
     const int64_t headerAt = int64_t(tag.size()) + 1;
@@ -103,7 +99,7 @@ bool writePiece(analysis::ByteReader& reader, const SourceFrames& s,
     uint16_t crc = 0;
     std::string reason;
     const auto hook = [&crc](int64_t, std::span<uint8_t> chunk) {
-        crc = cutsplice::crc16Reflected(chunk, crc);
+        crc = stream::crc16Reflected(chunk, crc);
     };
     const bool rewrite = !header.empty() && writer.canRewrite();
     if (!header.empty() && !rewrite) {
@@ -112,7 +108,7 @@ bool writePiece(analysis::ByteReader& reader, const SourceFrames& s,
         for (int64_t done = 0; done < run.count;) {
             const size_t n = size_t(std::min<int64_t>(run.count - done, int64_t(buf.size())));
             if (!reader.readExact(run.pos + done, buf.data(), n)) return readFailed();
-            crc = cutsplice::crc16Reflected(std::span(buf.data(), n), crc);
+            crc = stream::crc16Reflected(std::span(buf.data(), n), crc);
             done += int64_t(n);
         }
     }
@@ -128,8 +124,8 @@ bool writePiece(analysis::ByteReader& reader, const SourceFrames& s,
         std::vector<int64_t> offsets;
         offsets.reserve(size_t(c.frames));
         for (int64_t k = p.copiedFrom(); k < p.endFrame; ++k)
-            offsets.push_back(s.positions[size_t(k)] - run.pos);
-        c.toc = cutsplice::makeSeekTable(offsets, run.count);
+            offsets.push_back(s.position(k) - run.pos);
+        c.toc = stream::makeSeekTable(offsets, run.count);
         c.musicCrc = crc;
         c.encoderDelay = p.encoderDelay;
         c.encoderPadding = p.encoderPadding;
@@ -148,8 +144,8 @@ WriteResult writePieces(analysis::FileSystem& fs, analysis::ByteReader& reader,
                         const SourceFrames& s, std::span<const PieceJob> jobs) {
     WriteResult out;
     std::optional<Id3Tag> sourceTag;
-    if (s.id3v2Length > 0) {
-        std::vector<uint8_t> tag(size_t(s.id3v2Length));
+    if (s.id3v2Length() > 0) {
+        std::vector<uint8_t> tag(size_t(s.id3v2Length()));
         if (!reader.read(1, tag.data(), tag.size())) {
             out.error = "cannot read the source's ID3v2 tag: " + reader.error();
             return out;

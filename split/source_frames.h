@@ -1,65 +1,50 @@
-// The frames of the file being split, walked by each frame's own header: CBR
-// and VBR, 64-bit positions, one position per audio frame. Also what the
-// pieces take from the file around its audio: the encoder's metadata frame
-// (Xing/Info/VBRI and its encoder tag), the leading ID3v2 tag and a trailing
-// ID3v1 tag. Standard library only.
+// The file being split as the stream model reads it, with what the pieces
+// take from around its audio: the raw bytes of the encoder's header frame
+// (for its encoder tag), the first audio frame's header bytes and a trailing
+// ID3v1 tag. Audio frames are counted from 0, the header frame left out.
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <optional>
-#include <span>
 #include <string>
 #include <vector>
 
-#include "cut_audio.h"
 #include "file_io.h"
-#include "info_frame.h"
-#include "mpeg_frame.h"
 #include "piece_plan.h"
+#include "stream.h"
 
 namespace splicora::split {
 
 struct SourceFrames {
-    int64_t id3v2Length = 0;                    // bytes of the leading ID3v2 tag, 0 without one
-    std::optional<cutsplice::FrameAt> metadata;  // the encoder's header frame, when there is one
-    cutsplice::FrameHeader first;               // the first audio frame's header
+    stream::Stream stream;
+    std::vector<uint8_t> headerFrameBytes;  // the encoder's header frame, when there is one
     std::array<uint8_t, 4> firstHeaderBytes{};
-    std::vector<int64_t> positions;  // 1-based position of each audio frame
-    int64_t audioEnd = 0;            // 1-based position one past the last audio frame
     std::optional<std::array<uint8_t, 128>> id3v1;  // a trailing ID3v1 tag
 
-    int64_t frames() const { return static_cast<int64_t>(positions.size()); }
-    // Bytes of audio frame k (0-based) including whatever lies before the next frame.
-    int64_t frameSpan(int64_t k) const {
-        return (k + 1 < frames() ? positions[size_t(k + 1)] : audioEnd) - positions[size_t(k)];
+    int64_t frames() const { return stream.audioFrames(); }
+    // 1-based position of audio frame k, or one past the last frame for k = frames().
+    int64_t position(int64_t k) const {
+        return k < frames() ? stream.position(k + stream.firstAudioFrame())
+                            : static_cast<int64_t>(stream.framesEnd()) + 1;
     }
-    int samplesPerFrame() const { return first.samples; }
-    int sampleRate() const { return first.sampleRate; }
-    // The encoder tag's delay and padding, when the metadata frame has a tag.
-    const cutsplice::EncoderTag* encoderTag() const {
-        return metadata && metadata->metadata && metadata->metadata->tag
-                   ? &*metadata->metadata->tag
-                   : nullptr;
+    int64_t id3v2Length() const { return stream.tags().id3v2Length; }
+    const stream::FrameHeader& first() const { return stream.format(); }
+    const stream::MetadataFrame* headerFrame() const {
+        return stream.headerFrame() ? &*stream.headerFrame() : nullptr;
     }
-    // Untrimmed decoder samples [start, end) of the audio frames that a
-    // gapless player plays: the encoder delay and the decoder's delay skipped
-    // at the start, the padding at the end, when the file has an encoder tag.
-    int64_t gaplessStart() const;
-    int64_t gaplessEnd() const;
-    int64_t gaplessLength() const { return gaplessEnd() - gaplessStart(); }
+    int samplesPerFrame() const { return stream.samplesPerFrame(); }
+    int sampleRate() const { return stream.sampleRate(); }
+    // Untrimmed decoder samples [start, end) that a gapless player plays.
+    int64_t gaplessStart() const { return stream.playerSkip(); }
+    int64_t gaplessEnd() const { return stream.playerSkip() + stream.gaplessSamples(); }
 };
 
-// Why a file cannot be split, in words the user sees; empty when it can.
 struct ReadResult {
     std::optional<SourceFrames> frames;
-    std::string error;
+    std::string error;  // the line the user sees, when there are no frames
 };
 
-// Walks the file from its first frame (after a leading ID3v2 tag and any
-// bytes in front that do not start a chain of frames) as long as frames of
-// the first one's version, layer and rate follow. Free-format streams (no
-// bitrate in the header) are refused.
 ReadResult readSourceFrames(analysis::ByteReader& reader);
 
 }  // namespace splicora::split

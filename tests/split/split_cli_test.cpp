@@ -108,6 +108,8 @@ struct RoundTrip {
     std::vector<std::string> args;  // "CUE" stands for a cue sheet for the file
 };
 
+void PrintTo(const RoundTrip& c, std::ostream* os) { *os << c.name; }
+
 class SplitRoundTrip : public SplitTest, public ::testing::WithParamInterface<RoundTrip> {};
 
 TEST_P(SplitRoundTrip, PiecesPlayBackToBackLikeTheSource) {
@@ -141,23 +143,23 @@ TEST_P(SplitRoundTrip, PiecesPlayBackToBackLikeTheSource) {
         const auto read = split::readSourceFrames(*reader);
         ASSERT_TRUE(read.frames) << read.error;
         const split::SourceFrames& p = *read.frames;
-        ASSERT_TRUE(p.metadata && p.metadata->metadata);
-        const cutsplice::MetadataFrame& m = *p.metadata->metadata;
+        ASSERT_TRUE(p.headerFrame());
+        const stream::MetadataFrame& m = *p.headerFrame();
         EXPECT_EQ(int64_t(m.frames.value_or(0)), p.frames());
         ASSERT_TRUE(m.tag);
         EXPECT_TRUE(m.tag->tagCrcValid);
-        const int channels = p.first.mono ? 1 : 2;
+        const int channels = p.stream.channels();
         EXPECT_EQ(p.frames() * p.samplesPerFrame() - m.tag->encoderDelay - m.tag->encoderPadding,
                   int64_t(decoded.size()) / channels);
 
         // The audio frames are one run of the source's bytes.
         const std::vector<uint8_t> piece = bytesOf(pieces[i]);
-        const auto first = piece.begin() + (p.positions.front() - 1);
-        const auto last = piece.begin() + (p.audioEnd - 1);
+        const auto first = piece.begin() + (p.position(0) - 1);
+        const auto last = piece.begin() + (p.position(p.frames()) - 1);
         EXPECT_NE(std::search(source.begin(), source.end(), first, last), source.end());
 
         // Track numbers, and titles from the cue sheet.
-        const auto tag = split::readId3v2(std::span(piece).first(size_t(p.id3v2Length)));
+        const auto tag = split::readId3v2(std::span(piece).first(size_t(p.id3v2Length())));
         EXPECT_EQ(textFrame(tag, "TRCK"), std::to_string(i + 1) + "/" + std::to_string(pieces.size()));
         if (cue) {
             const char* titles[] = {"First", "Zweite \xC3\xBC", "Third"};
@@ -246,6 +248,8 @@ struct Refusal {
     const char* says;
 };
 
+void PrintTo(const Refusal& c, std::ostream* os) { *os << c.name; }
+
 class SplitRefusal : public SplitTest, public ::testing::WithParamInterface<Refusal> {};
 
 TEST_P(SplitRefusal, OneLineNoPieceNoTemporaryFile) {
@@ -290,7 +294,7 @@ INSTANTIATE_TEST_SUITE_P(
                 "piece 2 would hold no audio frame"},
         Refusal{"cue_for_another_file", "cbr.mp3", {"--cue", "CUE"}, 1, "is for another file"},
         Refusal{"existing", "cbr.mp3", {"--at", "3", "-n"}, 1, "already exists"},
-        Refusal{"free_format", "free.mp3", {"--at", "0.1"}, 1, "free-format"},
+        Refusal{"free_format", "free.mp3", {"--at", "0.1"}, 1, "\xE3\x83\x95\xE3\x83\xAA\xE3\x83\xBC"},
         Refusal{"no_mode", "cbr.mp3", {}, 2, "exactly one of"},
         Refusal{"two_modes", "cbr.mp3", {"--at", "1", "--every", "2"}, 2, "exactly one of"},
         Refusal{"bad_time", "cbr.mp3", {"--at", "1,x"}, 2, "no time: x"},

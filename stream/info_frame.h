@@ -12,7 +12,7 @@
 #include <span>
 #include <string>
 
-namespace splicora::cutsplice {
+namespace splicora::stream {
 
 enum class MetadataKind { Xing, Info, Vbri };
 
@@ -49,9 +49,6 @@ struct MetadataUpdate {
     std::optional<std::array<uint8_t, 100>> toc;
     std::optional<uint32_t> musicLength;
     std::optional<uint16_t> musicCrc;
-    // Encoder delay and padding, 12 bits each (values are held to 0 .. 4095).
-    std::optional<int> encoderDelay;
-    std::optional<int> encoderPadding;
 };
 
 // Writes the update into frame at the places m names (fields the header does
@@ -68,4 +65,4 @@ uint16_t encoderTagCrc(std::span<const uint8_t> frame, const EncoderTag& tag);
 // same origin as totalBytes.
 std::array<uint8_t, 100> makeSeekTable(std::span<const int64_t> frameOffsets, int64_t totalBytes);
 
-}  // namespace splicora::cutsplice
+}  // namespace splicora::stream

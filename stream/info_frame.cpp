@@ -7,7 +7,7 @@
 #include "crc16.h"
 #include "mpeg_frame.h"
 
-namespace splicora::cutsplice {
+namespace splicora::stream {
 
 namespace {
 
@@ -142,16 +142,6 @@ void applyMetadataUpdate(std::span<uint8_t> frame, const MetadataFrame& m,
     if (!m.tag) return;
     if (update.musicLength) writeBe32(frame, m.tag->offset + kTagMusicLength, *update.musicLength);
     if (update.musicCrc) writeBe16(frame, m.tag->offset + kTagMusicCrc, *update.musicCrc);
-    if (update.encoderDelay || update.encoderPadding) {
-        // Delay in the first 12 bits, padding in the last 12.
-        const int d = m.tag->offset + kTagDelayPadding;
-        const int delay = std::clamp(update.encoderDelay.value_or(m.tag->encoderDelay), 0, 4095);
-        const int padding =
-            std::clamp(update.encoderPadding.value_or(m.tag->encoderPadding), 0, 4095);
-        frame[d] = static_cast<uint8_t>(delay >> 4);
-        frame[d + 1] = static_cast<uint8_t>(((delay & 0x0F) << 4) | (padding >> 8));
-        frame[d + 2] = static_cast<uint8_t>(padding);
-    }
     writeBe16(frame, m.tag->offset + kTagCrc, encoderTagCrc(frame, *m.tag));
 }
 
@@ -166,4 +156,4 @@ std::array<uint8_t, 100> makeSeekTable(std::span<const int64_t> frameOffsets, in
     return toc;
 }
 
-}  // namespace splicora::cutsplice
+}  // namespace splicora::stream
