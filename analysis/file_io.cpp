@@ -247,33 +247,39 @@ class PosixWriter : public ByteWriter {
         return m_fd >= 0 && pos >= 1 && writeAll(data, n, pos);
     }
 
-    // Data first, then the name: the file is on the disk before it takes the
-    // target's place, and the folder is written out after the rename.
+    // Starts writing the data out and closes the file; commit() waits for
+    // the data later. Many outputs finished one after another are then
+    // written out side by side instead of one at a time.
     bool finish() override {
         if (m_finished) return true;
         if (m_fd < 0) return false;
-        // A file system without modes (FAT) refuses fchmod; the file is
-        // still written.
-        ::fchmod(m_fd, m_existingBits >= 0 ? static_cast<mode_t>(m_existingBits) : m_newBits);
-        if (::fdatasync(m_fd) != 0) {
-            const int err = errno;
-            abort();
-            return fail(err);
-        }
-        const int closed = ::close(m_fd);
-        const int closeErr = errno;
-        m_fd = -1;
-        if (closed != 0) {
-            abort();
-            return fail(closeErr);
-        }
+        setMode();
+        ::sync_file_range(m_fd, 0, 0, SYNC_FILE_RANGE_WRITE);  // a hint: errors show at commit
+        if (!closeFile()) return false;
         m_finished = true;
         return true;
     }
 
+    // Data first, then the name: the file is on the disk before it takes the
+    // target's place, and the folder is written out after the rename.
     bool commit() override {
-        if (!finish()) return false;
-        if (m_tmp.empty()) return false;
+        if (!m_finished) {
+            if (m_fd < 0) return false;
+            setMode();
+            if (!dataSync(m_fd) || !closeFile()) return false;
+        } else {
+            // The file was closed by finish(): opened again to wait for its data.
+            if (m_tmp.empty()) return false;
+            const int fd = ::open(m_tmp.c_str(), O_RDONLY | O_CLOEXEC);
+            if (fd < 0) {
+                const int err = errno;
+                abort();
+                return fail(err);
+            }
+            const bool synced = dataSync(fd);
+            ::close(fd);
+            if (!synced) return false;
+        }
         if (::rename(m_tmp.c_str(), m_target.c_str()) != 0) {
             const int err = errno;
             abort();
@@ -282,9 +288,11 @@ class PosixWriter : public ByteWriter {
         g_live.remove(m_slot);
         m_slot = -1;
         m_tmp.clear();
-        syncFolder(m_folder);
+        if (!m_deferFolderSync) syncFolder(m_folder);
         return true;
     }
+
+    void deferFolderSync() override { m_deferFolderSync = true; }
 
     void abort() override {
         m_finished = false;
@@ -324,6 +332,30 @@ class PosixWriter : public ByteWriter {
         return false;
     }
 
+    // The target's permission bits on the temporary file. A file system
+    // without modes (FAT) refuses fchmod; the file is still written.
+    void setMode() {
+        ::fchmod(m_fd, m_existingBits >= 0 ? static_cast<mode_t>(m_existingBits) : m_newBits);
+    }
+
+    // Closes the temporary file; on failure it is dropped.
+    bool closeFile() {
+        const int closed = ::close(m_fd);
+        const int closeErr = errno;
+        m_fd = -1;
+        if (closed == 0) return true;
+        abort();
+        return fail(closeErr);
+    }
+
+    // fdatasync; on failure the temporary file is dropped.
+    bool dataSync(int fd) {
+        if (::fdatasync(fd) == 0) return true;
+        const int err = errno;
+        abort();
+        return fail(err);
+    }
+
     int m_fd;
     std::string m_tmp;
     std::string m_target;
@@ -332,7 +364,8 @@ class PosixWriter : public ByteWriter {
     mode_t m_newBits;
     int m_slot;
     std::string m_error;
-    bool m_finished = false;  // written out and closed: commit() only renames
+    bool m_deferFolderSync = false;  // the caller writes the folder out after commit()
+    bool m_finished = false;  // closed by finish(): commit() opens it again to sync
 };
 
 // A path with a NUL byte would name another file once handed to the system
@@ -482,6 +515,11 @@ bool copyRange(ByteReader& reader, int64_t pos, int64_t count, ByteWriter& write
         done += static_cast<int64_t>(n);
     }
     return true;
+}
+
+void syncFolderOf(const std::string& path) {
+    const auto slash = path.find_last_of('/');
+    syncFolder(slash == std::string::npos ? std::string(".") : path.substr(0, slash + 1));
 }
 
 }  // namespace splicora::analysis

@@ -168,6 +168,8 @@ WriteResult writePieces(analysis::FileSystem& fs, analysis::ByteReader& reader,
         }
         writers.push_back(std::move(w));
     }
+    // Every piece lies in one folder: written out once, after the last rename.
+    for (const auto& w : writers) w->deferFolderSync();
     for (size_t i = 0; i < writers.size(); ++i) {
         if (writers[i]->commit()) continue;
         out.error = "cannot write " + jobs[i].path + ": " + writers[i]->error();
@@ -175,6 +177,7 @@ WriteResult writePieces(analysis::FileSystem& fs, analysis::ByteReader& reader,
         out.removedCommitted = i > 0;
         return out;
     }
+    if (!jobs.empty()) analysis::syncFolderOf(jobs.front().path);
     out.ok = true;
     return out;
 }
