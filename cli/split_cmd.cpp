@@ -2,6 +2,7 @@
 // source, at given times, every so long, by a cue sheet or at silences.
 #include <sys/stat.h>
 
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -49,6 +50,13 @@ std::optional<double> numberOf(const std::string& text) {
     const double v = std::strtod(text.c_str(), &end);
     if (end != text.c_str() + text.size() || !std::isfinite(v)) return std::nullopt;
     return v;
+}
+
+// A number as the shortest decimal: "-48", "2.5".
+std::string numberText(double v) {
+    char buf[32];
+    const auto r = std::to_chars(buf, buf + sizeof buf, v);
+    return std::string(buf, r.ptr);
 }
 
 // The last component of a path written with '/' or '\' (a sheet made on
@@ -108,7 +116,8 @@ int runSplit(const std::vector<std::string>& args) {
     double thresholdDb = kDefaultThresholdDb, minSilence = kDefaultMinSilence;
     if (const auto v = a.value("threshold")) {
         const auto n = numberOf(*v);
-        if (!n || *n > 0) return usageError("split: --threshold takes a level in dBFS (0 or less): " + *v);
+        if (!n || *n > 0)
+            return usageError("split: --threshold takes a level in dBFS (0 or less): " + *v);
         thresholdDb = *n;
     }
     if (const auto v = a.value("min-silence")) {
@@ -168,17 +177,19 @@ int runSplit(const std::vector<std::string>& args) {
     std::optional<cuesheet::Sheet> sheet;
     switch (mode.kind) {
         case Mode::Kind::At:
-            for (const std::string& t : atTexts) cuts.push_back(gaplessSample(*timeOf(t), s.stream));
+            for (const std::string& t : atTexts)
+                cuts.push_back(gaplessSample(*timeOf(t), s.stream));
             break;
         case Mode::Kind::Every:
-            cuts = split::everyPoints(std::max<int64_t>(gaplessSample(*timeOf(mode.value), s.stream), 1),
-                                      grid.length());
+            cuts = split::everyPoints(
+                std::max<int64_t>(gaplessSample(*timeOf(mode.value), s.stream), 1), grid.length());
             break;
         case Mode::Kind::Cue: {
             analysis::OpenError err;
             const auto cue = fs.openReader(mode.value, err);
             if (!cue) return refuse("cannot read the cue sheet " + mode.value + ": " + err.message);
-            if (cue->size() > kMaxCueSheet) return refuse("the cue sheet " + mode.value + " is too large");
+            if (cue->size() > kMaxCueSheet)
+                return refuse("the cue sheet " + mode.value + " is too large");
             std::string text(size_t(cue->size()), '\0');
             if (!cue->readExact(1, reinterpret_cast<uint8_t*>(text.data()), text.size()))
                 return refuse("cannot read the cue sheet " + mode.value + ": " + cue->error());
@@ -201,13 +212,11 @@ int runSplit(const std::vector<std::string>& args) {
             if (s.stream.hasHeaderFrame() && !o.peaks.empty()) o.peaks.erase(o.peaks.begin());
             o.peaks.resize(size_t(s.frames()), 0);
             const auto quiet = [&](uint8_t level) { return overview::peakDb(level) < thresholdDb; };
-            const auto minFrames =
-                int64_t(std::floor(minSilence * rate / s.samplesPerFrame()));
+            const auto minFrames = int64_t(std::floor(minSilence * rate / s.samplesPerFrame()));
             silences = split::findSilences(o.peaks, quiet, minFrames);
             if (silences.empty())
-                return refuse("no silence longer than " + split::secondsText(int64_t(minSilence * 1000), 1000) +
-                              " s below " + split::secondsText(int64_t(-thresholdDb * 1000), 1000).insert(0, "-") +
-                              " dBFS was found");
+                return refuse("no silence longer than " + numberText(minSilence) + " s below " +
+                              numberText(thresholdDb) + " dBFS was found");
             for (const split::Silence& q : silences)
                 cuts.push_back(std::clamp<int64_t>(
                     (q.firstFrame + q.endFrame) * s.samplesPerFrame() / 2 - grid.gaplessStart, 1,
@@ -251,9 +260,10 @@ int runSplit(const std::vector<std::string>& args) {
         const split::PiecePlan& p = jobs[i].plan;
         const std::string piece = "split: piece " + std::to_string(i + 1) + ": ";
         if (p.historyShort)
-            printError(piece + "its first frames borrow from more earlier frames than the encoder "
-                               "delay field (4095 samples) can skip; its first samples may differ "
-                               "slightly from the source's");
+            printError(piece +
+                       "its first frames borrow from more earlier frames than the encoder "
+                       "delay field (4095 samples) can skip; its first samples may differ "
+                       "slightly from the source's");
         if (p.startLost)
             printError(piece + "the source has no encoder tag, so gapless players skip the first " +
                        std::to_string(p.startLost) + " samples of the piece");
@@ -269,7 +279,8 @@ int runSplit(const std::vector<std::string>& args) {
 
     if (json) {
         std::string pieces = "[";
-        const int64_t numberShift = s.stream.firstAudioFrame() + 1;  // the analysis counts the header frame
+        const int64_t numberShift =
+            s.stream.firstAudioFrame() + 1;  // the analysis counts the header frame
         for (size_t i = 0; i < jobs.size(); ++i) {
             const split::PiecePlan& p = jobs[i].plan;
             JsonObject o;
@@ -278,7 +289,8 @@ int runSplit(const std::vector<std::string>& args) {
                 .add("last_frame", p.endFrame - 1 + numberShift)
                 .add("first_sample", p.firstSample)
                 .add("samples", p.samples);
-            if (sheet) jobs[i].text.title ? o.add("title", *jobs[i].text.title) : o.addNull("title");
+            if (sheet)
+                jobs[i].text.title ? o.add("title", *jobs[i].text.title) : o.addNull("title");
             pieces += (i ? "," : "") + o.str();
         }
         JsonObject out;
@@ -300,9 +312,11 @@ int runSplit(const std::vector<std::string>& args) {
     }
     std::string text;
     for (const split::Silence& q : silences) {
-        const int64_t from = std::max<int64_t>(q.firstFrame * s.samplesPerFrame() - grid.gaplessStart, 0);
+        const int64_t from =
+            std::max<int64_t>(q.firstFrame * s.samplesPerFrame() - grid.gaplessStart, 0);
         const int64_t to = q.endFrame * s.samplesPerFrame() - grid.gaplessStart;
-        text += "silence " + split::secondsText(from, rate) + " s to " + split::secondsText(to, rate) + " s\n";
+        text += "silence " + split::secondsText(from, rate) + " s to " +
+                split::secondsText(to, rate) + " s\n";
     }
     for (const split::PieceJob& j : jobs) text += j.path + "\n";
     writeOut(text);

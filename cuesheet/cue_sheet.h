@@ -16,8 +16,8 @@ namespace splicora::cuesheet {
 inline constexpr int kFramesPerSecond = 75;
 
 struct Track {
-    std::string file;    // the FILE it belongs to, as the sheet writes it
-    int64_t start = 0;   // INDEX 01, in 1/75 s
+    std::string file;                             // the FILE it belongs to, as the sheet writes it
+    int64_t start = 0;                            // INDEX 01, in 1/75 s
     std::optional<std::string> title, performer;  // the track's, or the disc's performer
 };
 

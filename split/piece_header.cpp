@@ -11,12 +11,12 @@ namespace splicora::split {
 
 namespace {
 
-constexpr uint8_t kVersionSync = 0xF8;    // header byte 2: sync bits and version
-constexpr uint8_t kLayer3NoCrc = 0x03;    // header byte 2: layer 01 (III), protection 1 (no CRC)
-constexpr uint8_t kRateIndex = 0x0C;      // header byte 3: sampling rate index
-constexpr uint8_t kBitrateIndex = 0xF0;   // header byte 3: bitrate index
-constexpr uint8_t kModeKeep = 0xCF;       // header byte 4: channel mode, copyright, original,
-                                          // emphasis; the mode extension cleared
+constexpr uint8_t kVersionSync = 0xF8;   // header byte 2: sync bits and version
+constexpr uint8_t kLayer3NoCrc = 0x03;   // header byte 2: layer 01 (III), protection 1 (no CRC)
+constexpr uint8_t kRateIndex = 0x0C;     // header byte 3: sampling rate index
+constexpr uint8_t kBitrateIndex = 0xF0;  // header byte 3: bitrate index
+constexpr uint8_t kModeKeep = 0xCF;      // header byte 4: channel mode, copyright, original,
+                                         // emphasis; the mode extension cleared
 
 // The Xing header as written here: marker, flags, frames, bytes, seek table,
 // quality; then the 36-byte encoder tag.
@@ -26,7 +26,7 @@ constexpr int kTagLength = 36;
 constexpr int kTagRevisionMethod = 9;  // high nibble tag revision, low nibble VBR method
 constexpr int kTagPeakAndGains = 11;   // peak 4, track gain 2, album gain 2
 constexpr int kTagBitrate = 20;
-constexpr int kTagDelayPadding = 21;   // 3 bytes
+constexpr int kTagDelayPadding = 21;  // 3 bytes
 constexpr uint8_t kMethodCbr = 0x01, kMethodVbr = 0x04;
 
 // The encoder names whose delay and padding gapless players honour.
@@ -41,7 +41,8 @@ bool honoured(const std::string& name) {
 std::vector<uint8_t> makePieceHeader(std::span<const uint8_t, 4> audioHeader, bool oneBitrate,
                                      const stream::MetadataFrame* sourceMeta,
                                      std::span<const uint8_t> sourceMetaBytes) {
-    std::array<uint8_t, 4> h{0xFF, static_cast<uint8_t>((audioHeader[1] & kVersionSync) | kLayer3NoCrc),
+    std::array<uint8_t, 4> h{0xFF,
+                             static_cast<uint8_t>((audioHeader[1] & kVersionSync) | kLayer3NoCrc),
                              static_cast<uint8_t>(audioHeader[2] & kRateIndex),
                              static_cast<uint8_t>(audioHeader[3] & kModeKeep)};
     const auto audio = stream::parseFrameHeader(audioHeader);

@@ -16,10 +16,10 @@
 namespace splicora::split {
 
 struct PieceCounts {
-    uint32_t frames = 0;       // audio frames after the header
-    int64_t audioBytes = 0;    // their bytes
+    uint32_t frames = 0;     // audio frames after the header
+    int64_t audioBytes = 0;  // their bytes
     std::array<uint8_t, 100> toc{};
-    uint16_t musicCrc = 0;     // reflected CRC-16 of the audio bytes
+    uint16_t musicCrc = 0;  // reflected CRC-16 of the audio bytes
     int encoderDelay = 0;
     int encoderPadding = 0;
 };

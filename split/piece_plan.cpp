@@ -11,8 +11,8 @@ int64_t historyFramesNeeded(int64_t j, const Grid& grid, const FactsOf& facts) {
     int64_t need = std::min<int64_t>(grid.overlapFrames, j);
     // Every frame from the oldest overlap frame on must find all of its main
     // data inside the piece; the frames just after j borrow from before j too.
-    for (int64_t k = std::max<int64_t>(0, j - grid.overlapFrames);
-         k < std::min(grid.frames, j + 3); ++k) {
+    for (int64_t k = std::max<int64_t>(0, j - grid.overlapFrames); k < std::min(grid.frames, j + 3);
+         ++k) {
         int64_t back = facts(k).mainDataBegin, p = k;
         while (back > 0 && p > 0) {
             --p;

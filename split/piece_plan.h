@@ -27,12 +27,13 @@ inline constexpr int kMaxTagField = 4095;
 inline constexpr int kDecoderDelay = 529;
 
 struct Grid {
-    int64_t frames = 0;         // audio frames
+    int64_t frames = 0;  // audio frames
     int samplesPerFrame = 1152;
-    int64_t gaplessStart = 0;   // untrimmed sample a player starts at
-    int64_t gaplessEnd = 0;     // untrimmed sample a player stops before
-    bool layer3 = true;         // Layers I and II: plain runs of frames
-    int overlapFrames = 1;      // frames before a Layer III frame its granules overlap: 1, MPEG-2/2.5: 2
+    int64_t gaplessStart = 0;  // untrimmed sample a player starts at
+    int64_t gaplessEnd = 0;    // untrimmed sample a player stops before
+    bool layer3 = true;        // Layers I and II: plain runs of frames
+    int overlapFrames =
+        1;  // frames before a Layer III frame its granules overlap: 1, MPEG-2/2.5: 2
     int64_t length() const { return gaplessEnd - gaplessStart; }
 };
 
@@ -56,7 +57,7 @@ struct PiecePlan {
     int64_t historyFrames = 0;  // earlier frames copied in front
     int64_t firstSample = 0;    // on the gapless timeline
     int64_t samples = 0;
-    int encoderDelay = 0;   // Layer III: for the piece's encoder tag
+    int encoderDelay = 0;  // Layer III: for the piece's encoder tag
     int encoderPadding = 0;
     // Fewer history frames than the reservoir needs, because the delay field
     // could not skip more: the piece's first samples may differ a little.

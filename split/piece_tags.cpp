@@ -7,8 +7,8 @@ namespace splicora::split {
 namespace {
 
 constexpr int kHeader = 10;
-constexpr uint8_t kUnsyncFlag = 0x80;       // tag flags: unsynchronisation
-constexpr uint8_t kExtendedFlag = 0x40;     // tag flags: extended header
+constexpr uint8_t kUnsyncFlag = 0x80;                     // tag flags: unsynchronisation
+constexpr uint8_t kExtendedFlag = 0x40;                   // tag flags: extended header
 constexpr uint8_t kLatin1 = 0, kUtf16Bom = 1, kUtf8 = 3;  // text encodings
 constexpr size_t kV1Title = 3, kV1Artist = 33, kV1Field = 30, kV1Zero = 125, kV1Track = 126;
 
@@ -30,7 +30,11 @@ std::vector<uint32_t> codePoints(const std::string& s) {
     std::vector<uint32_t> out;
     for (size_t i = 0; i < s.size();) {
         const auto c = uint8_t(s[i]);
-        const int n = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
+        const int n = c < 0x80         ? 1
+                      : (c >> 5) == 6  ? 2
+                      : (c >> 4) == 14 ? 3
+                      : (c >> 3) == 30 ? 4
+                                       : 0;
         bool ok = n > 0 && i + size_t(n) <= s.size();
         uint32_t cp = n == 1 ? c : n == 2 ? c & 0x1F : n == 3 ? c & 0x0F : c & 0x07;
         for (int k = 1; ok && k < n; ++k) {
@@ -52,7 +56,8 @@ std::vector<uint32_t> codePoints(const std::string& s) {
 }  // namespace
 
 std::optional<Id3Tag> readId3v2(std::span<const uint8_t> tag) {
-    if (tag.size() < kHeader || tag[0] != 'I' || tag[1] != 'D' || tag[2] != '3') return std::nullopt;
+    if (tag.size() < kHeader || tag[0] != 'I' || tag[1] != 'D' || tag[2] != '3')
+        return std::nullopt;
     Id3Tag out;
     out.major = tag[3];
     if (out.major != 3 && out.major != 4) return std::nullopt;
@@ -96,11 +101,12 @@ void setTextFrame(Id3Tag& tag, const std::string& id, const std::string& text) {
             if (cp < 0x80) {
                 f.data.push_back(uint8_t(cp));
             } else if (cp < 0x800) {
-                f.data.insert(f.data.end(), {uint8_t(0xC0 | (cp >> 6)), uint8_t(0x80 | (cp & 0x3F))});
+                f.data.insert(f.data.end(),
+                              {uint8_t(0xC0 | (cp >> 6)), uint8_t(0x80 | (cp & 0x3F))});
             } else if (cp < 0x10000) {
-                f.data.insert(f.data.end(), {uint8_t(0xE0 | (cp >> 12)),
-                                             uint8_t(0x80 | ((cp >> 6) & 0x3F)),
-                                             uint8_t(0x80 | (cp & 0x3F))});
+                f.data.insert(f.data.end(),
+                              {uint8_t(0xE0 | (cp >> 12)), uint8_t(0x80 | ((cp >> 6) & 0x3F)),
+                               uint8_t(0x80 | (cp & 0x3F))});
             } else {
                 f.data.insert(f.data.end(),
                               {uint8_t(0xF0 | (cp >> 18)), uint8_t(0x80 | ((cp >> 12) & 0x3F)),
@@ -134,9 +140,9 @@ void setTextFrame(Id3Tag& tag, const std::string& id, const std::string& text) {
     }
     *it = std::move(f);
     // Only one frame of each text id is allowed.
-    tag.frames.erase(std::remove_if(it + 1, tag.frames.end(),
-                                    [&](const Id3Frame& g) { return g.id == id; }),
-                     tag.frames.end());
+    tag.frames.erase(
+        std::remove_if(it + 1, tag.frames.end(), [&](const Id3Frame& g) { return g.id == id; }),
+        tag.frames.end());
 }
 
 std::vector<uint8_t> writeId3v2(const Id3Tag& tag) {

@@ -13,8 +13,8 @@
 namespace splicora::split {
 
 struct Id3Frame {
-    std::string id;                   // four characters
-    std::array<uint8_t, 2> flags{};   // as the source had them
+    std::string id;                  // four characters
+    std::array<uint8_t, 2> flags{};  // as the source had them
     std::vector<uint8_t> data;
 };
 

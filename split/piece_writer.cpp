@@ -121,11 +121,12 @@ bool writePiece(analysis::ByteReader& reader, const SourceFrames& s,
         PieceCounts c;
         c.frames = static_cast<uint32_t>(p.endFrame - p.copiedFrom());
         c.audioBytes = run.count;
-        std::vector<int64_t> offsets;
-        offsets.reserve(size_t(c.frames));
-        for (int64_t k = p.copiedFrom(); k < p.endFrame; ++k)
-            offsets.push_back(s.position(k) - run.pos);
-        c.toc = stream::makeSeekTable(offsets, run.count);
+        // The frames at each percent, not every frame: memory stays small
+        // whatever the piece's length.
+        std::vector<int64_t> points;
+        for (int64_t i = 0; i < 100; ++i)
+            points.push_back(s.position(p.copiedFrom() + i * c.frames / 100) - run.pos);
+        c.toc = stream::makeSeekTable(points, run.count);
         c.musicCrc = crc;
         c.encoderDelay = p.encoderDelay;
         c.encoderPadding = p.encoderPadding;

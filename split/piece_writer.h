@@ -36,7 +36,7 @@ bool writePiece(analysis::ByteReader& reader, const SourceFrames& s,
 
 struct WriteResult {
     bool ok = false;
-    std::string error;           // why not, naming the piece
+    std::string error;              // why not, naming the piece
     bool removedCommitted = false;  // a rename failed after others: those pieces were removed
 };
 

@@ -22,7 +22,8 @@ ReadResult readSourceFrames(analysis::ByteReader& reader) {
     }
     if (s.stream.hasHeaderFrame()) {
         s.headerFrameBytes.resize(size_t(s.stream.size(0)));
-        if (!reader.read(s.stream.position(0), s.headerFrameBytes.data(), s.headerFrameBytes.size()))
+        if (!reader.read(s.stream.position(0), s.headerFrameBytes.data(),
+                         s.headerFrameBytes.size()))
             return readFailed();
     }
     if (!reader.read(s.position(0), s.firstHeaderBytes.data(), 4)) return readFailed();

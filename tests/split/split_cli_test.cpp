@@ -43,7 +43,8 @@ std::vector<uint8_t> bytesOf(const std::string& path) {
 // The "path" members of the pieces in split's JSON, in order.
 std::vector<std::string> piecePaths(const std::string& json) {
     std::vector<std::string> out;
-    for (size_t at = json.find("\"pieces\""); (at = json.find("{\"path\":\"", at)) != std::string::npos;) {
+    for (size_t at = json.find("\"pieces\"");
+         (at = json.find("{\"path\":\"", at)) != std::string::npos;) {
         at += 9;
         out.push_back(json.substr(at, json.find('"', at) - at));
     }
@@ -83,7 +84,8 @@ class SplitTest : public ::testing::Test {
     }
     std::set<std::string> names() const {
         std::set<std::string> out;
-        for (const auto& e : fs::directory_iterator(m_dir)) out.insert(e.path().filename().string());
+        for (const auto& e : fs::directory_iterator(m_dir))
+            out.insert(e.path().filename().string());
         return out;
     }
     std::string writeCue(const std::string& fileLine) {
@@ -160,12 +162,14 @@ TEST_P(SplitRoundTrip, PiecesPlayBackToBackLikeTheSource) {
 
         // Track numbers, and titles from the cue sheet.
         const auto tag = split::readId3v2(std::span(piece).first(size_t(p.id3v2Length())));
-        EXPECT_EQ(textFrame(tag, "TRCK"), std::to_string(i + 1) + "/" + std::to_string(pieces.size()));
+        EXPECT_EQ(textFrame(tag, "TRCK"),
+                  std::to_string(i + 1) + "/" + std::to_string(pieces.size()));
         if (cue) {
             const char* titles[] = {"First", "Zweite \xC3\xBC", "Third"};
             // The title as far as it is ASCII: v2.3 tags hold it in ISO-8859-1.
             EXPECT_EQ(textFrame(tag, "TIT2").substr(0, 5), std::string(titles[i]).substr(0, 5));
-            EXPECT_NE(r.out.find(std::string("\"title\":\"") + titles[i] + "\""), std::string::npos);
+            EXPECT_NE(r.out.find(std::string("\"title\":\"") + titles[i] + "\""),
+                      std::string::npos);
         }
     }
     ASSERT_EQ(joined.size(), whole.size());
@@ -178,9 +182,11 @@ TEST_P(SplitRoundTrip, PiecesPlayBackToBackLikeTheSource) {
 INSTANTIATE_TEST_SUITE_P(
     RealFiles, SplitRoundTrip,
     ::testing::Values(RoundTrip{"cbr_at", "cbr.mp3", {"--at", "1.3,2.7,5.5"}},
-                      RoundTrip{"cbr_every", "cbr.mp3", {"--every", "2"}}, RoundTrip{"cbr_cue", "cbr.mp3", {"CUE"}},
+                      RoundTrip{"cbr_every", "cbr.mp3", {"--every", "2"}},
+                      RoundTrip{"cbr_cue", "cbr.mp3", {"CUE"}},
                       RoundTrip{"vbr_at", "vbr.mp3", {"--at", "0:01.3,5.5"}},
-                      RoundTrip{"vbr_every", "vbr.mp3", {"--every", "1.5"}}, RoundTrip{"vbr_cue", "vbr.mp3", {"CUE"}},
+                      RoundTrip{"vbr_every", "vbr.mp3", {"--every", "1.5"}},
+                      RoundTrip{"vbr_cue", "vbr.mp3", {"CUE"}},
                       RoundTrip{"id3_at", "ffmpeg_id3.mp3", {"--at", "1.3,2.7,5.5"}},
                       RoundTrip{"id3_every", "ffmpeg_id3.mp3", {"--every", "3"}},
                       RoundTrip{"id3_cue", "ffmpeg_id3.mp3", {"CUE"}},
@@ -194,9 +200,9 @@ TEST_F(SplitTest, SourceTagsGoToEveryPieceWithTheTrackNumber) {
     ASSERT_EQ(r.code, 0) << r.err;
     const std::vector<uint8_t> piece = bytesOf((m_dir / "ffmpeg_id3-02.mp3").string());
     const auto tag = split::readId3v2(piece);
-    EXPECT_EQ(textFrame(tag, "TALB"), "Album");           // kept from the source
-    EXPECT_EQ(textFrame(tag, "TPE1"), "Guest");           // the track's PERFORMER
-    EXPECT_EQ(textFrame(tag, "TIT2"), "Zweite \xFC");     // v2.3: ISO-8859-1
+    EXPECT_EQ(textFrame(tag, "TALB"), "Album");        // kept from the source
+    EXPECT_EQ(textFrame(tag, "TPE1"), "Guest");        // the track's PERFORMER
+    EXPECT_EQ(textFrame(tag, "TIT2"), "Zweite \xFC");  // v2.3: ISO-8859-1
     // The ID3v1 tag at the end: title, artist and track 2.
     const std::string v1(piece.end() - 128, piece.end());
     EXPECT_EQ(v1.substr(0, 3), "TAG");
@@ -287,19 +293,30 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, SplitRefusal,
     ::testing::Values(
         Refusal{"past_end", "cbr.mp3", {"--at", "3,7.5"}, 1, "is not before the end of the file"},
-        Refusal{"out_of_order", "cbr.mp3", {"--at", "3,2"}, 1, "split point 2 s does not come after 3 s"},
+        Refusal{"out_of_order",
+                "cbr.mp3",
+                {"--at", "3,2"},
+                1,
+                "split point 2 s does not come after 3 s"},
         Refusal{"same_twice", "vbr.mp3", {"--at", "3,3"}, 1, "does not come after"},
         Refusal{"at_zero", "cbr.mp3", {"--at", "0"}, 1, "piece 1 would hold no audio frame"},
-        Refusal{"same_layer2_frame", "layer2.mp2", {"--at", "2,2.01"}, 1,
+        Refusal{"same_layer2_frame",
+                "layer2.mp2",
+                {"--at", "2,2.01"},
+                1,
                 "piece 2 would hold no audio frame"},
         Refusal{"cue_for_another_file", "cbr.mp3", {"--cue", "CUE"}, 1, "is for another file"},
         Refusal{"existing", "cbr.mp3", {"--at", "3", "-n"}, 1, "already exists"},
-        Refusal{"free_format", "free.mp3", {"--at", "0.1"}, 1, "\xE3\x83\x95\xE3\x83\xAA\xE3\x83\xBC"},
+        Refusal{
+            "free_format", "free.mp3", {"--at", "0.1"}, 1, "\xE3\x83\x95\xE3\x83\xAA\xE3\x83\xBC"},
         Refusal{"no_mode", "cbr.mp3", {}, 2, "exactly one of"},
         Refusal{"two_modes", "cbr.mp3", {"--at", "1", "--every", "2"}, 2, "exactly one of"},
         Refusal{"bad_time", "cbr.mp3", {"--at", "1,x"}, 2, "no time: x"},
         Refusal{"every_zero", "cbr.mp3", {"--every", "0"}, 2, "above 0"},
-        Refusal{"threshold_alone", "cbr.mp3", {"--at", "1", "--threshold", "-40"}, 2,
+        Refusal{"threshold_alone",
+                "cbr.mp3",
+                {"--at", "1", "--threshold", "-40"},
+                2,
                 "go with --silence"}),
     [](const auto& info) { return std::string(info.param.name); });
 

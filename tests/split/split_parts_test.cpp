@@ -30,7 +30,8 @@ split::FactsOf borrowing(int reach) {
 TEST(PiecePlan, DelayAndPaddingMakeThePieceExact) {
     const split::Grid g = grid100();
     const std::vector<int64_t> cuts{50000};
-    const auto plan = std::get<std::vector<split::PiecePlan>>(split::planPieces(g, cuts, borrowing(0)));
+    const auto plan =
+        std::get<std::vector<split::PiecePlan>>(split::planPieces(g, cuts, borrowing(0)));
     ASSERT_EQ(plan.size(), 2u);
     // Piece 1 starts where the source does, ends at untrimmed sample 51105.
     EXPECT_EQ(plan[0].firstFrame, 0);
@@ -55,8 +56,9 @@ TEST(PiecePlan, HistoryFollowsTheReservoirUpToWhatTheDelayFieldSkips) {
     EXPECT_FALSE(two[1].historyShort);
     // 511 bytes back from every frame but the reservoir reaching 5 frames:
     // capped so that the delay stays within 12 bits.
-    auto far = std::get<std::vector<split::PiecePlan>>(split::planPieces(
-        g, cuts, [](int64_t) { return split::ReservoirFacts{511, 100}; }));
+    auto far = std::get<std::vector<split::PiecePlan>>(split::planPieces(g, cuts, [](int64_t) {
+        return split::ReservoirFacts{511, 100};
+    }));
     EXPECT_TRUE(far[1].historyShort);
     EXPECT_LE(far[1].encoderDelay, split::kMaxTagField);
     EXPECT_GT(far[1].encoderDelay + 1152, split::kMaxTagField);
@@ -69,8 +71,10 @@ TEST(PiecePlan, Errors) {
         std::vector<int64_t> cuts;
         K kind;
         size_t index;
-    } cases[] = {{{g.length()}, K::PastEnd, 0}, {{10, 5}, K::OutOfOrder, 1},
-                 {{10, 10}, K::OutOfOrder, 1}, {{0}, K::EmptyPiece, 0}};
+    } cases[] = {{{g.length()}, K::PastEnd, 0},
+                 {{10, 5}, K::OutOfOrder, 1},
+                 {{10, 10}, K::OutOfOrder, 1},
+                 {{0}, K::EmptyPiece, 0}};
     for (const auto& c : cases) {
         const auto r = split::planPieces(g, c.cuts, borrowing(0));
         ASSERT_TRUE(std::holds_alternative<split::PlanError>(r));
@@ -89,9 +93,9 @@ TEST(PiecePlan, Errors) {
 
 TEST(PieceTags, Id3v2RoundTripAndTextEncodings) {
     // A v2.3 tag with unsynchronisation: 0xFF 0x00 in the tag stands for 0xFF.
-    const std::vector<uint8_t> v23{'I', 'D', '3', 3, 0, 0x80, 0, 0, 0, 26,
-                                   'T', 'I', 'T', '2', 0, 0, 0, 3, 0, 0, 0, 'a', 0xFF, 0x00,
-                                   'T', 'R', 'C', 'K', 0, 0, 0, 2, 0, 0, 0, '1'};
+    const std::vector<uint8_t> v23{'I', 'D', '3', 3,   0, 0x80, 0, 0, 0, 26,  'T',  'I',
+                                   'T', '2', 0,   0,   0, 3,    0, 0, 0, 'a', 0xFF, 0x00,
+                                   'T', 'R', 'C', 'K', 0, 0,    0, 2, 0, 0,   0,    '1'};
     auto tag = split::readId3v2(v23);
     ASSERT_TRUE(tag);
     ASSERT_EQ(tag->frames.size(), 2u);
@@ -108,9 +112,12 @@ TEST(PieceTags, Id3v2RoundTripAndTextEncodings) {
     ASSERT_EQ(back->frames.size(), 3u);
     EXPECT_EQ(back->frames[1].id, "TRCK");
     EXPECT_EQ(std::string(back->frames[1].data.begin(), back->frames[1].data.end()),
-              std::string("\0" "3/12", 5));
+              std::string("\0"
+                          "3/12",
+                          5));
     // v2.3: UTF-16 for a title ISO-8859-1 cannot hold, ISO-8859-1 where it can.
-    EXPECT_EQ(back->frames[0].data, (std::vector<uint8_t>{1, 0xFF, 0xFE, 0xE5, 0x65, ' ', 0, 'x', 0}));
+    EXPECT_EQ(back->frames[0].data,
+              (std::vector<uint8_t>{1, 0xFF, 0xFE, 0xE5, 0x65, ' ', 0, 'x', 0}));
     EXPECT_EQ(back->frames[2].data, (std::vector<uint8_t>{0, 'P', 0xE9}));
     // No source tag: a v2.4 tag, text in UTF-8.
     const auto fresh = split::readId3v2(split::pieceId3v2(std::nullopt, text));
@@ -145,7 +152,8 @@ TEST(CueSheet, TracksTitlesPerformersAndRefusals) {
     EXPECT_EQ(r.sheet->tracks[0].performer, "Disc");
     EXPECT_EQ(r.sheet->tracks[1].performer, "Guest");
 
-    for (const char* bad : {"", "hello\n", "FILE \"a.mp3\" MP3\n  TRACK 01 AUDIO\n    INDEX 00 00:00:00\n"}) {
+    for (const char* bad :
+         {"", "hello\n", "FILE \"a.mp3\" MP3\n  TRACK 01 AUDIO\n    INDEX 00 00:00:00\n"}) {
         const auto b = cuesheet::parseCueSheet(bad);
         EXPECT_FALSE(b.sheet) << bad;
         EXPECT_FALSE(b.error.empty());
