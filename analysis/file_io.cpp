@@ -251,24 +251,38 @@ class PosixWriter : public ByteWriter {
         return m_fd >= 0 && pos >= 1 && writeAll(data, n, pos);
     }
 
+    // Starts writing the data out and closes the file; commit() waits for
+    // the data later. Many outputs finished one after another are then
+    // written out side by side instead of one at a time.
+    bool finish() override {
+        if (m_finished) return true;
+        if (m_fd < 0) return false;
+        setMode();
+        ::sync_file_range(m_fd, 0, 0, SYNC_FILE_RANGE_WRITE);  // a hint: errors show at commit
+        if (!closeFile()) return false;
+        m_finished = true;
+        return true;
+    }
+
     // Data first, then the name: the file is on the disk before it takes the
     // target's place, and the folder is written out after the rename.
     bool commit() override {
-        if (m_fd < 0) return false;
-        // A file system without modes (FAT) refuses fchmod; the file is
-        // still written.
-        ::fchmod(m_fd, m_existingBits >= 0 ? static_cast<mode_t>(m_existingBits) : m_newBits);
-        if (::fdatasync(m_fd) != 0) {
-            const int err = errno;
-            abort();
-            return fail(err);
-        }
-        const int closed = ::close(m_fd);
-        const int closeErr = errno;
-        m_fd = -1;
-        if (closed != 0) {
-            abort();
-            return fail(closeErr);
+        if (!m_finished) {
+            if (m_fd < 0) return false;
+            setMode();
+            if (!dataSync(m_fd) || !closeFile()) return false;
+        } else {
+            // The file was closed by finish(): opened again to wait for its data.
+            if (m_tmp.empty()) return false;
+            const int fd = ::openat(m_folder, m_tmp.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+            if (fd < 0) {
+                const int err = errno;
+                abort();
+                return fail(err);
+            }
+            const bool synced = dataSync(fd);
+            ::close(fd);
+            if (!synced) return false;
         }
         if (const int err = publish(); err != 0) {
             m_replaceRefused = m_noReplace && err == EEXIST;
@@ -280,12 +294,15 @@ class PosixWriter : public ByteWriter {
         m_tmp.clear();
         // Makes the rename survive a crash. Best effort: the file is in place
         // whatever this returns (a folder opened without read access cannot
-        // be synced).
-        ::fsync(m_folder);
+        // be synced). Deferred, the caller does it once for many outputs.
+        if (!m_deferFolderSync) ::fsync(m_folder);
         return true;
     }
 
+    void deferFolderSync() override { m_deferFolderSync = true; }
+
     void abort() override {
+        m_finished = false;
         if (m_fd >= 0) {
             ::close(m_fd);
             m_fd = -1;
@@ -346,6 +363,30 @@ class PosixWriter : public ByteWriter {
     }
 
     int m_folder;  // the target's folder, open for the writer's whole life
+    // The target's permission bits on the temporary file. A file system
+    // without modes (FAT) refuses fchmod; the file is still written.
+    void setMode() {
+        ::fchmod(m_fd, m_existingBits >= 0 ? static_cast<mode_t>(m_existingBits) : m_newBits);
+    }
+
+    // Closes the temporary file; on failure it is dropped.
+    bool closeFile() {
+        const int closed = ::close(m_fd);
+        const int closeErr = errno;
+        m_fd = -1;
+        if (closed == 0) return true;
+        abort();
+        return fail(closeErr);
+    }
+
+    // fdatasync; on failure the temporary file is dropped.
+    bool dataSync(int fd) {
+        if (::fdatasync(fd) == 0) return true;
+        const int err = errno;
+        abort();
+        return fail(err);
+    }
+
     int m_fd;
     std::string m_tmp;   // the temporary file's name in the folder; empty once gone
     std::string m_leaf;  // the target's name in the folder
@@ -355,6 +396,8 @@ class PosixWriter : public ByteWriter {
     std::string m_error;
     bool m_noReplace = false;
     bool m_replaceRefused = false;
+    bool m_deferFolderSync = false;  // the caller writes the folder out after commit()
+    bool m_finished = false;  // closed by finish(): commit() opens it again to sync
 };
 
 // A path with a NUL byte would name another file once handed to the system
@@ -538,6 +581,15 @@ bool copyRange(ByteReader& reader, int64_t pos, int64_t count, ByteWriter& write
         done += static_cast<int64_t>(n);
     }
     return true;
+}
+
+void syncFolderOf(const std::string& path) {
+    const auto slash = path.find_last_of('/');
+    const std::string folder = slash == std::string::npos ? std::string(".") : path.substr(0, slash + 1);
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    ::fsync(fd);
+    ::close(fd);
 }
 
 }  // namespace splicora::analysis

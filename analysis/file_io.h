@@ -57,8 +57,16 @@ class ByteWriter {
         (void)pos, (void)data, (void)n;
         return false;
     }
-    // Writes the data out to the disk and renames the temporary file over the
-    // target, durably.
+    // Ends the writing: starts writing the data out to the disk and closes
+    // the temporary file, so that many finished outputs wait for their
+    // commit without holding a file open each, and are written out side by
+    // side. Writers that keep nothing open need not do anything here.
+    virtual bool finish() { return true; }
+    // Leaves writing out the folder after commit()'s rename to the caller
+    // (syncFolderOf), so that many outputs in one folder need it once.
+    virtual void deferFolderSync() {}
+    // Writes the data out to the disk and renames the temporary file over
+    // the target, durably.
     virtual bool commit() = 0;
     // From now on commit() never replaces a file: when one is at the target
     // by then (it may have appeared since the writer was made), commit()
@@ -102,6 +110,9 @@ class FileSystem {
 // The real file system (POSIX). Readers keep a read-ahead window, so the
 // frame scan's many 4-byte reads cost about one pass over the file.
 FileSystem& realFileSystem();
+
+// Writes out the folder holding path, so that renames in it survive a crash.
+void syncFolderOf(const std::string& path);
 
 // The words the user sees for a system error number (errno).
 std::string errnoReason(int err);

@@ -26,6 +26,7 @@ constexpr Command kCommands[] = {
     {"splice", runSpliceOrFromWav},
     {"overview", runOverview},
     {"export", runExport},
+    {"split", runSplit},
 };
 
 int dispatch(const std::vector<std::string>& all) {

@@ -4,7 +4,7 @@
 _splicora_cli() {
     local cur=${COMP_WORDS[COMP_CWORD]} prev=${COMP_WORDS[COMP_CWORD - 1]}
     if ((COMP_CWORD == 1)); then
-        COMPREPLY=($(compgen -W "analyse cut splice overview export -h --help -V --version" \
+        COMPREPLY=($(compgen -W "analyse cut splice overview export split -h --help -V --version" \
             -- "$cur"))
         return
     fi
@@ -16,14 +16,28 @@ _splicora_cli() {
         export) opts="--json -n --no-clobber" files=$mpeg ;;
         splice) opts="--json -n --no-clobber --from-wav" files=$record ;;
         overview) opts="--json --columns" files=$mpeg ;;
+        split) opts="--at --every --cue --silence --threshold --min-silence --out-dir -n --no-clobber --json"
+            files=$mpeg ;;
         *) return ;;
     esac
     [[ $prev == --columns ]] && return  # a number
+    case $prev in
+        --at | --every | --threshold | --min-silence) return ;;  # times and numbers
+        --cue) compopt -o filenames 2>/dev/null
+            local IFS=$'\n'
+            COMPREPLY=($(compgen -d -- "$cur") $(compgen -f -X '!*.[cC][uU][eE]' -- "$cur"))
+            return ;;
+        --out-dir) compopt -o filenames 2>/dev/null
+            local IFS=$'\n'
+            COMPREPLY=($(compgen -d -- "$cur"))
+            return ;;
+    esac
     # Count the operands before this word; after -- every word is one.
     local i operands=0 ended=
     for ((i = 2; i < COMP_CWORD; i++)); do
         if [[ -n $ended || ${COMP_WORDS[i]} != -* ]]; then
-            [[ ${COMP_WORDS[i - 1]} == --columns && -z $ended ]] || ((operands++))
+            [[ ${COMP_WORDS[i - 1]} =~ ^--(columns|at|every|cue|threshold|min-silence|out-dir)$ &&
+                -z $ended ]] || ((operands++))
         elif [[ ${COMP_WORDS[i]} == -- ]]; then
             ended=1
         fi
@@ -37,8 +51,8 @@ _splicora_cli() {
         ((operands == 2)) && COMPREPLY=($(compgen -W "end" -- "$cur"))
         return
     fi
-    # One file for overview and splice, but a WAV after the record with --from-wav.
-    if [[ $cmd == overview || $cmd == splice ]] && ((operands >= 1)); then
+    # One file for overview, split and splice, but a WAV after the record with --from-wav.
+    if [[ $cmd == overview || $cmd == split || $cmd == splice ]] && ((operands >= 1)); then
         [[ $cmd == splice && $operands == 1 && " ${COMP_WORDS[*]} " == *" --from-wav "* ]] ||
             return
         files=$wav

@@ -11,12 +11,14 @@ cd "$(dirname "$0")/.."
 secs=${1:-60}
 shift || true
 targets=("$@")
-[ ${#targets[@]} -eq 0 ] && targets=(analysis value_lines cut_record replace settings stream)
+[ ${#targets[@]} -eq 0 ] && targets=(analysis value_lines cut_record replace settings stream cue_sheet)
 # Not core-only: the settings reader belongs to the window library. Only the
 # fuzz programs and what they link are built.
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DSPLICORA_SANITIZE=ON \
   -DSPLICORA_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build-fuzz --target $(printf 'fuzz_%s ' "${targets[@]}")
+# libcue's own leaks on broken cue sheets are not the cue sheet target's.
+export LSAN_OPTIONS=suppressions=$PWD/fuzz/lsan_libcue.supp
 for t in "${targets[@]}"; do
   corpus=fuzz/corpus/$t
   scratch=$(mktemp -d)

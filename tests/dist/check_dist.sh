@@ -51,7 +51,7 @@ completion)
         got=$(complete_line "$@")
         [ "$got" = "$want" ] || fail "splicora-cli $*: got '$got', want '$want'"
     }
-    expect "--help --version -V -h analyse cut export overview splice " ""
+    expect "--help --version -V -h analyse cut export overview splice split " ""
     expect "cut " c
     expect "--no-clobber --no-record " cut --n
     expect "--summary " analyse --s
@@ -66,6 +66,12 @@ completion)
     expect "" splice "a-(1-2).ini" ""
     expect "" cut a.mp3 ""
     expect "a.mp3 b.MP2 sub " analyse -- --j ""
+    touch "$dir/a.cue"
+    expect "a.cue sub " split a.mp3 --cue ""
+    expect "sub " split a.mp3 --out-dir ""
+    expect "" split a.mp3 --at ""
+    expect "" split a.mp3 --every 10 ""
+    expect "--min-silence " split a.mp3 --silence --mi
     ;;
 *)
     fail "unknown check $kind"

@@ -1,0 +1,186 @@
+#include "piece_writer.h"
+
+#include <memory>
+
+#include "crc16.h"
+#include "info_frame.h"
+#include "layer3_side_info.h"
+#include "piece_header.h"
+
+namespace splicora::split {
+
+namespace {
+
+// Header, CRC and the first side-information bytes: enough for main_data_begin.
+constexpr size_t kSideInfoPeek = 4 + 2 + 2;
+
+bool writeBytes(analysis::ByteWriter& w, std::span<const uint8_t> b, std::string& error) {
+    if (w.write(b.data(), b.size())) return true;
+    error = "cannot write: " + w.error();
+    return false;
+}
+
+// The 1-based range of the source's bytes holding frames [from, to).
+struct Run {
+    int64_t pos = 0, count = 0;
+};
+Run runOf(const SourceFrames& s, int64_t from, int64_t to) {
+    return {s.position(from), s.position(to) - s.position(from)};
+}
+
+// True when every frame in [from, to) has the bitrate of the first.
+bool oneBitrate(analysis::ByteReader& reader, const SourceFrames& s, int64_t from, int64_t to,
+                bool& readOk) {
+    int first = -1;
+    for (int64_t k = from; k < to; ++k) {
+        uint8_t h[4];
+        if (!reader.read(s.position(k), h, 4)) {
+            readOk = false;
+            return false;
+        }
+        const int index = h[2] >> 4;
+        if (first < 0) first = index;
+        if (index != first) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+FactsOf reservoirFacts(analysis::ByteReader& reader, const SourceFrames& s, bool& readOk) {
+    return [&reader, &s, &readOk](int64_t k) {
+        ReservoirFacts f;
+        uint8_t b[kSideInfoPeek];
+        if (!reader.read(s.position(k), b, sizeof b)) {
+            readOk = false;
+            return f;
+        }
+        const auto h = stream::parseFrameHeader(b);
+        if (!h || h->layer != 3) return f;
+        f.mainDataBegin = cutsplice::mainDataBegin(b, *h);
+        f.mainDataLength = stream::mainDataLength(*h);
+        return f;
+    };
+}
+
+Grid gridOf(const SourceFrames& s) {
+    Grid g;
+    g.frames = s.frames();
+    g.samplesPerFrame = s.samplesPerFrame();
+    g.gaplessStart = s.gaplessStart();
+    g.gaplessEnd = s.gaplessEnd();
+    g.layer3 = s.first().layer == 3;
+    // One granule per frame in MPEG-2/2.5: the overlap reaches two frames back.
+    g.overlapFrames = s.first().version == stream::MpegVersion::V1 ? 1 : 2;
+    return g;
+}
+
+bool writePiece(analysis::ByteReader& reader, const SourceFrames& s,
+                const std::optional<Id3Tag>& sourceTag, const PieceJob& job,
+                analysis::ByteWriter& writer, std::string& error) {
+    const PiecePlan& p = job.plan;
+    const Run run = runOf(s, p.copiedFrom(), p.endFrame);
+    const auto readFailed = [&] {
+        error = "cannot read the source" + (reader.error().empty() ? "" : ": " + reader.error());
+        return false;
+    };
+
+    std::vector<uint8_t> header;
+    if (s.first().layer == 3) {
+        bool ok = true;
+        const bool cbr = oneBitrate(reader, s, p.copiedFrom(), p.endFrame, ok);
+        if (!ok) return readFailed();
+        header = makePieceHeader(s.firstHeaderBytes, cbr, s.headerFrame(), s.headerFrameBytes);
+    }
+    const std::vector<uint8_t> tag = pieceId3v2(sourceTag, job.text);
+    const int64_t headerAt = int64_t(tag.size()) + 1;
+    if (!writeBytes(writer, tag, error) || !writeBytes(writer, header, error)) return false;
+
+    uint16_t crc = 0;
+    std::string reason;
+    const auto hook = [&crc](int64_t, std::span<uint8_t> chunk) {
+        crc = stream::crc16Reflected(chunk, crc);
+    };
+    const bool rewrite = !header.empty() && writer.canRewrite();
+    if (!header.empty() && !rewrite) {
+        // A writer that cannot go back: the CRC first, from the source.
+        std::vector<uint8_t> buf(1 << 16);
+        for (int64_t done = 0; done < run.count;) {
+            const size_t n = size_t(std::min<int64_t>(run.count - done, int64_t(buf.size())));
+            if (!reader.readExact(run.pos + done, buf.data(), n)) return readFailed();
+            crc = stream::crc16Reflected(std::span(buf.data(), n), crc);
+            done += int64_t(n);
+        }
+    }
+    if (!analysis::copyRange(reader, run.pos, run.count, writer, &reason,
+                             rewrite ? analysis::CopyHook(hook) : analysis::CopyHook())) {
+        error = reason.empty() ? "cannot copy the source's frames" : reason;
+        return false;
+    }
+    if (!header.empty()) {
+        PieceCounts c;
+        c.frames = static_cast<uint32_t>(p.endFrame - p.copiedFrom());
+        c.audioBytes = run.count;
+        // The frames at each percent, not every frame: memory stays small
+        // whatever the piece's length.
+        std::vector<int64_t> points;
+        for (int64_t i = 0; i < 100; ++i)
+            points.push_back(s.position(p.copiedFrom() + i * c.frames / 100) - run.pos);
+        c.toc = stream::makeSeekTable(points, run.count);
+        c.musicCrc = crc;
+        c.encoderDelay = p.encoderDelay;
+        c.encoderPadding = p.encoderPadding;
+        fillPieceHeader(header, c);
+        const bool ok = rewrite ? writer.rewrite(headerAt, header.data(), header.size()) : true;
+        if (!ok) {
+            error = "cannot write: " + writer.error();
+            return false;
+        }
+    }
+    if (s.id3v1 && !writeBytes(writer, pieceId3v1(*s.id3v1, job.text), error)) return false;
+    return true;
+}
+
+WriteResult writePieces(analysis::FileSystem& fs, analysis::ByteReader& reader,
+                        const SourceFrames& s, std::span<const PieceJob> jobs) {
+    WriteResult out;
+    std::optional<Id3Tag> sourceTag;
+    if (s.id3v2Length() > 0) {
+        std::vector<uint8_t> tag(size_t(s.id3v2Length()));
+        if (!reader.read(1, tag.data(), tag.size())) {
+            out.error = "cannot read the source's ID3v2 tag: " + reader.error();
+            return out;
+        }
+        sourceTag = readId3v2(tag);
+    }
+    std::vector<std::unique_ptr<analysis::ByteWriter>> writers;
+    for (const PieceJob& job : jobs) {
+        analysis::OpenError err;
+        auto w = fs.createWriter(job.path, err);
+        if (!w) {
+            out.error = "cannot write " + job.path + ": " + err.message;
+            return out;
+        }
+        w->limitPermissions(reader.permissions());
+        std::string why;
+        if (!writePiece(reader, s, sourceTag, job, *w, why) || !w->finish()) {
+            out.error = job.path + ": " + (why.empty() ? w->error() : why);
+            return out;  // the writers drop their temporary files
+        }
+        writers.push_back(std::move(w));
+    }
+    // Every piece lies in one folder: written out once, after the last rename.
+    for (const auto& w : writers) w->deferFolderSync();
+    for (size_t i = 0; i < writers.size(); ++i) {
+        if (writers[i]->commit()) continue;
+        out.error = "cannot write " + jobs[i].path + ": " + writers[i]->error();
+        for (size_t k = 0; k < i; ++k) fs.removeFile(jobs[k].path);
+        out.removedCommitted = i > 0;
+        return out;
+    }
+    if (!jobs.empty()) analysis::syncFolderOf(jobs.front().path);
+    out.ok = true;
+    return out;
+}
+
+}  // namespace splicora::split

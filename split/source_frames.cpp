@@ -1,0 +1,46 @@
+#include "source_frames.h"
+
+#include "editor_tags.h"
+
+namespace splicora::split {
+
+ReadResult readSourceFrames(analysis::ByteReader& reader) {
+    ReadResult out;
+    stream::StreamResult r = stream::readStream(reader);
+    if (!r.stream) {
+        out.error = r.error.message;
+        return out;
+    }
+    SourceFrames s{std::move(*r.stream), {}, {}, {}};
+    const auto readFailed = [&] {
+        out.error = "cannot read the file" + (reader.error().empty() ? "" : ": " + reader.error());
+        return out;
+    };
+    if (s.frames() == 0) {
+        out.error = "the file holds no audio frames";
+        return out;
+    }
+    if (s.stream.hasHeaderFrame()) {
+        s.headerFrameBytes.resize(size_t(s.stream.size(0)));
+        if (!reader.read(s.stream.position(0), s.headerFrameBytes.data(),
+                         s.headerFrameBytes.size()))
+            return readFailed();
+    }
+    if (!reader.read(s.position(0), s.firstHeaderBytes.data(), 4)) return readFailed();
+    // The ID3v1 tag among the trailing tags (listed last first).
+    int64_t end = s.stream.fileSize();
+    for (const stream::TrailingTag& t : s.stream.tags().trailing) {
+        if (t.kind == stream::TrailingKind::Id3v1 && t.length == stream::kId3v1Length) {
+            std::array<uint8_t, 128> v1{};
+            if (!reader.read(end - stream::kId3v1Length + 1, v1.data(), v1.size()))
+                return readFailed();
+            s.id3v1 = v1;
+            break;
+        }
+        end -= t.length;
+    }
+    out.frames = std::move(s);
+    return out;
+}
+
+}  // namespace splicora::split
