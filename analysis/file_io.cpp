@@ -13,6 +13,8 @@
 #include <fstream>
 #include <vector>
 
+#include "texts.h"
+
 namespace splicora::analysis {
 
 std::string errnoReason(int err) {
@@ -42,7 +44,6 @@ std::string errnoReason(int err) {
 
 namespace {
 
-constexpr const char* kNotRegular = "通常のファイルではありません";
 constexpr const char* kShrunk = "ファイルが途中で短くなりました";
 constexpr const char* kBadPath = "パスが正しくありません";
 
@@ -351,7 +352,8 @@ class PosixFileSystem : public FileSystem {
         }
         struct stat st {};
         if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-            err.message = S_ISDIR(st.st_mode) ? errnoReason(EISDIR) : kNotRegular;
+            err.message =
+                S_ISDIR(st.st_mode) ? errnoReason(EISDIR) : std::string(texts::kNotRegularFile);
             ::close(fd);
             return nullptr;
         }

@@ -2,6 +2,8 @@
 #include <iostream>
 
 #include "commands.h"
+#include "error_codes.h"
+#include "output.h"
 
 namespace splicora::cli {
 
@@ -54,6 +56,10 @@ constexpr const char* kHelp =
 std::string helpText() { return std::string(kSynopsis) + kHelp; }
 
 int usageError(const std::string& message) {
+    if (jsonUsageErrors()) {
+        JsonObject o;
+        writeOut(addError(o, {ErrorCode::BadArguments, message}).str() + "\n");
+    }
     if (!message.empty()) std::cerr << "splicora-cli: " << message << "\n";
     std::cerr << kSynopsis << "Try 'splicora-cli --help' for more.\n";
     return 2;
