@@ -14,10 +14,11 @@ _splicora_cli() {
         analyse) opts="--json --summary" files=$mpeg ;;
         cut) opts="--json --no-record -n --no-clobber" files=$mpeg ;;
         export) opts="--json -n --no-clobber" files=$mpeg ;;
-        splice) opts="--json -n --no-clobber --from-wav" files=$record ;;
+        splice) opts="--json -n --no-clobber --from-wav --repair-seams" files=$record ;;
         overview) opts="--json --columns" files=$mpeg ;;
         *) return ;;
     esac
+    opts+=" -q --quiet"  # every command's
     [[ $prev == --columns ]] && return  # a number
     # Count the operands before this word; after -- every word is one.
     local i operands=0 ended=

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <fstream>
+#include <iterator>
 #include <set>
 
 #include "../analysis/texts.h"
@@ -95,4 +97,20 @@ TEST(ErrorCodes, NamesAreUniqueSnakeCase) {
     JsonObject o;
     EXPECT_EQ(addError(o, {ErrorCode::DiskFull, "m \"q\""}).str(),
               R"({"error":{"code":"disk_full","message":"m \"q\""}})");
+}
+
+// Scripts read the codes from the manual page and the README: each code is
+// listed in both.
+TEST(ErrorCodes, EveryCodeIsDocumented) {
+    for (const char* doc : {"/dist/splicora-cli.1", "/README.md"}) {
+        std::ifstream in(std::string(SPLICORA_SOURCE_DIR) + doc);
+        const std::string text((std::istreambuf_iterator<char>(in)), {});
+        ASSERT_FALSE(text.empty()) << doc;
+        for (const ErrorCode c : allErrorCodes()) {
+            std::string name(codeName(c));
+            // The manual page marks each as a paragraph heading, the README as code.
+            const std::string listed = doc[1] == 'd' ? ".B " + name + "\n" : "| `" + name + "` |";
+            EXPECT_NE(text.find(listed), std::string::npos) << name << " in " << doc;
+        }
+    }
 }
