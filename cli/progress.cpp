@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 
 namespace splicora::cli {
 
@@ -40,7 +41,12 @@ void writeAll(int fd, std::string_view text) {
 void setQuiet(bool on) { g_quiet = on; }
 bool quiet() { return g_quiet; }
 
-bool ProgressLine::wanted(bool json) { return !json && !quiet() && ::isatty(STDERR_FILENO) == 1; }
+bool ProgressLine::wanted(bool json) {
+    // A terminal that says it cannot move the cursor gets no line.
+    const char* term = std::getenv("TERM");
+    const bool dumb = term && std::string_view(term) == "dumb";
+    return !json && !quiet() && !dumb && ::isatty(STDERR_FILENO) == 1;
+}
 
 ProgressLine::ProgressLine(bool enabled, Settings settings)
     : m_enabled(enabled), m_settings(settings) {

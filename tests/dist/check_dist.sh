@@ -75,6 +75,15 @@ options)
     cli=$1 page=$2
     # shellcheck source=/dev/null
     source "$3"
+    # documented CMD OPT: the page names OPT, and completing "CMD -" offers it.
+    documented() {
+        grep -qF -- "${2//-/\\-}" "$page" || fail "$2 is not in $page"
+        COMP_WORDS=(splicora-cli "$1" -)
+        COMP_CWORD=2
+        COMPREPLY=()
+        _splicora_cli
+        [[ " ${COMPREPLY[*]} " == *" $2 "* ]] || fail "the completion of '$1 -' does not offer $2"
+    }
     help=$("$cli" --help)
     commands=$(sed -n 's/^  splicora-cli \([a-z][a-z]*\).*/\1/p' <<<"$help" | sort -u)
     [ -n "$commands" ] || fail "no command in $cli --help"
@@ -89,15 +98,7 @@ options)
             takers=$(tr -d ',' <<<"${BASH_REMATCH[1]}")
         fi
         for opt in $names; do
-            grep -qF -- "${opt//-/\\-}" "$page" || fail "$opt is not in $page"
-            for cmd in $takers; do
-                COMP_WORDS=(splicora-cli "$cmd" -)
-                COMP_CWORD=2
-                COMPREPLY=()
-                _splicora_cli
-                [[ " ${COMPREPLY[*]} " == *" $opt "* ]] ||
-                    fail "the completion of '$cmd -' does not offer $opt"
-            done
+            for cmd in $takers; do documented "$cmd" "$opt"; done
             checked=$((checked + 1))
         done
     done < <(sed -n '/^options:/,/^$/p' <<<"$help" | grep -E '^  -')
@@ -105,13 +106,7 @@ options)
     while IFS= read -r line; do
         cmd=$(awk '{print $2}' <<<"$line")
         for opt in $(grep -oE -- '(^|[[ ])--?[a-z][a-z-]*' <<<"$line" | tr -d '[ '); do
-            grep -qF -- "${opt//-/\\-}" "$page" || fail "$opt is not in $page"
-            COMP_WORDS=(splicora-cli "$cmd" -)
-            COMP_CWORD=2
-            COMPREPLY=()
-            _splicora_cli
-            [[ " ${COMPREPLY[*]} " == *" $opt "* ]] ||
-                fail "the completion of '$cmd -' does not offer $opt"
+            documented "$cmd" "$opt"
         done
     done < <(grep -E '^  splicora-cli [a-z]' <<<"$help")
     [ "$checked" -gt 5 ] || fail "only $checked options found in $cli --help"
