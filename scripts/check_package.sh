@@ -51,6 +51,7 @@ echo "$deb: contents and dependencies as expected"
 # lintian: no error and no warning. A tag that cannot be mended in this
 # package is allowed here, each with the reason why.
 allowed=(
+    "initial-upload-closes-no-bugs  the package is not uploaded to Debian: no ITP bug to close"
 )
 command -v lintian >/dev/null || fail "lintian is not installed (scripts/deps.sh test)"
 suppress=$(IFS=,; echo "${allowed[*]%% *}")
