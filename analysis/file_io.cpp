@@ -15,6 +15,8 @@
 #include <string_view>
 #include <vector>
 
+#include "texts.h"
+
 namespace splicora::analysis {
 
 std::string errnoReason(int err) {
@@ -44,7 +46,6 @@ std::string errnoReason(int err) {
 
 namespace {
 
-constexpr const char* kNotRegular = "通常のファイルではありません";
 constexpr const char* kShrunk = "ファイルが途中で短くなりました";
 constexpr const char* kBadPath = "パスが正しくありません";
 
@@ -452,7 +453,8 @@ class PosixFileSystem : public FileSystem {
         }
         struct stat st {};
         if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-            err.message = S_ISDIR(st.st_mode) ? errnoReason(EISDIR) : kNotRegular;
+            err.message =
+                S_ISDIR(st.st_mode) ? errnoReason(EISDIR) : std::string(texts::kNotRegularFile);
             ::close(fd);
             return nullptr;
         }

@@ -24,6 +24,8 @@ inline constexpr std::string_view kScanDone = "フレーム解析終了";
 inline constexpr std::string_view kNoFrame = "MPEGオーディオのフレームが見つかりません。解析を中断します。";
 inline constexpr std::string_view kCannotOpen = "ファイルを開けません。解析を中断します。(";
 inline constexpr std::string_view kReadFailed = "ファイルの読み込みに失敗しました。解析を中断します。";
+// Why a path that is no regular file (a FIFO, a device) is not opened.
+inline constexpr std::string_view kNotRegularFile = "通常のファイルではありません";
 inline constexpr std::string_view kTooLarge =
     "ファイルサイズが2GB(2147483647バイト)を超えているため、解析できません。";
 

@@ -7,9 +7,11 @@
 #include "args.h"
 #include "capture_host.h"
 #include "commands.h"
+#include "error_codes.h"
 #include "json.h"
 #include "json_line.h"
 #include "output.h"
+#include "progress.h"
 #include "stream_fields.h"
 
 namespace splicora::cli {
@@ -45,7 +47,9 @@ struct AnalyseOptions {
 // Returns the file's exit code.
 int analyseOne(const std::string& path, const AnalyseOptions& opt) {
     CaptureHost host;
-    const analysis::AnalysisResult r = analysis::analyse(path, host);
+    ProgressLine progress(ProgressLine::wanted(opt.json));
+    const analysis::AnalysisResult r = analyseShowingProgress(path, host, progress);
+    progress.finish();
     std::string text;
     if (opt.json) {
         JsonObject o;
@@ -60,6 +64,7 @@ int analyseOne(const std::string& path, const AnalyseOptions& opt) {
         JsonObject tail;
         tail.add("last_frame_len", r.lastFrameLen);
         if (r.complete) tail.add("frame_count", r.frameCount());
+        if (!r.complete) addError(tail, analysisFailure(host.log));
         // With the frame index the line can run to megabytes: it goes out
         // through a fixed buffer as it is written.
         JsonLineWriter line(writeOut, STDOUT_FILENO);
@@ -69,7 +74,10 @@ int analyseOne(const std::string& path, const AnalyseOptions& opt) {
     } else {
         if (opt.heading) text = "==> " + path + " <==\n";
         text += "[タグ]\n" + toTerminalText(host.tagPane) + "\n[Mpeg Audio 情報]\n" +
-                toTerminalText(host.infoPane) + "\n[処理ログ]\n" + toTerminalText(host.log);
+                toTerminalText(host.infoPane);
+        // The log holds the analysis's step lines; -q leaves them out where
+        // the analysis went through.
+        if (!(r.complete && quiet())) text += "\n[処理ログ]\n" + toTerminalText(host.log);
         // The text of an analysis that stopped early is its error report.
         if (r.complete) {
             writeOut(text);

@@ -1,6 +1,8 @@
 #include "args.h"
 
 #include "commands.h"
+#include "error_codes.h"
+#include "progress.h"
 
 namespace splicora::cli {
 
@@ -8,6 +10,18 @@ namespace {
 
 bool isOptionLike(const std::string& a) {
     return a.size() > 1 && a[0] == '-' && !(a[1] >= '0' && a[1] <= '9');
+}
+
+// Options every command takes besides its own.
+constexpr Option kCommon[] = {{"quiet", 'q'}};
+
+// True when args holds arg before any `--`.
+bool givesBeforeEnd(const std::vector<std::string>& args, std::string_view arg) {
+    for (const auto& a : args) {
+        if (a == "--") return false;
+        if (a == arg) return true;
+    }
+    return false;
 }
 
 const Option* findLong(const std::vector<Option>& options, std::string_view name) {
@@ -38,9 +52,13 @@ std::optional<std::string> Arguments::value(std::string_view option) const {
 }
 
 int readArguments(const std::vector<std::string>& args, std::string_view command,
-                  const std::vector<Option>& options, const std::vector<std::string_view>& operands,
-                  Arguments& out) {
+                  const std::vector<Option>& ownOptions,
+                  const std::vector<std::string_view>& operands, Arguments& out) {
     out = Arguments();
+    // A command that answers in JSON answers a usage error in JSON too.
+    setJsonUsageErrors(findLong(ownOptions, "json") && givesBeforeEnd(args, "--json"));
+    std::vector<Option> options = ownOptions;
+    options.insert(options.end(), std::begin(kCommon), std::end(kCommon));
     const std::string cmd(command);
     bool optionsEnded = false;
     for (size_t i = 0; i < args.size(); ++i) {
@@ -109,15 +127,12 @@ int readArguments(const std::vector<std::string>& args, std::string_view command
         if (name.ends_with("...")) name.resize(name.size() - 3);
         return usageError(cmd + ": " + name + " is empty");
     }
+    setQuiet(out.has("quiet"));
     return 0;
 }
 
 bool asksForHelp(const std::vector<std::string>& args) {
-    for (const auto& a : args) {
-        if (a == "--") return false;
-        if (a == "-h" || a == "--help") return true;
-    }
-    return false;
+    return givesBeforeEnd(args, "-h") || givesBeforeEnd(args, "--help");
 }
 
 }  // namespace splicora::cli

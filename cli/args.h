@@ -38,8 +38,10 @@ class Arguments {
 // "START"; a last name ending in "..." takes one or more). An argument that
 // starts with '-' followed by a digit is an operand (a negative number), and
 // so is every argument after `--`. Every operand must be given and non-empty.
-// Returns 0 when the arguments are right, else prints the usage error and
-// returns its exit code.
+// Every command also takes -q/--quiet, which sets quiet() (progress.h), and a
+// command with a --json option that was given it answers a usage error in
+// JSON too. Returns 0 when the arguments are right, else prints the usage
+// error and returns its exit code.
 int readArguments(const std::vector<std::string>& args, std::string_view command,
                   const std::vector<Option>& options, const std::vector<std::string_view>& operands,
                   Arguments& out);

@@ -4,7 +4,9 @@
 
 #include <string>
 
+#include "analysis.h"
 #include "host.h"
+#include "progress.h"
 
 namespace splicora::cli {
 
@@ -20,13 +22,27 @@ class CaptureHost : public analysis::AnalysisHost {
         tagPane.clear();
     }
     void setCaption(analysis::Caption, const std::string&) override {}
-    void setProgress(int) override {}
+    // The analysis's percent, to the progress line when there is one.
+    void setProgress(int value) override {
+        if (progress) progress->set(value / 100.0);
+    }
     void disableControls() override {}
 
     std::string infoPane;
     std::string tagPane;
     std::string log;
+    ProgressLine* progress = nullptr;
 };
+
+// The analysis of path into host, shown on progress as its stage.
+inline analysis::AnalysisResult analyseShowingProgress(const std::string& path, CaptureHost& host,
+                                                       ProgressLine& progress) {
+    progress.stage(stages::kAnalysing);
+    host.progress = &progress;
+    analysis::AnalysisResult r = analysis::analyse(path, host);
+    host.progress = nullptr;
+    return r;
+}
 
 // CR LF to LF, for text meant for a terminal.
 std::string toTerminalText(const std::string& s);

@@ -2,16 +2,19 @@
 #include <algorithm>
 #include <filesystem>
 #include <iostream>
+#include <optional>
 
 #include "analysis.h"
 #include "args.h"
 #include "capture_host.h"
 #include "commands.h"
 #include "cutsplice.h"
+#include "error_codes.h"
 #include "frame_place.h"
 #include "json.h"
 #include "log_text.h"
 #include "output.h"
+#include "progress.h"
 #include "seams_json.h"
 
 namespace splicora::cli {
@@ -19,11 +22,20 @@ namespace splicora::cli {
 namespace {
 
 void printCut(bool json, bool written, const std::string& cutPath, const std::string& recordPath,
-              const std::string& log) {
+              const std::string& log, const std::optional<Failure>& failure = {}) {
     JsonObject o;
     cutPath.empty() ? o.addNull("cut_path") : o.add("cut_path", cutPath);
     recordPath.empty() ? o.addNull("record_path") : o.add("record_path", recordPath);
+    if (failure) addError(o, *failure);
     printLog(json, written, log, o);
+}
+
+// A refusal of the command line's own: its line on stderr, and with --json
+// the empty result with the error.
+int refuseCut(bool json, const Failure& failure) {
+    printError(failure.message);
+    printCut(json, false, {}, {}, {}, failure);
+    return 1;
 }
 
 // The write-back's report on the edited cut and the seams, as JSON members.
@@ -63,21 +75,23 @@ int runCut(const std::vector<std::string>& args) {
     if (!endPlace) return usageError("cut: END is no frame number or time: " + positional[2]);
 
     CaptureHost host;
-    const analysis::AnalysisResult r = analysis::analyse(path, host);
+    ProgressLine progress(ProgressLine::wanted(json));
+    const analysis::AnalysisResult r = analyseShowingProgress(path, host, progress);
     if (!r.complete) {
-        std::cerr << "splicora-cli: cut: the analysis of " << path
-                  << " did not complete; nothing was cut\n"
-                  << toTerminalText(host.log);
-        printCut(json, false, {}, {}, {});
+        progress.finish();
+        const std::string message =
+            "cut: the analysis of " + path + " did not complete; nothing was cut";
+        std::cerr << "splicora-cli: " << message << "\n" << toTerminalText(host.log);
+        printCut(json, false, {}, {}, {}, Failure{analysisFailure(host.log).code, message});
         return 1;
     }
     const int64_t n = r.frameCount();
     const auto range = frameRangeOf(*startPlace, *endPlace, path, r.frameIndex);
     if (!range) {
-        printError("cut: the frames of " + path +
-                   " cannot be read to place a time; nothing was cut");
-        printCut(json, false, {}, {}, {});
-        return 1;
+        progress.finish();
+        return refuseCut(json, {ErrorCode::SourceChanged,
+                                "cut: the frames of " + path +
+                                    " cannot be read to place a time; nothing was cut"});
     }
     const int64_t start = range->start, end = range->end;
 
@@ -85,9 +99,8 @@ int runCut(const std::vector<std::string>& args) {
     if (const std::string fault =
             rangeFault(positional[1], *startPlace, positional[2], *endPlace, *range, n);
         !fault.empty()) {
-        printError("cut: " + fault + "; nothing was cut");
-        printCut(json, false, {}, {}, {});
-        return 1;
+        progress.finish();
+        return refuseCut(json, {ErrorCode::RangeOutside, "cut: " + fault + "; nothing was cut"});
     }
 
     cutsplice::ExtractRequest req;
@@ -101,11 +114,18 @@ int runCut(const std::vector<std::string>& args) {
     req.noClobber = a.has("no-clobber");
     req.frameKind = r.frameKind;
     LogText log;
+    progress.stage(stages::kCutting);
     const cutsplice::ExtractResult res = cutsplice::extract(req, log);
+    progress.finish();
     if (!res.existingOutput.empty()) refuseClobber("cut", res.existingOutput);
-    printCut(json, res.written, res.cutPath, res.recordPath, log.text);
     // A cut without the record that was asked for cannot be spliced back.
-    return res.written && !res.recordFailed ? 0 : 1;
+    const bool done = res.written && !res.recordFailed;
+    std::optional<Failure> failure;
+    if (!done) failure = coreFailure("cut", res.existingOutput, log.text);
+    // -q leaves out the log of a cut that was written, but not a failure.
+    if (res.written && failure && quiet() && !json) printError(failure->message);
+    printCut(json, res.written, res.cutPath, res.recordPath, log.text, failure);
+    return done ? 0 : 1;
 }
 
 int runSplice(const std::vector<std::string>& args) {
@@ -120,7 +140,10 @@ int runSplice(const std::vector<std::string>& args) {
     options.repairSeams = a.has("repair-seams");
 
     LogText log;
+    ProgressLine progress(ProgressLine::wanted(json));
+    progress.stage(stages::kWriting);
     const cutsplice::ReplaceResult res = cutsplice::replaceFromRecord(record, log, options);
+    progress.finish();
     if (!res.existingOutput.empty()) refuseClobber("splice", res.existingOutput);
     JsonObject o;
     res.written ? o.add("output_path", res.outputPath) : o.addNull("output_path");
@@ -128,6 +151,7 @@ int runSplice(const std::vector<std::string>& args) {
         // The log right after the output path, the write-back's report after it.
         o.add("log", log.text);
         addWriteBackReport(o, res);
+        if (!res.written) addError(o, coreFailure("splice", res.existingOutput, log.text));
         writeOut(o.str() + "\n");
     } else {
         printLog(false, res.written, log.text, o);

@@ -2,16 +2,19 @@
 // and back in through an aligned re-encode, without a window.
 #include <filesystem>
 #include <iostream>
+#include <optional>
 
 #include "analysis.h"
 #include "args.h"
 #include "capture_host.h"
 #include "commands.h"
+#include "error_codes.h"
 #include "frame_place.h"
 #include "gapless.h"
 #include "json.h"
 #include "log_text.h"
 #include "output.h"
+#include "progress.h"
 #include "seams_json.h"
 
 namespace splicora::cli {
@@ -30,7 +33,8 @@ std::string_view fallbackName(gapless::Fallback f) {
     return {};
 }
 
-void printExport(bool json, const gapless::ExportResult& r, const std::string& log) {
+void printExport(bool json, const gapless::ExportResult& r, const std::string& log,
+                 const std::optional<Failure>& failure = {}) {
     JsonObject o;
     r.written ? o.add("wav_path", r.wavPath) : o.addNull("wav_path");
     r.recordPath.empty() ? o.addNull("record_path") : o.add("record_path", r.recordPath);
@@ -38,7 +42,16 @@ void printExport(bool json, const gapless::ExportResult& r, const std::string& l
     o.add("sample_rate", int64_t{r.sampleRate});
     o.add("channels", int64_t{r.channels});
     o.add("first_sample", r.firstSample);
+    if (failure) addError(o, *failure);
     printLog(json, r.written, log, o);
+}
+
+// A refusal of the command line's own: its line on stderr, and with --json
+// the empty result with the error.
+int refuseExport(bool json, const Failure& failure) {
+    printError(failure.message);
+    printExport(json, {}, {}, failure);
+    return 1;
 }
 
 int runSpliceFromWav(const std::vector<std::string>& args) {
@@ -55,8 +68,11 @@ int runSpliceFromWav(const std::vector<std::string>& args) {
     options.noClobber = a.has("no-clobber");
 
     LogText log;
+    ProgressLine progress(ProgressLine::wanted(a.has("json")));
+    progress.stage(stages::kReencoding);
     const gapless::SpliceResult res =
         gapless::spliceFromWav(record, wav, log, analysis::realFileSystem(), options);
+    progress.finish();
     if (!res.existingOutput.empty()) refuseClobber("splice", res.existingOutput);
     JsonObject o;
     res.written ? o.add("output_path", res.outputPath) : o.addNull("output_path");
@@ -69,6 +85,7 @@ int runSpliceFromWav(const std::vector<std::string>& args) {
     const std::string_view fallback = fallbackName(res.fallback);
     fallback.empty() ? o.addNull("fallback") : o.add("fallback", fallback);
     o.addJson("seams", seamsJson(res.seams));
+    if (!res.written) addError(o, coreFailure("splice", res.existingOutput, log.text));
     printLog(a.has("json"), res.written, log.text, o);
     return res.written ? 0 : 1;
 }
@@ -90,39 +107,47 @@ int runExport(const std::vector<std::string>& args) {
     if (!endPlace) return usageError("export: END is no frame number or time: " + a.operand(2));
 
     CaptureHost host;
-    const analysis::AnalysisResult r = analysis::analyse(path, host);
+    ProgressLine progress(ProgressLine::wanted(json));
+    const analysis::AnalysisResult r = analyseShowingProgress(path, host, progress);
     if (!r.complete) {
-        printError("export: the analysis of " + path + " did not complete; nothing was written");
+        progress.finish();
+        const std::string message =
+            "export: the analysis of " + path + " did not complete; nothing was written";
+        printError(message);
         std::cerr << toTerminalText(host.log);
-        printExport(json, {}, {});
+        printExport(json, {}, {}, Failure{analysisFailure(host.log).code, message});
         return 1;
     }
     // Times as cut takes them.
     const int64_t n = r.frameCount();
     const auto range = frameRangeOf(*startPlace, *endPlace, path, r.frameIndex);
     if (!range) {
-        printError("export: the frames of " + path +
-                   " cannot be read to place a time; nothing was written");
-        printExport(json, {}, {});
-        return 1;
+        progress.finish();
+        return refuseExport(json, {ErrorCode::SourceChanged,
+                                   "export: the frames of " + path +
+                                       " cannot be read to place a time; nothing was written"});
     }
     const int64_t start = range->start, end = range->end;
     // One frame is a range too: START may equal END.
     if (const std::string fault =
             rangeFault(a.operand(1), *startPlace, a.operand(2), *endPlace, *range, n);
         !fault.empty()) {
-        printError("export: " + fault + "; nothing was written");
-        printExport(json, {}, {});
-        return 1;
+        progress.finish();
+        return refuseExport(json,
+                            {ErrorCode::RangeOutside, "export: " + fault + "; nothing was written"});
     }
     gapless::ExportOptions options;
     options.noClobber = a.has("no-clobber");
     LogText log;
+    progress.stage(stages::kExporting);
     const gapless::ExportResult res =
         gapless::exportRange(path, r, static_cast<int32_t>(start), static_cast<int32_t>(end), log,
                              analysis::realFileSystem(), options);
+    progress.finish();
     if (!res.existingOutput.empty()) refuseClobber("export", res.existingOutput);
-    printExport(json, res, log.text);
+    std::optional<Failure> failure;
+    if (!res.written) failure = coreFailure("export", res.existingOutput, log.text);
+    printExport(json, res, log.text, failure);
     return res.written ? 0 : 1;
 }
 

@@ -4,6 +4,7 @@
 
 #include "capture_host.h"
 #include "output.h"
+#include "progress.h"
 
 namespace splicora::cli {
 
@@ -12,7 +13,7 @@ void printLog(bool json, bool written, const std::string& log, JsonObject& o) {
         o.add("log", log);
         writeOut(o.str() + "\n");
     } else if (written) {
-        writeOut(toTerminalText(log));
+        if (!quiet()) writeOut(toTerminalText(log));
     } else {
         std::cerr << toTerminalText(log);
     }

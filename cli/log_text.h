@@ -19,7 +19,7 @@ class LogText : public cutsplice::LogSink {
 
 // Prints a command's log: on stdout as its result, or on stderr when the
 // command was refused. With --json the object on stdout (with the log added)
-// is the result either way.
+// is the result either way. -q leaves out the log of a command that wrote.
 void printLog(bool json, bool written, const std::string& log, JsonObject& o);
 
 }  // namespace splicora::cli

@@ -36,9 +36,13 @@ void printError(std::string_view message) {
     std::cerr << "splicora-cli: " + std::string(message) + "\n" << std::flush;
 }
 
+std::string clobberMessage(std::string_view command, std::string_view existing) {
+    return std::string(command) + ": " + std::string(existing) +
+           " already exists; nothing was written (--no-clobber)";
+}
+
 void refuseClobber(std::string_view command, std::string_view existing) {
-    printError(std::string(command) + ": " + std::string(existing) +
-               " already exists; nothing was written (--no-clobber)");
+    printError(clobberMessage(command, existing));
 }
 
 }  // namespace splicora::cli

@@ -3,6 +3,7 @@
 // and messages on stderr.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 namespace splicora::cli {
@@ -20,5 +21,7 @@ void printError(std::string_view message);
 
 // The one line of a --no-clobber refusal: command's output existing exists.
 void refuseClobber(std::string_view command, std::string_view existing);
+// Its text, without the program's name.
+std::string clobberMessage(std::string_view command, std::string_view existing);
 
 }  // namespace splicora::cli

@@ -9,9 +9,11 @@
 #include "args.h"
 #include "capture_host.h"
 #include "commands.h"
+#include "error_codes.h"
 #include "json.h"
 #include "output.h"
 #include "overview.h"
+#include "progress.h"
 
 namespace splicora::cli {
 
@@ -35,6 +37,39 @@ std::string dbText(uint8_t peak) {
     return std::string(buf, r.ptr);
 }
 
+// The decoded frames as the progress line's fraction of the overview stage.
+class ProgressSink : public overview::Sink {
+  public:
+    explicit ProgressSink(ProgressLine& progress) : m_progress(progress) {}
+    void frameCount(int64_t frames) override {
+        m_total = frames;
+        show();
+    }
+    void peaks(int64_t, const uint8_t*, size_t count) override {
+        m_done += static_cast<int64_t>(count);
+        show();
+    }
+
+  private:
+    void show() {
+        if (m_total > 0) m_progress.set(static_cast<double>(m_done) / static_cast<double>(m_total));
+    }
+    ProgressLine& m_progress;
+    int64_t m_total = 0;  // the calls come one at a time, from either worker
+    int64_t m_done = 0;
+};
+
+// A refusal: its line on stderr, and with --json a JSON line with the error.
+int refuseOverview(bool json, const std::string& path, const Failure& failure) {
+    printError(failure.message);
+    if (json) {
+        JsonObject line;
+        line.add("path", path).addNull("frame_count").addNull("peaks_db");
+        writeOut(addError(line, failure).str() + "\n");
+    }
+    return 1;
+}
+
 }  // namespace
 
 int runOverview(const std::vector<std::string>& args) {
@@ -55,13 +90,19 @@ int runOverview(const std::vector<std::string>& args) {
     // The analysis gives the frame count: the overview is laid on its frame
     // index, as the window's range controls are.
     CaptureHost host;
-    const analysis::AnalysisResult r = analysis::analyse(path, host);
+    ProgressLine progress(ProgressLine::wanted(json));
+    const analysis::AnalysisResult r = analyseShowingProgress(path, host, progress);
     if (!r.complete) {
+        progress.finish();
         std::fputs(toTerminalText(host.log).c_str(), stderr);
-        printError("overview: the analysis of " + path + " did not complete");
-        return 1;
+        return refuseOverview(json, path,
+                              {analysisFailure(host.log).code,
+                               "overview: the analysis of " + path + " did not complete"});
     }
-    overview::Overview o = overview::makeOverview(path);
+    progress.stage(stages::kDecoding);
+    ProgressSink sink(progress);
+    overview::Overview o = overview::makeOverview(path, &sink);
+    progress.finish();
     // A file shortened after the analysis or while it was decoded: the frames
     // past its new end would read as silence.
     if (o.shortened || (o.decoded && o.fileSize < r.fileSize)) {
@@ -70,8 +111,9 @@ int runOverview(const std::vector<std::string>& args) {
         return 1;
     }
     if (!o.decoded) {
-        printError("overview: no frame of " + path + " could be decoded");
-        return 1;
+        return refuseOverview(
+            json, path,
+            {ErrorCode::DecodeFailed, "overview: no frame of " + path + " could be decoded"});
     }
     // Frames past the analysis's last (a trailer the decoder took for audio)
     // are left out; frames it did not reach count as silence.

@@ -2,6 +2,8 @@
 #include <iostream>
 
 #include "commands.h"
+#include "error_codes.h"
+#include "output.h"
 
 namespace splicora::cli {
 
@@ -34,7 +36,9 @@ constexpr const char* kHelp =
     "  end           the last frame; an END time past the end also means the last frame\n"
     "\n"
     "options:\n"
-    "  --json            print the result as one JSON object per line\n"
+    "  --json            print the result as one JSON object per line; a failure's\n"
+    "                    object carries \"error\": {\"code\", \"message\"} (see the manual)\n"
+    "  -q, --quiet       no step lines and no progress line; errors still print\n"
     "  --summary         (analyse --json) leave the frame index (1-based positions) out\n"
     "  --no-record       (cut) write no cut record\n"
     "  -n, --no-clobber  (cut, splice, export) refuse when an output file already exists\n"
@@ -80,6 +84,10 @@ constexpr const char* kHelp =
 std::string helpText() { return std::string(kSynopsis) + kHelp; }
 
 int usageError(const std::string& message) {
+    if (jsonUsageErrors()) {
+        JsonObject o;
+        writeOut(addError(o, {ErrorCode::BadArguments, message}).str() + "\n");
+    }
     if (!message.empty()) std::cerr << "splicora-cli: " << message << "\n";
     std::cerr << kSynopsis << "Try 'splicora-cli --help' for more.\n";
     return 2;

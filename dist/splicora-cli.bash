@@ -14,12 +14,13 @@ _splicora_cli() {
         analyse) opts="--json --summary" files=$mpeg ;;
         cut) opts="--json --no-record -n --no-clobber" files=$mpeg ;;
         export) opts="--json -n --no-clobber" files=$mpeg ;;
-        splice) opts="--json -n --no-clobber --from-wav" files=$record ;;
+        splice) opts="--json -n --no-clobber --from-wav --repair-seams" files=$record ;;
         overview) opts="--json --columns" files=$mpeg ;;
         split) opts="--at --every --cue --silence --threshold --min-silence --out-dir -n --no-clobber --json"
             files=$mpeg ;;
         *) return ;;
     esac
+    opts+=" -q --quiet"  # every command's
     [[ $prev == --columns ]] && return  # a number
     case $prev in
         --at | --every | --threshold | --min-silence) return ;;  # times and numbers

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Checks the Debian package that `cmake --build build --target package` made:
-# its files, its declared run-time dependencies, and that the command line it
-# holds runs. Usage: scripts/check_package.sh PACKAGE.deb [BUILD_DIR]
+# its files, its declared run-time dependencies, that the command line it
+# holds runs, and that lintian finds nothing to warn about.
+# Usage: scripts/check_package.sh PACKAGE.deb [BUILD_DIR]
 set -euo pipefail
 deb=$1
 build=${2:-$(dirname "$deb")}
@@ -21,7 +22,9 @@ for path in \
     ./usr/share/man/man1/splicora.1.gz \
     ./usr/share/man/man1/splicora-cli.1.gz \
     ./usr/share/bash-completion/completions/splicora-cli \
-    ./usr/share/metainfo/org.splicora.splicora.metainfo.xml; do
+    ./usr/share/metainfo/org.splicora.splicora.metainfo.xml \
+    ./usr/share/doc/splicora/copyright \
+    ./usr/share/doc/splicora/changelog.Debian.gz; do
     grep -qxF "$path" <<<"$contents" || fail "$path is missing"
 done
 
@@ -41,6 +44,18 @@ root=$(mktemp -d)
 trap 'rm -rf "$root"' EXIT
 dpkg-deb --extract "$deb" "$root"
 version=$(dpkg-deb --field "$deb" Version)
-[ "$("$root/usr/bin/splicora-cli" --version)" = "splicora-cli $version" ] ||
-    fail "splicora-cli --version does not say $version"
+[ "$("$root/usr/bin/splicora-cli" --version)" = "splicora-cli ${version%-*}" ] ||
+    fail "splicora-cli --version does not say ${version%-*}"
 echo "$deb: contents and dependencies as expected"
+
+# lintian: no error and no warning. A tag that cannot be mended in this
+# package is allowed here, each with the reason why.
+allowed=(
+    "initial-upload-closes-no-bugs  the package is not uploaded to Debian: no ITP bug to close"
+)
+command -v lintian >/dev/null || fail "lintian is not installed (scripts/deps.sh test)"
+suppress=$(IFS=,; echo "${allowed[*]%% *}")
+lintian_args=(--fail-on error,warning --display-level ">=warning")
+[ -n "$suppress" ] && lintian_args+=(--suppress-tags "$suppress")
+lintian "${lintian_args[@]}" "$deb" || fail "lintian reports the tags above"
+echo "$deb: lintian clean"

@@ -6,13 +6,15 @@ kind=${1:-test}
 pkgs=(cmake ninja-build g++ pkg-config libgtest-dev qt6-base-dev qt6-multimedia-dev
       libmpg123-dev libmp3lame-dev libtwolame-dev libcue-dev fonts-ipafont-gothic libqt6svg6
       qt6-translations-l10n)
+# dpkg-shlibdeps, which the Debian package's library dependencies come from
+pkgs+=(dpkg-dev)
 if [ "$kind" = test ]; then
   # real encoders for the test files, a sound server with a null sink for the
   # player's tests, clang for the fuzz-target replay, and strace for the
   # order of the disk writes
   pkgs+=(lame twolame ffmpeg pulseaudio pulseaudio-utils clang strace)
-  # the Debian package's build (dpkg-shlibdeps) and the checks of what it installs
-  pkgs+=(dpkg-dev man-db appstream)
+  # the checks of what the Debian package installs, and of the package itself
+  pkgs+=(man-db appstream lintian)
 fi
 missing=()
 for p in "${pkgs[@]}"; do

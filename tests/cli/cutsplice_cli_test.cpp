@@ -126,7 +126,9 @@ TEST_F(CutSpliceCli, RefusalsAndBadArguments) {
     }
     // A refused cut with --json still answers in JSON, with nothing written.
     const Outcome r = cli({"cut", m_source, "0", "5", "--json"});
-    EXPECT_EQ(r.out, "{\"cut_path\":null,\"record_path\":null,\"log\":\"\"}\n");
+    EXPECT_EQ(r.out.rfind("{\"cut_path\":null,\"record_path\":null,\"error\":{\"code\":", 0), 0u)
+        << r.out;
+    EXPECT_TRUE(r.out.ends_with(",\"log\":\"\"}\n")) << r.out;
     EXPECT_FALSE(r.err.empty());
     const Outcome s = cli({"splice", (m_dir / "none.ini").string(), "--json"});
     EXPECT_EQ(s.out.rfind("{\"output_path\":null,\"log\":\"INIファイルを読み込めません。", 0), 0u)

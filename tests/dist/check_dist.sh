@@ -3,6 +3,10 @@
 #   check_dist.sh man PAGE...         each manual page renders without a warning
 #   check_dist.sh metainfo FILE       appstreamcli validates the metainfo
 #   check_dist.sh completion SCRIPT   the bash completion offers the right words
+#   check_dist.sh options CLI PAGE SCRIPT
+#                                     every option that `CLI --help` lists is in the
+#                                     manual page and offered by the completion
+#                                     for each command that takes it
 # Exit 77 (skipped) when the tool a check needs is not installed.
 set -euo pipefail
 kind=$1
@@ -55,7 +59,7 @@ completion)
     expect "cut " c
     expect "--no-clobber --no-record " cut --n
     expect "--summary " analyse --s
-    expect "-- --from-wav --help --json --no-clobber -n " splice -
+    expect "-- --from-wav --help --json --no-clobber --quiet --repair-seams -n -q " splice -
     expect "a.mp3 b.MP2 sub " analyse ""
     expect "a-(1-2).ini sub " splice -n ""
     expect "end " cut a.mp3 1 ""
@@ -72,6 +76,46 @@ completion)
     expect "" split a.mp3 --at ""
     expect "" split a.mp3 --every 10 ""
     expect "--min-silence " split a.mp3 --silence --mi
+    ;;
+options)
+    cli=$1 page=$2
+    # shellcheck source=/dev/null
+    source "$3"
+    # documented CMD OPT: the page names OPT, and completing "CMD -" offers it.
+    documented() {
+        grep -qF -- "${2//-/\\-}" "$page" || fail "$2 is not in $page"
+        COMP_WORDS=(splicora-cli "$1" -)
+        COMP_CWORD=2
+        COMPREPLY=()
+        _splicora_cli
+        [[ " ${COMPREPLY[*]} " == *" $2 "* ]] || fail "the completion of '$1 -' does not offer $2"
+    }
+    help=$("$cli" --help)
+    commands=$(sed -n 's/^  splicora-cli \([a-z][a-z]*\).*/\1/p' <<<"$help" | sort -u)
+    [ -n "$commands" ] || fail "no command in $cli --help"
+    # The options section: "  -n, --no-clobber  (cut, splice, export) ..."; an
+    # option without a command list in brackets belongs to every command.
+    checked=0
+    takers_re='\(([a-z][a-z, ]*)[ )]'
+    while IFS= read -r line; do
+        names=$(sed 's/  .*//; s/ [A-Z][A-Z]*//g; s/,//g' <<<"${line#  }")
+        takers=$commands
+        if [[ $line =~ $takers_re ]]; then
+            takers=$(tr -d ',' <<<"${BASH_REMATCH[1]}")
+        fi
+        for opt in $names; do
+            for cmd in $takers; do documented "$cmd" "$opt"; done
+            checked=$((checked + 1))
+        done
+    done < <(sed -n '/^options:/,/^$/p' <<<"$help" | grep -E '^  -')
+    # The synopsis's options, command by command.
+    while IFS= read -r line; do
+        cmd=$(awk '{print $2}' <<<"$line")
+        for opt in $(grep -oE -- '(^|[[ ])--?[a-z][a-z-]*' <<<"$line" | tr -d '[ '); do
+            documented "$cmd" "$opt"
+        done
+    done < <(grep -E '^  splicora-cli [a-z]' <<<"$help")
+    [ "$checked" -gt 5 ] || fail "only $checked options found in $cli --help"
     ;;
 *)
     fail "unknown check $kind"
