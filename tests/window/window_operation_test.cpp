@@ -164,11 +164,13 @@ class WindowOperationTest : public LoadedWindowFixture {
         QTest::addColumn<bool>("writeBack");
         QTest::addColumn<QString>("line");
         QTest::newRow("cut") << false
-                             << QStringLiteral("取り消されたため、取り出しを中止しました。"
-                                               "ファイルは書き込まれていません。\r\n");
+                             << QStringLiteral(
+                                    "取り消されたため、取り出しを中止しました。"
+                                    "ファイルは書き込まれていません。\r\n");
         QTest::newRow("write-back") << true
-                                    << QStringLiteral("取り消されたため、置き換えを中止しました。"
-                                                      "ファイルは書き込まれていません。\r\n");
+                                    << QStringLiteral(
+                                           "取り消されたため、置き換えを中止しました。"
+                                           "ファイルは書き込まれていません。\r\n");
     }
 
     void escapeCancelsWithNothingWritten() {
