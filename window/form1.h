@@ -67,6 +67,9 @@ class Form1 : public QWidget, public analysis::AnalysisHost, public cutsplice::L
     // drop or a dialog load during the scan) is deferred: the newest such
     // path is analysed once the running analysis has ended.
     void kaiseki(const QString& path);
+    // Opens path as a drop of that one file on the path box would (the
+    // program's FILE argument).
+    void dropPath(const QString& path);
 
     // The window state variables.
     int16_t playing() const { return m_playing; }

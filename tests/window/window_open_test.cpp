@@ -219,6 +219,23 @@ class WindowOpenTest : public WindowFixture {
         QCOMPARE(enabledCount(form), 0);
         QFile::remove(big);
     }
+
+    // The program's FILE argument takes the drop road: an MPEG audio name is
+    // analysed, any other gets the drop's message.
+    void fileArgumentOpensAsADrop() {
+        FakeMediaPlayer player;
+        player.lengthValue = 13.0;
+        Form1 form(&player, options());
+        form.dropPath(m_plain);
+        QCOMPARE(control<QLineEdit>(form, "Text3")->text(), m_plain);
+        QCOMPARE(enabledCount(form), 12);
+        const int shown = MessageBox::instance().shownCount();
+        MessageBox::instance().setNextAnswer(QMessageBox::Ok);
+        form.dropPath(m_dir.filePath(QStringLiteral("notes.txt")));
+        QCOMPARE(MessageBox::instance().shownCount(), shown + 1);
+        QCOMPARE(MessageBox::instance().lastText(), QStringLiteral("Mpeg Audioではありません"));
+        QCOMPARE(control<QLineEdit>(form, "Text3")->text(), m_plain);
+    }
 };
 
 QTEST_MAIN(WindowOpenTest)
