@@ -301,6 +301,10 @@ void Form1::buildControls() {
     place(Check2, 240, 480, 2775, 255);
     Label6 = makeLabel(this, "Label6", QString(), true, false, Qt::AlignLeft | Qt::AlignTop);
     place(Label6, 3360, 6000, 2655, 615);
+    for (QWidget* w : std::initializer_list<QWidget*>{Command1, Label4, Label5, Label3, Label2,
+                                                      Command4, Command5, Check1, Check2}) {
+        fitCaption(w);
+    }
 
     // Only the path box takes drops.
     auto* dropRefuser = new DropRefuser(this);

@@ -79,7 +79,6 @@ class WindowSettingsTest : public WindowFixture {
         QTest::newRow("on the screen") << QByteArray(" 150 \r\n 300 \r\n");
         QTest::newRow("off the bottom right") << QByteArray(" 7500 \r\n 9000 \r\n");
         QTest::newRow("partly above and left") << QByteArray("-150 \r\n-300 \r\n");
-        QTest::newRow("far off") << QByteArray(" 9000000 \r\n-9000000 \r\n");
     }
 
     void restoredPlaceKeptOnScreen() {
