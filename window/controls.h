@@ -1,7 +1,8 @@
 // Small control kinds the window needs beyond the stock widgets: a text box
 // that takes drops of any data, a watcher that refuses drops everywhere else,
 // a label with a click event, a one-line label whose text always fits, and a
-// check box whose value is 0 (unticked), 1 (ticked) or 2 (greyed).
+// check box whose value is 0 (unticked), 1 (ticked) or 2 (greyed); and
+// captions fitted to their controls.
 #pragma once
 
 #include <QCheckBox>
@@ -87,5 +88,13 @@ class CheckBox : public QCheckBox {
   protected:
     void nextCheckState() override;
 };
+
+// Whether a check box's, button's, label's or frame's caption fits the room
+// the control gives it (on one line where it holds one); true for a control
+// without a caption. A last line end shows nothing and is not counted.
+bool captionFits(const QWidget* control);
+// A control whose caption does not fit the size it was given gets its font a
+// half point smaller at a time until it does (down to 6 points).
+void fitCaption(QWidget* control);
 
 }  // namespace splicora::window

@@ -13,13 +13,17 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QShortcut>
 #include <QTextDocument>
+#include <QTimer>
 #include <QTreeView>
 #include <cmath>
 
 #include "controls.h"
 #include "frame_index_model.h"
+#include "long_operation.h"
 #include "media_player.h"
+#include "overwrite_check.h"
 #include "pictures.h"
 #include "settings.h"
 #include "spin_control.h"
@@ -120,6 +124,8 @@ const QString kFrameStyle = QStringLiteral(
     " padding: 0px 1px; background-color: palette(window); }");
 
 constexpr int kInfoPaneLines = 8;
+// How often the progress bar follows a long operation.
+constexpr int kProgressIntervalMs = 40;
 
 }  // namespace
 
@@ -143,10 +149,24 @@ Form1::Form1(player::MediaPlayer* player, Form1Options options, QWidget* parent)
     buildControls();
     applyTabOrder();
     connect(m_player, &player::MediaPlayer::stateChanged, this, &Form1::mediaPlayer1StateChange);
+    setUpOperations();
     load();
 }
 
-Form1::~Form1() = default;
+// A running operation is stopped before the file systems it uses go.
+Form1::~Form1() { m_operation.reset(); }
+
+void Form1::setUpOperations() {
+    m_operation = std::make_unique<LongOperation>();
+    connect(m_operation.get(), &LongOperation::logLine, this, &Form1::mes_out);
+    m_progressTimer = new QTimer(this);
+    m_progressTimer->setInterval(kProgressIntervalMs);
+    connect(m_progressTimer, &QTimer::timeout, this, &Form1::showOperationProgress);
+    m_cancelKey = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    m_cancelKey->setContext(Qt::WindowShortcut);
+    m_cancelKey->setEnabled(false);
+    connect(m_cancelKey, &QShortcut::activated, m_operation.get(), &LongOperation::cancel);
+}
 
 void Form1::buildControls() {
     setObjectName(QStringLiteral("Form1"));
@@ -281,6 +301,10 @@ void Form1::buildControls() {
     place(Check2, 240, 480, 2775, 255);
     Label6 = makeLabel(this, "Label6", QString(), true, false, Qt::AlignLeft | Qt::AlignTop);
     place(Label6, 3360, 6000, 2655, 615);
+    for (QWidget* w : std::initializer_list<QWidget*>{Command1, Label4, Label5, Label3, Label2,
+                                                      Command4, Command5, Check1, Check2}) {
+        fitCaption(w);
+    }
 
     // Only the path box takes drops.
     auto* dropRefuser = new DropRefuser(this);
@@ -367,8 +391,10 @@ void Form1::yuukou() {
 
 // The Unload event.
 void Form1::closeEvent(QCloseEvent* event) {
-    // A running analysis sees this at its next step and stops.
+    // A running analysis sees this at its next step and stops; a running
+    // cut or write-back stops writing, and leaves nothing behind.
     m_closing = true;
+    m_operation->cancel();
     writeSettingsFile();
     event->accept();
 }

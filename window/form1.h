@@ -5,10 +5,13 @@
 #pragma once
 
 #include <QElapsedTimer>
+#include <QList>
+#include <QPair>
 #include <QString>
 #include <QWidget>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include "cutsplice.h"
@@ -22,6 +25,8 @@ class QMimeData;
 class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
+class QShortcut;
+class QTimer;
 class QTreeView;
 
 namespace splicora::player {
@@ -32,8 +37,10 @@ namespace splicora::window {
 
 class CheckBox;
 class ClickLabel;
+class ComparingFileSystem;
 class DropLineEdit;
 class FrameIndexModel;
+class LongOperation;
 class SpinControl;
 
 struct Form1Options {
@@ -60,6 +67,9 @@ class Form1 : public QWidget, public analysis::AnalysisHost, public cutsplice::L
     // drop or a dialog load during the scan) is deferred: the newest such
     // path is analysed once the running analysis has ended.
     void kaiseki(const QString& path);
+    // Opens path as a drop of that one file on the path box would (the
+    // program's FILE argument).
+    void dropPath(const QString& path);
 
     // The window state variables.
     int16_t playing() const { return m_playing; }
@@ -72,6 +82,8 @@ class Form1 : public QWidget, public analysis::AnalysisHost, public cutsplice::L
     int32_t lastFrameLen() const { return m_lastFrameLen; }
     const FrameIndexModel& frameIndex() const { return *m_frameIndex; }
     bool analysing() const { return m_analysing; }
+    // True while a cut or a write-back runs (its check, question and writing).
+    bool operating() const;
     QString settingsPath() const { return m_settingsPath; }
     QString settingsReadPath() const { return m_settingsReadPath; }
 
@@ -110,11 +122,31 @@ class Form1 : public QWidget, public analysis::AnalysisHost, public cutsplice::L
     void runKaiseki(const QString& path);
     QPlainTextEdit* pane(analysis::Pane pane) const;
     QLabel* captionLabel(analysis::Caption label) const;
-    // Cut and write-back (form1_cut.cpp): runs the command dry and, when it
-    // would replace an existing file with other bytes, asks first; a No logs
-    // declinedLine. True when the command may run.
-    using DryRun = std::function<void(analysis::FileSystem&, cutsplice::LogSink&)>;
-    bool mayOverwrite(const DryRun& run, const QString& declinedLine);
+    // Long operations (form1_operation.cpp). A command that writes files runs
+    // off the window's thread in two steps: dry, to learn whether it would
+    // replace an existing file with other bytes (then the user is asked, and
+    // a No logs declinedLine), and for real. Escape cancels either step.
+    struct WritingCommand {
+        // The core's command; it runs once dry and once for real.
+        std::function<void(analysis::FileSystem&, cutsplice::LogSink&)> run;
+        // What it is thought to write, or, when set, a better estimate
+        // worked out off the window's thread before the dry run.
+        int64_t expectedBytes = 0;
+        std::function<int64_t(analysis::FileSystem&)> estimate;
+        QString declinedLine;
+        QString cancelledLine;
+        // On the window's thread after each step, cancelled or not.
+        std::function<void()> afterStep;
+    };
+    void setUpOperations();
+    void runWritingCommand(WritingCommand command);
+    void checkedForOverwrite(const std::shared_ptr<WritingCommand>& command);
+    void writingEnded(const std::shared_ptr<WritingCommand>& command);
+    // The controls that would start another operation or change the file
+    // are held disabled while one runs, and the progress bar shows it.
+    void holdControls();
+    void releaseControls();
+    void showOperationProgress();
 
     // Event handlers (form1_open.cpp, form1_range.cpp, form1_previews.cpp,
     // form1_cut.cpp).
@@ -183,6 +215,17 @@ class Form1 : public QWidget, public analysis::AnalysisHost, public cutsplice::L
 
     bool m_analysing = false;
     bool m_closing = false;
+    // The long operation: the dry run's file system, the operation (after
+    // it, so that it is stopped first), the controls it holds with their
+    // state before, the progress bar's value before, and its first half or
+    // second half (the dry run, the writing).
+    std::unique_ptr<ComparingFileSystem> m_compare;
+    std::unique_ptr<LongOperation> m_operation;
+    QList<QPair<QWidget*, bool>> m_heldControls;
+    int m_barBefore = 0;
+    int m_progressBase = 0;
+    QTimer* m_progressTimer = nullptr;
+    QShortcut* m_cancelKey = nullptr;
     std::optional<QString> m_pendingPath;
     // The scan asks to yield once per frame; the window yields when a few
     // milliseconds have passed since the last turn of the event loop.

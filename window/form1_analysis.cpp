@@ -40,6 +40,13 @@ void startEnvelope(QWidget*, const QString&) {}
 void layEnvelopeOnFrames(QWidget*, int32_t) {}
 void clearEnvelope(QWidget*) {}
 #endif
+
+// A file the analysis refuses for its size; found without reading it.
+bool tooLarge(analysis::FileSystem& fs, const QString& path) {
+    analysis::OpenError err;
+    const std::unique_ptr<analysis::ByteReader> reader = fs.openReader(path.toStdString(), err);
+    return reader && reader->size() > analysis::kMaxFileSize;
+}
 }  // namespace
 
 QString Form1::paneText(const QPlainTextEdit* pane) {
@@ -128,6 +135,15 @@ void Form1::runKaiseki(const QString& path) {
     // there never leaves the previous file's range controls working on the
     // new path.
     mukou();
+    // The analysis refuses a file over 2 GiB at once: it does so before the
+    // player reads the whole file, and the previous file stops playing.
+    if (tooLarge(*m_fs, path)) {
+        if (m_playing != 0) m_player->stop();
+        clearEnvelope(MediaPlayer1);
+        m_mediaSeconds = 0.0;
+        analysis::analyse(path.toStdString(), *this, *m_fs);
+        return;
+    }
     if (!m_player->open(path)) {
         clearEnvelope(MediaPlayer1);
         m_mediaSeconds = 0.0;

@@ -1,42 +1,17 @@
 // Form1's cut and write-back: the chosen range cut out with its record, and
-// an edited cut written back into its source through the record. Before
-// either replaces an existing file with other bytes, the user is asked.
+// an edited cut written back into its source through the record. Both run
+// off the window's thread; before either replaces an existing file with
+// other bytes, the user is asked.
 #include <QLineEdit>
 
 #include "controls.h"
+#include "cut_record.h"
 #include "dialogs.h"
 #include "form1.h"
 #include "frame_index_model.h"
-#include "overwrite_check.h"
 #include "texts.h"
 
 namespace splicora::window {
-
-namespace {
-
-// Swallows the log lines of a dry run.
-class QuietLog : public cutsplice::LogSink {
-  public:
-    void mesOut(const std::string&) override {}
-};
-
-}  // namespace
-
-bool Form1::mayOverwrite(const DryRun& run, const QString& declinedLine) {
-    ComparingFileSystem compare(*m_fs);
-    QuietLog quiet;
-    run(compare, quiet);
-    if (compare.changed().empty()) return true;
-    QString names;
-    for (const std::string& path : compare.changed()) {
-        names += u'\n' + QString::fromStdString(path);
-    }
-    if (MessageBox::instance().question(this, texts::kProgramTitle, texts::kAskOverwrite + names)) {
-        return true;
-    }
-    mes_out(declinedLine);
-    return false;
-}
 
 void Form1::command6Click() {
     const std::optional<int32_t> startPos = m_frameIndex->entry(m_startFrame);
@@ -54,11 +29,14 @@ void Form1::command6Click() {
     req.lastFrameLen = m_lastFrameLen;
     req.check1 = Check1->value();
     req.frameKind = m_frameKind;
-    const auto dryRun = [&req](analysis::FileSystem& fs, cutsplice::LogSink& log) {
+    WritingCommand command;
+    command.run = [req](analysis::FileSystem& fs, cutsplice::LogSink& log) {
         cutsplice::extract(req, log, fs);
     };
-    if (!mayOverwrite(dryRun, texts::kCutNotOverwritten)) return;
-    cutsplice::extract(req, *this, *m_fs);
+    command.expectedBytes = int64_t{*endPos} + m_lastFrameLen - *startPos;
+    command.declinedLine = texts::kCutNotOverwritten;
+    command.cancelledLine = texts::kCutCancelled;
+    runWritingCommand(std::move(command));
 }
 
 void Form1::command3Click() {
@@ -67,14 +45,29 @@ void Form1::command3Click() {
     if (!name || name->isEmpty()) return;
     const std::string record = name->toStdString();
     // The record's last-frame length holds from now on, however the command
-    // ended, declined included.
-    const auto dryRun = [this, &record](analysis::FileSystem& fs, cutsplice::LogSink& log) {
+    // ended, declined and cancelled included. Set on the worker's thread and
+    // taken after it has ended.
+    auto lastFrameLen = std::make_shared<std::optional<int32_t>>();
+    WritingCommand command;
+    command.run = [record, lastFrameLen](analysis::FileSystem& fs, cutsplice::LogSink& log) {
         const cutsplice::ReplaceResult r = cutsplice::replaceFromRecord(record, log, fs);
-        if (r.recordRead) m_lastFrameLen = r.lastFrameLen;
+        if (r.recordRead) *lastFrameLen = r.lastFrameLen;
     };
-    if (!mayOverwrite(dryRun, texts::kReplaceNotOverwritten)) return;
-    const cutsplice::ReplaceResult r = cutsplice::replaceFromRecord(record, *this, *m_fs);
-    if (r.recordRead) m_lastFrameLen = r.lastFrameLen;
+    // The written file is about as long as the record's source.
+    command.estimate = [record](analysis::FileSystem& fs) -> int64_t {
+        cutsplice::CutRecord r;
+        std::string error;
+        if (!cutsplice::readCutRecord(record, r, fs, &error)) return 0;
+        analysis::OpenError err;
+        const std::unique_ptr<analysis::ByteReader> source = fs.openReader(r.sourcePath, err);
+        return source ? source->size() : 0;
+    };
+    command.declinedLine = texts::kReplaceNotOverwritten;
+    command.cancelledLine = texts::kReplaceCancelled;
+    command.afterStep = [this, lastFrameLen] {
+        if (*lastFrameLen) m_lastFrameLen = **lastFrameLen;
+    };
+    runWritingCommand(std::move(command));
 }
 
 }  // namespace splicora::window

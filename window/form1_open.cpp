@@ -35,4 +35,10 @@ void Form1::text3Drop(const QMimeData* data) {
     MessageBox::instance().information(this, texts::kProgramTitle, texts::kNotMpegAudio);
 }
 
+void Form1::dropPath(const QString& path) {
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(path)});
+    text3Drop(&data);
+}
+
 }  // namespace splicora::window

@@ -1,5 +1,5 @@
 // Form1's settings: the options and the window's place read at load and
-// written at close, and a window restored off every screen brought back.
+// written at close, and a restored window kept inside the screen.
 #include <QGuiApplication>
 #include <QScreen>
 #include <algorithm>
@@ -34,29 +34,39 @@ void Form1::writeSettingsFile() {
     writeSettings(m_settingsPath, v, *m_fs);
 }
 
-// A window restored to a place that lies off every screen (a screen that has
-// since gone) is brought back onto the nearest one.
+// A restored window is kept inside the available area (the screen less its
+// panels) of the screen it lies on most, or of the nearest one when it lies
+// off every screen (a screen that has since gone, a place saved at another
+// scale). A window larger than the area keeps its top-left corner in it.
 void Form1::moveOntoScreen() {
     const QList<QScreen*> screens = QGuiApplication::screens();
     if (screens.isEmpty()) return;
     const QRect frame(pos(), frameSize());
+    QScreen* chosen = nullptr;
+    qint64 bestArea = 0;
     for (QScreen* s : screens) {
-        if (s->availableGeometry().intersects(frame)) return;
-    }
-    QScreen* nearest = screens.first();
-    qint64 best = -1;
-    const QPoint centre = frame.center();
-    for (QScreen* s : screens) {
-        const QRect g = s->availableGeometry();
-        const qint64 dx = std::max<qint64>({g.left() - centre.x(), 0, centre.x() - g.right()});
-        const qint64 dy = std::max<qint64>({g.top() - centre.y(), 0, centre.y() - g.bottom()});
-        const qint64 d = dx * dx + dy * dy;
-        if (best < 0 || d < best) {
-            best = d;
-            nearest = s;
+        const QRect common = s->availableGeometry().intersected(frame);
+        const qint64 area = qint64(common.width()) * common.height();
+        if (area > bestArea) {
+            bestArea = area;
+            chosen = s;
         }
     }
-    const QRect g = nearest->availableGeometry();
+    if (!chosen) {
+        qint64 best = -1;
+        const QPoint centre = frame.center();
+        for (QScreen* s : screens) {
+            const QRect g = s->availableGeometry();
+            const qint64 dx = std::max<qint64>({g.left() - centre.x(), 0, centre.x() - g.right()});
+            const qint64 dy = std::max<qint64>({g.top() - centre.y(), 0, centre.y() - g.bottom()});
+            const qint64 d = dx * dx + dy * dy;
+            if (best < 0 || d < best) {
+                best = d;
+                chosen = s;
+            }
+        }
+    }
+    const QRect g = chosen->availableGeometry();
     const int x =
         std::clamp(frame.left(), g.left(), std::max(g.left(), g.right() - frame.width() + 1));
     const int y =

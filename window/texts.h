@@ -64,6 +64,11 @@ inline const QString kCutNotOverwritten =
     QStringLiteral("既存のファイルを上書きしないため、取り出しを中止します。");
 inline const QString kReplaceNotOverwritten =
     QStringLiteral("既存のファイルを上書きしないため、置き換えを中止します。");
+// Escape during a cut or a write-back: nothing was written.
+inline const QString kCutCancelled =
+    QStringLiteral("取り消されたため、取り出しを中止しました。ファイルは書き込まれていません。");
+inline const QString kReplaceCancelled =
+    QStringLiteral("取り消されたため、置き換えを中止しました。ファイルは書き込まれていません。");
 
 // The minute-second text.
 inline const QString kMinutes = QStringLiteral("分");

@@ -3,17 +3,25 @@
 // longest gap between two turns of the event loop while the scan runs. Then
 // the real player's open of a 2 GiB file (its full header scan): the longest
 // gap in the event loop while it runs, against the same scan done on the
-// window's own thread.
+// window's own thread. Last, a write-back into a 2 GiB file from the window
+// (its overwrite check and its writing, both off the window's thread): the
+// longest gap in the event loop while it runs, against the same write-back
+// done directly on the calling thread.
 //
-// usage: bench_window [FOLDER]   (files are made there; default /tmp)
+// usage: bench_window [FOLDER [write-back]]   (files are made in FOLDER,
+// default /tmp; with write-back, only the write-back is measured)
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QPushButton>
 #include <algorithm>
 #include <cstdio>
 #include <functional>
 
 #include "bench_util.h"
+#include "cut_record.h"
+#include "cutsplice.h"
+#include "dialogs.h"
 #include "fake_media_player.h"
 #include "form1.h"
 #include "frame_index_model.h"
@@ -125,12 +133,61 @@ OpenRun openOnce(const QString& path) {
     return run;
 }
 
+// Frames of the 2 GiB source: as many whole 417-byte frames as 32-bit
+// positions reach.
+constexpr int64_t kFrameBytes = 417;
+constexpr int64_t kBigFrames = 2147483647 / kFrameBytes;
+
+// A write-back from the window: the longest gap in the event loop from the
+// click until the command has ended, against the same write-back run
+// directly on the calling thread.
+struct WriteBackRun {
+    double seconds = 0;
+    double maxGapMs = 0;
+    qint64 turns = 0;
+    double directSeconds = 0;
+    bool ok = false;
+};
+
+class NoLog : public splicora::cutsplice::LogSink {
+  public:
+    void mesOut(const std::string&) override {}
+};
+
+WriteBackRun writeBackOnce(Form1& form, const QString& record, const QString& output) {
+    WriteBackRun run;
+    QFile::remove(output);
+    {
+        QElapsedTimer clock;
+        clock.start();
+        NoLog log;
+        run.ok = splicora::cutsplice::replaceFromRecord(record.toStdString(), log).written;
+        run.directSeconds = clock.nsecsElapsed() / 1e9;
+    }
+    QFile::remove(output);
+    splicora::window::FileDialog::instance().setNextFileName(record);
+    QElapsedTimer clock;
+    clock.start();
+    TurnCounter counter([&form] { return form.operating(); }, clock);
+    counter.start();  // its first turn comes once the click has returned
+    form.findChild<QPushButton*>(QStringLiteral("Command3"))->click();
+    while (form.operating()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    const qint64 end = clock.nsecsElapsed();
+    QCoreApplication::removePostedEvents(&counter);
+    run.seconds = end / 1e9;
+    run.maxGapMs = std::max(counter.maxGapMs, (end - counter.last()) / 1e6);
+    run.turns = counter.turns;
+    run.ok = run.ok && QFile(output).size() == kBigFrames * kFrameBytes;
+    return run;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("/tmp");
+    const bool writeBackOnly = argc > 2 && QByteArray(argv[2]) == "write-back";
 
     struct Case {
         const char* name;
@@ -148,50 +205,91 @@ int main(int argc, char** argv) {
     FakeMediaPlayer player;
     splicora::window::Form1Options options;
     options.settingsPath = folder + QStringLiteral("/splicora-bench-window.ini");
-    Form1 form(&player, options);
-    form.show();
-    QApplication::processEvents();
-
-    std::printf("| file | frames | best time | target | longest gap | target | turns |\n");
-    std::printf("|---|---|---|---|---|---|---|\n");
     bool ok = true;
-    for (const Case& c : cases) {
-        if (!makeFile(c.path, c.bytes)) {
-            std::fprintf(stderr, "cannot write %s\n", qPrintable(c.path));
+    if (!writeBackOnly) {
+        Form1 form(&player, options);
+        form.show();
+        QApplication::processEvents();
+
+        std::printf("| file | frames | best time | target | longest gap | target | turns |\n");
+        std::printf("|---|---|---|---|---|---|---|\n");
+        for (const Case& c : cases) {
+            if (!makeFile(c.path, c.bytes)) {
+                std::fprintf(stderr, "cannot write %s\n", qPrintable(c.path));
+                return 1;
+            }
+            player.lengthValue = c.bytes * 8.0 / 128000;
+            Run best;
+            double worstGap = 0;
+            for (int i = 0; i < 3; ++i) {
+                const Run r = analyseOnce(form, c.path);
+                worstGap = std::max(worstGap, r.maxGapMs);
+                if (i == 0 || r.seconds < best.seconds) best = r;
+            }
+            std::printf("| %s | %d | %.3f s | %.1f s | %.1f ms | 50 ms | %lld |\n", c.name,
+                        best.frames, best.seconds, c.targetSeconds, worstGap,
+                        static_cast<long long>(best.turns));
+            ok = ok && best.seconds < c.targetSeconds && worstGap < 50.0;
+            QFile::remove(c.path);
+        }
+        QFile::remove(options.settingsPath);
+        form.close();
+
+        const QString big = folder + QStringLiteral("/splicora-bench-window-2g.mp3");
+        if (!makeFile(big, qint64(1) << 31)) {
+            std::fprintf(stderr, "cannot write %s\n", qPrintable(big));
             return 1;
         }
-        player.lengthValue = c.bytes * 8.0 / 128000;
-        Run best;
-        double worstGap = 0;
+        std::printf(
+            "\n| player open, 2 GiB | open time | longest gap | target | turns | scan on the "
+            "window's thread | gap / that |\n");
+        std::printf("|---|---|---|---|---|---|---|\n");
         for (int i = 0; i < 3; ++i) {
-            const Run r = analyseOnce(form, c.path);
-            worstGap = std::max(worstGap, r.maxGapMs);
-            if (i == 0 || r.seconds < best.seconds) best = r;
+            const OpenRun r = openOnce(big);
+            std::printf("| run %d | %.3f s | %.1f ms | 50 ms | %lld | %.3f s | %.3f |\n", i + 1,
+                        r.seconds, r.maxGapMs, static_cast<long long>(r.turns), r.blockingSeconds,
+                        r.maxGapMs / 1e3 / r.blockingSeconds);
+            ok = ok && r.ok && r.maxGapMs < 50.0;
         }
-        std::printf("| %s | %d | %.3f s | %.1f s | %.1f ms | 50 ms | %lld |\n", c.name, best.frames,
-                    best.seconds, c.targetSeconds, worstGap, static_cast<long long>(best.turns));
-        ok = ok && best.seconds < c.targetSeconds && worstGap < 50.0;
-        QFile::remove(c.path);
+        QFile::remove(big);
     }
-    QFile::remove(options.settingsPath);
-    form.close();
 
-    const QString big = folder + QStringLiteral("/splicora-bench-window-2g.mp3");
-    if (!makeFile(big, qint64(1) << 31)) {
-        std::fprintf(stderr, "cannot write %s\n", qPrintable(big));
+    // The write-back: frames 1001 to 2000 cut out unedited and written back,
+    // so the output is the source again.
+    const QString source = folder + QStringLiteral("/splicora-bench-window-2g-src.mp3");
+    const QString cut = folder + QStringLiteral("/splicora-bench-window-2g-src-(1001-2000).mp3");
+    const QString record = folder + QStringLiteral("/splicora-bench-window-2g-src-(1001-2000).ini");
+    const QString output = folder + QStringLiteral("/splicora-bench-window-2g-src-rep.mp3");
+    splicora::cutsplice::CutRecord rec;
+    rec.sourcePath = source.toStdString();
+    rec.extension = "mp3";
+    rec.startPos = static_cast<int32_t>(1000 * kFrameBytes + 1);
+    rec.endPos = static_cast<int32_t>(1999 * kFrameBytes + 1);
+    rec.lastFrameLen = static_cast<int32_t>(kFrameBytes);
+    std::string error;
+    if (!makeFile(source, kBigFrames * kFrameBytes) ||
+        !splicora::bench::makeFrameFile(cut.toStdString(), 1000 * kFrameBytes) ||
+        !splicora::cutsplice::writeCutRecord(record.toStdString(), rec,
+                                             splicora::analysis::realFileSystem(), &error)) {
+        std::fprintf(stderr, "cannot write the write-back's files in %s\n", qPrintable(folder));
         return 1;
     }
+    Form1 writer(&player, options);
+    writer.show();
+    player.lengthValue = kBigFrames * kFrameBytes * 8.0 / 128000;
+    writer.kaiseki(source);  // enables the write-back button
     std::printf(
-        "\n| player open, 2 GiB | open time | longest gap | target | turns | scan on the "
-        "window's thread | gap / that |\n");
+        "\n| write-back, 2 GiB | time | longest gap | target | turns | direct on the calling "
+        "thread | time / that |\n");
     std::printf("|---|---|---|---|---|---|---|\n");
     for (int i = 0; i < 3; ++i) {
-        const OpenRun r = openOnce(big);
-        std::printf("| run %d | %.3f s | %.1f ms | 50 ms | %lld | %.3f s | %.3f |\n", i + 1,
-                    r.seconds, r.maxGapMs, static_cast<long long>(r.turns), r.blockingSeconds,
-                    r.maxGapMs / 1e3 / r.blockingSeconds);
+        const WriteBackRun r = writeBackOnce(writer, record, output);
+        std::printf("| run %d | %.3f s | %.1f ms | 50 ms | %lld | %.3f s | %.2f |\n", i + 1,
+                    r.seconds, r.maxGapMs, static_cast<long long>(r.turns), r.directSeconds,
+                    r.seconds / r.directSeconds);
         ok = ok && r.ok && r.maxGapMs < 50.0;
     }
-    QFile::remove(big);
+    writer.close();
+    for (const QString& f : {source, cut, record, output, options.settingsPath}) QFile::remove(f);
     return ok ? 0 : 1;
 }

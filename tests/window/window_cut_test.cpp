@@ -30,7 +30,7 @@ class WindowCutTest : public LoadedWindowFixture {
         const QString cut = m_dir.filePath(QStringLiteral("song-(10-250).mp3"));
         const QString record = m_dir.filePath(QStringLiteral("song-(10-250).ini"));
         const QByteArray source = readFile(m_source);
-        QTest::mouseClick(control(form(), "Command6"), Qt::LeftButton);
+        clickAndWait("Command6");
         QCOMPARE(readFile(cut), source.mid(9 * 417, 241 * 417));
         QVERIFY(QFile::exists(record));
         QVERIFY(pane(form(), "Text2").endsWith(cut + QStringLiteral("に取り出しました\r\n")));
@@ -39,7 +39,7 @@ class WindowCutTest : public LoadedWindowFixture {
         const QByteArray edited = readFile(cut).left(100 * 417);
         writeFile(m_dir, QStringLiteral("song-(10-250).mp3"), edited);
         FileDialog::instance().setNextFileName(record);
-        QTest::mouseClick(control(form(), "Command3"), Qt::LeftButton);
+        clickAndWait("Command3");
         QCOMPARE(FileDialog::instance().lastFilter(), QStringLiteral("(*.ini)|*.ini"));
         const QString out = m_dir.filePath(QStringLiteral("song-rep.mp3"));
         QCOMPARE(readFile(out), source.left(9 * 417) + edited + source.mid(250 * 417));
@@ -57,7 +57,7 @@ class WindowCutTest : public LoadedWindowFixture {
         // The dialog offers the record again, and a cancel does nothing.
         FileDialog::instance().setNextCancel();
         const QString logBefore = pane(form(), "Text2");
-        QTest::mouseClick(control(form(), "Command3"), Qt::LeftButton);
+        clickAndWait("Command3");
         QCOMPARE(FileDialog::instance().lastOfferedName(), record);
         QCOMPARE(pane(form(), "Text2"), logBefore);
 
@@ -65,7 +65,7 @@ class WindowCutTest : public LoadedWindowFixture {
         QFile::remove(record);
         control<CheckBox>(form(), "Check1")->setValue(1);
         MessageBox::instance().setNextAnswer(QMessageBox::Yes);
-        QTest::mouseClick(control(form(), "Command6"), Qt::LeftButton);
+        clickAndWait("Command6");
         QCOMPARE(readFile(cut), source.mid(9 * 417, 241 * 417));
         QVERIFY(!QFile::exists(record));
     }
@@ -82,9 +82,9 @@ class WindowCutTest : public LoadedWindowFixture {
         const QByteArray source = readFile(m_source);
         const QByteArray fresh = source.mid(19 * 417, 11 * 417);
         const int shown = box.shownCount();
-        QTest::mouseClick(control(form(), "Command6"), Qt::LeftButton);
+        clickAndWait("Command6");
         const QByteArray recordBytes = readFile(record);
-        QTest::mouseClick(control(form(), "Command6"), Qt::LeftButton);  // the same bytes
+        clickAndWait("Command6");  // the same bytes
         QCOMPARE(box.shownCount(), shown);
         QCOMPARE(readFile(cut), fresh);
 
@@ -93,7 +93,7 @@ class WindowCutTest : public LoadedWindowFixture {
         writeFile(m_dir, QStringLiteral("song-(20-30).mp3"), edited);
         QString log = pane(form(), "Text2");
         box.setNextAnswer(QMessageBox::No);
-        QTest::mouseClick(control(form(), "Command6"), Qt::LeftButton);
+        clickAndWait("Command6");
         QCOMPARE(box.shownCount(), shown + 1);
         QCOMPARE(box.lastIcon(), QMessageBox::Question);
         QCOMPARE(box.lastButtons(), QMessageBox::Yes | QMessageBox::No);
@@ -108,11 +108,11 @@ class WindowCutTest : public LoadedWindowFixture {
 
         // Written back twice from the same edit: no question.
         FileDialog::instance().setNextFileName(record);
-        QTest::mouseClick(control(form(), "Command3"), Qt::LeftButton);
+        clickAndWait("Command3");
         const QByteArray written = readFile(out);
         QCOMPARE(written, source.left(19 * 417) + edited + source.mid(30 * 417));
         FileDialog::instance().setNextFileName(record);
-        QTest::mouseClick(control(form(), "Command3"), Qt::LeftButton);
+        clickAndWait("Command3");
         QCOMPARE(box.shownCount(), shown + 1);
 
         // Another edit: the written-back file would change; No keeps it.
@@ -120,7 +120,7 @@ class WindowCutTest : public LoadedWindowFixture {
         log = pane(form(), "Text2");
         box.setNextAnswer(QMessageBox::No);
         FileDialog::instance().setNextFileName(record);
-        QTest::mouseClick(control(form(), "Command3"), Qt::LeftButton);
+        clickAndWait("Command3");
         QCOMPARE(box.shownCount(), shown + 2);
         QVERIFY(box.lastText().endsWith(u'\n' + out));
         QCOMPARE(
@@ -132,7 +132,7 @@ class WindowCutTest : public LoadedWindowFixture {
     void refusalsWriteNothing() {
         // Start after end: no bytes to cut.
         setRange(300, 200);
-        QTest::mouseClick(control(form(), "Command6"), Qt::LeftButton);
+        clickAndWait("Command6");
         QVERIFY(!QFile::exists(m_dir.filePath(QStringLiteral("song-(300-200).mp3"))));
         QVERIFY(pane(form(), "Text2").endsWith(QStringLiteral("取り出しを中止します。\r\n")));
 
@@ -140,7 +140,7 @@ class WindowCutTest : public LoadedWindowFixture {
         // read sets it even when the replacement is refused.
         const QString broken = writeFile(m_dir, QStringLiteral("broken.ini"), "only one line\r\n");
         FileDialog::instance().setNextFileName(broken);
-        QTest::mouseClick(control(form(), "Command3"), Qt::LeftButton);
+        clickAndWait("Command3");
         QCOMPARE(form().lastFrameLen(), 417);
         QVERIFY(pane(form(), "Text2").contains(QStringLiteral("INIファイルを読み込めません。")));
 
@@ -150,7 +150,7 @@ class WindowCutTest : public LoadedWindowFixture {
         const QString record = writeFile(m_dir, QStringLiteral("mono.ini"), rec);
         QFile::remove(m_dir.filePath(QStringLiteral("song-rep.mp3")));
         FileDialog::instance().setNextFileName(record);
-        QTest::mouseClick(control(form(), "Command3"), Qt::LeftButton);
+        clickAndWait("Command3");
         QCOMPARE(form().lastFrameLen(), 300);
         QVERIFY(pane(form(), "Text2")
                     .endsWith(QStringLiteral("書き戻すVrexと取り出し元のVrexで属性が違います。\r\nc"

@@ -96,11 +96,13 @@ class LoadedWindowFixture : public WindowFixture {
         m_source = writeFile(m_dir, QStringLiteral("song.mp3"), numberedFrames(500));
     }
 
-    void openSource() {
+    // The window reads and writes through fs; null for the real file system.
+    void openSource(analysis::FileSystem* fs = nullptr) {
         m_player = new player::FakeMediaPlayer;
         m_player->lengthValue = 13.0;
         Form1Options o;
         o.settingsPath = m_dir.filePath(QStringLiteral("splcra.ini"));
+        o.fileSystem = fs;
         m_form = new Form1(m_player, o);
         m_form->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_form));
@@ -108,6 +110,13 @@ class LoadedWindowFixture : public WindowFixture {
         QCOMPARE(enabledCount(*m_form), 12);
         QCOMPARE(m_form->secPerFrame(), 0.026);
         m_player->clear();
+    }
+
+    // Clicks a cut or write-back button and waits for the command to end:
+    // it runs off the window's thread.
+    void clickAndWait(const char* name) {
+        QTest::mouseClick(control(form(), name), Qt::LeftButton);
+        QTRY_VERIFY(!form().operating());
     }
 
     void closeSource() {

@@ -180,6 +180,25 @@ class WindowFormTest : public WindowFixture {
         }
     }
 
+    // Every caption fits its control whole, on one line where the control
+    // holds one line; run at 1x and 2x.
+    void captionsFitTheirControls() {
+        FakeMediaPlayer player;
+        Form1 form(&player, options());
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        for (QWidget* w : form.findChildren<QWidget*>()) {
+            if (!w->isVisibleTo(&form)) continue;
+            QVERIFY2(captionFits(w), qPrintable(w->objectName()));
+            // And the control itself lies inside its parent.
+            QVERIFY2(w->parentWidget()->contentsRect().contains(w->geometry()),
+                     qPrintable(w->objectName()));
+        }
+        // The long option's caption takes a smaller font there, and there only.
+        QVERIFY(control(form, "Check2")->font().pointSizeF() < 9.0);
+        QCOMPARE(control(form, "Check1")->font().pointSizeF(), 9.0);
+    }
+
     void offScreenPositionComesBack() {
         FakeMediaPlayer player;
         writeFile(m_dir, QStringLiteral("far.ini"),

@@ -192,6 +192,50 @@ class WindowOpenTest : public WindowFixture {
         QVERIFY(control<QLineEdit>(form, "Text5")->text().isEmpty());
         QVERIFY(player.calls.isEmpty());
     }
+
+    // A file over 2 GiB is refused with the analysis's line before the player
+    // is handed it (it would read all of it first): the previous file's panes
+    // and controls go at once.
+    void overTwoGiBRefusedBeforeThePlayerOpens() {
+        FakeMediaPlayer player;
+        player.lengthValue = 13.0;
+        Form1 form(&player, options());
+        dropFiles(form, {m_plain});
+        QCOMPARE(enabledCount(form), 12);
+        const QString big = m_dir.filePath(QStringLiteral("big.mp3"));
+        {
+            QFile f(big);  // sparse: nothing is written
+            QVERIFY(f.open(QIODevice::WriteOnly) && f.resize(qint64(1) << 31));
+        }
+        player.clear();
+        dropFiles(form, {big});
+        QCOMPARE(player.calls, QStringList());
+        QCOMPARE(control<QLineEdit>(form, "Text3")->text(), big);
+        QCOMPARE(pane(form, "Text2"),
+                 QStringLiteral("ファイルサイズが2GB(2147483647バイト)を超えているため、"
+                                "解析できません。\r\n"));
+        QCOMPARE(pane(form, "Text1"), QString());
+        QCOMPARE(pane(form, "Text4"), QString());
+        QCOMPARE(enabledCount(form), 0);
+        QFile::remove(big);
+    }
+
+    // The program's FILE argument takes the drop road: an MPEG audio name is
+    // analysed, any other gets the drop's message.
+    void fileArgumentOpensAsADrop() {
+        FakeMediaPlayer player;
+        player.lengthValue = 13.0;
+        Form1 form(&player, options());
+        form.dropPath(m_plain);
+        QCOMPARE(control<QLineEdit>(form, "Text3")->text(), m_plain);
+        QCOMPARE(enabledCount(form), 12);
+        const int shown = MessageBox::instance().shownCount();
+        MessageBox::instance().setNextAnswer(QMessageBox::Ok);
+        form.dropPath(m_dir.filePath(QStringLiteral("notes.txt")));
+        QCOMPARE(MessageBox::instance().shownCount(), shown + 1);
+        QCOMPARE(MessageBox::instance().lastText(), QStringLiteral("Mpeg Audioではありません"));
+        QCOMPARE(control<QLineEdit>(form, "Text3")->text(), m_plain);
+    }
 };
 
 QTEST_MAIN(WindowOpenTest)

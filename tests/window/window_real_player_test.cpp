@@ -97,6 +97,7 @@ class WindowRealPlayerTest : public QObject {
         const int32_t endPos = *form.frameIndex().entry(250);
         const int32_t afterEnd = endPos + form.lastFrameLen();
         QTest::mouseClick(control(form, "Command6"), Qt::LeftButton);
+        QTRY_VERIFY(!form.operating());
         const QString cut = m_dir.filePath(QStringLiteral("song-(10-250).mp3"));
         const QString record = m_dir.filePath(QStringLiteral("song-(10-250).ini"));
         QCOMPARE(readFile(cut), sourceBytes.mid(startPos - 1, afterEnd - startPos));
@@ -109,6 +110,7 @@ class WindowRealPlayerTest : public QObject {
 
         FileDialog::instance().setNextFileName(record);
         QTest::mouseClick(control(form, "Command3"), Qt::LeftButton);
+        QTRY_VERIFY(!form.operating());
         const QString out = m_dir.filePath(QStringLiteral("song-rep.mp3"));
         // Past its first frame, the Info frame that now counts 51 frames fewer.
         const int32_t infoLen = *form.frameIndex().entry(2) - *form.frameIndex().entry(1);

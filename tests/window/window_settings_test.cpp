@@ -32,7 +32,7 @@ class WindowSettingsTest : public WindowFixture {
         Form1 again(&player, Form1Options{o.settingsPath, nullptr, QString()});
         QCOMPARE(control<CheckBox>(again, "Check1")->value(), 1);
         QCOMPARE(control<CheckBox>(again, "Check2")->value(), 2);
-        QCOMPARE(again.pos(), QPoint(-20, -10));
+        QCOMPARE(again.pos(), QPoint(0, 0));  // kept inside the one screen
     }
 
     void settingsRead_data() {
@@ -69,6 +69,39 @@ class WindowSettingsTest : public WindowFixture {
         QCOMPARE(control<CheckBox>(form, "Check1")->value(), check1);
         QCOMPARE(control<CheckBox>(form, "Check2")->value(), check2);
         QCOMPARE(form.pos(), moved ? QPoint(20, 10) : fresh.pos());
+    }
+
+    // A restored place is kept inside the screen's available area: whole
+    // when the window fits it, its top-left corner when it does not (the
+    // offscreen screen at scale 2).
+    void restoredPlaceKeptOnScreen_data() {
+        QTest::addColumn<QByteArray>("edges");  // top, left in 1/1440 inch
+        QTest::newRow("on the screen") << QByteArray(" 150 \r\n 300 \r\n");
+        QTest::newRow("off the bottom right") << QByteArray(" 7500 \r\n 9000 \r\n");
+        QTest::newRow("partly above and left") << QByteArray("-150 \r\n-300 \r\n");
+    }
+
+    void restoredPlaceKeptOnScreen() {
+        QFETCH(QByteArray, edges);
+        writeFile(m_dir, QStringLiteral("place.ini"), " 0 \r\n 0 \r\n" + edges);
+        FakeMediaPlayer player;
+        Form1Options o;
+        o.settingsPath = m_dir.filePath(QStringLiteral("place.ini"));
+        Form1 form(&player, o);
+        const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+        const QRect frame(form.pos(), form.frameSize());
+        // Each way: inside when the window fits, else from the area's start.
+        const auto keptIn = [](int start, int length, int areaStart, int areaLength) {
+            return length <= areaLength
+                       ? start >= areaStart && start + length <= areaStart + areaLength
+                       : start == areaStart;
+        };
+        QVERIFY(keptIn(frame.x(), frame.width(), area.x(), area.width()));
+        QVERIFY(keptIn(frame.y(), frame.height(), area.y(), area.height()));
+        if (area.contains(QRect(QPoint(20, 10), frame.size())) &&
+            QTest::currentDataTag() == QByteArray("on the screen")) {
+            QCOMPARE(form.pos(), QPoint(20, 10));  // left where it was
+        }
     }
 
     // Whoever runs the program, root too, the settings are written in the
