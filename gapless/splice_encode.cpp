@@ -50,8 +50,8 @@ bool Splicer::decodeInto(int64_t from, int64_t to, Encoder& enc, std::string* er
     return true;
 }
 
-bool Splicer::encode(analysis::ByteReader& wav, const WavFormat& wf, int64_t base,
-                     int64_t rangeBegin, int64_t end, std::string* error) {
+bool Splicer::encode(AudioReader& audio, int64_t audioFrames, int64_t base, int64_t rangeBegin,
+                     int64_t end, std::string* error) {
     auto enc = makeEncoder(m_src.format(), error);
     if (!enc) return false;
     const int channels = m_src.format().channels();
@@ -61,18 +61,19 @@ bool Splicer::encode(analysis::ByteReader& wav, const WavFormat& wf, int64_t bas
     m_offset = base / m_src.samplesPerFrame();
     if (!decodeInto(base + enc->delay(), rangeBegin, *enc, error)) return false;
     std::vector<int16_t> buf(kWavChunkFrames * size_t(channels));
-    for (int64_t done = 0; done < wf.sampleFrames;) {
-        const int64_t n = std::min<int64_t>(int64_t(kWavChunkFrames), wf.sampleFrames - done);
-        const int64_t bytes = n * channels * 2;
-        if (!wav.read(wf.dataPosition + done * channels * 2, reinterpret_cast<uint8_t*>(buf.data()),
-                      size_t(bytes)) ||
-            !enc->encode(buf.data(), size_t(n), m_encoded)) {
+    for (int64_t done = 0; done < audioFrames;) {
+        const int64_t n = std::min<int64_t>(int64_t(kWavChunkFrames), audioFrames - done);
+        if (!audio.read(buf.data(), size_t(n), error)) {
+            m_audioReadFailed = true;
+            return false;
+        }
+        if (!enc->encode(buf.data(), size_t(n), m_encoded)) {
             *error = std::string(texts::kEncodeFailed);
             return false;
         }
         done += n;
     }
-    if (!decodeInto(rangeBegin + wf.sampleFrames, end, *enc, error)) return false;
+    if (!decodeInto(rangeBegin + audioFrames, end, *enc, error)) return false;
     if (!enc->flush(m_encoded)) {
         *error = std::string(texts::kEncodeFailed);
         return false;

@@ -12,7 +12,7 @@
 #include "gapless.h"
 #include "piece_copy.h"
 #include "source_stream.h"
-#include "wav_file.h"
+#include "audio_file.h"
 
 namespace splicora::gapless {
 
@@ -44,9 +44,9 @@ class Splicer {
     Splicer(SourceStream& source, cutsplice::LogSink& log) : m_src(source), m_log(log) {}
 
     // Encodes the target audio up to untrimmed sample end: the source's
-    // decode, the WAV's samples from rangeBegin on, the source's decode again.
-    // Encoder frame 0 stands for source frame base / spf.
-    bool encode(analysis::ByteReader& wav, const WavFormat& wf, int64_t base, int64_t rangeBegin,
+    // decode, the audio file's samples (all of them) from rangeBegin on, the
+    // source's decode again. Encoder frame 0 stands for source frame base / spf.
+    bool encode(AudioReader& audio, int64_t audioFrames, int64_t base, int64_t rangeBegin,
                 int64_t end, std::string* error);
     bool chooseAndRepack(int64_t k0, int64_t k1, const SeamRules& rules, std::string* error);
     bool chooseLayer2(int64_t k0, int64_t k1, std::string* error);
@@ -58,6 +58,7 @@ class Splicer {
     int64_t m_first = 0;  // first replaced source frame
     int64_t m_tail = 0;   // first kept source frame after them
     Fallback m_fallback = Fallback::None;
+    bool m_audioReadFailed = false;  // encode() failed reading the audio file
 
   private:
     bool decodeInto(int64_t from, int64_t to, Encoder& enc, std::string* error);
@@ -65,7 +66,9 @@ class Splicer {
     // The re-encoded frame that stands for source frame k, or nothing.
     const EncodedFrame* encodedFrame(int64_t k) const;
     bool repackAt(int64_t T, int headFree, bool raise);
-    bool updateInfoFrame(Patches& patches, int64_t headEnd, int64_t tailPos, int64_t musicEnd);
+    // False on a read failure, with the reader's reason when it gave one.
+    bool updateInfoFrame(Patches& patches, int64_t headEnd, int64_t tailPos, int64_t musicEnd,
+                         std::string* reason);
 
     SourceStream& m_src;
     cutsplice::LogSink& m_log;
