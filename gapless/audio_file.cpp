@@ -147,18 +147,28 @@ class SndfileWriter : public AudioWriter {
         info.samplerate = sampleRate;
         info.channels = m_channels;
         info.format = format;
+        m_float = (format & SF_FORMAT_SUBMASK) == SF_FORMAT_FLOAT;
         m_file.reset(sf_open_virtual(&m_calls, SFM_WRITE, &info, &m_io));
         return m_file != nullptr;
     }
     bool write(const int16_t* samples, size_t sampleFrames) override {
-        // Written as the top 16 bits of 32-bit integers, which every format
-        // above takes exactly (a float holds s / 32768).
-        m_wide.resize(sampleFrames * size_t(m_channels));
-        std::transform(samples, samples + m_wide.size(), m_wide.begin(),
-                       [](int16_t s) { return int(uint32_t(uint16_t(s)) << 16); });
-        return sf_writef_int(m_file.get(), m_wide.data(), sf_count_t(sampleFrames)) ==
-                   sf_count_t(sampleFrames) &&
-               !m_io.failed;
+        const size_t n = sampleFrames * size_t(m_channels);
+        sf_count_t written = 0;
+        if (m_float) {
+            // Floats are stored as given: s / 32768, exactly.
+            m_floats.resize(n);
+            std::transform(samples, samples + n, m_floats.begin(),
+                           [](int16_t s) { return float(s) / 32768.0f; });
+            written = sf_writef_float(m_file.get(), m_floats.data(), sf_count_t(sampleFrames));
+        } else {
+            // The top 16 bits of 32-bit integers, which every integer width
+            // takes exactly (libsndfile scales doubles to integers by 32767).
+            m_ints.resize(n);
+            std::transform(samples, samples + n, m_ints.begin(),
+                           [](int16_t s) { return int(uint32_t(uint16_t(s)) << 16); });
+            written = sf_writef_int(m_file.get(), m_ints.data(), sf_count_t(sampleFrames));
+        }
+        return written == sf_count_t(sampleFrames) && !m_io.failed;
     }
     bool finish() override {
         m_file.reset();  // sf_close writes the header's final sizes
@@ -174,7 +184,9 @@ class SndfileWriter : public AudioWriter {
     WriterIo m_io;
     int m_channels;
     Sndfile m_file;
-    std::vector<int> m_wide;
+    bool m_float = false;
+    std::vector<int> m_ints;
+    std::vector<float> m_floats;
 };
 
 class SndfileReader : public AudioReader {
