@@ -4,7 +4,7 @@
 set -euo pipefail
 kind=${1:-test}
 pkgs=(cmake ninja-build g++ pkg-config libgtest-dev qt6-base-dev qt6-multimedia-dev
-      libmpg123-dev libmp3lame-dev libtwolame-dev fonts-ipafont-gothic libqt6svg6
+      libmpg123-dev libmp3lame-dev libtwolame-dev libsndfile1-dev fonts-ipafont-gothic libqt6svg6
       qt6-translations-l10n)
 if [ "$kind" = test ]; then
   # real encoders for the test files, a sound server with a null sink for the
