@@ -35,7 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             break;
         }
         // Nothing written past the frames asked for.
-        if (n < kChunk && buf[size_t(n * channels)] != 0x5A5A) __builtin_trap();
+        if (buf.back() != 0x5A5A) __builtin_trap();
         done += n;
     }
     return 0;

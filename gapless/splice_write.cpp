@@ -49,7 +49,7 @@ bool Splicer::updateInfoFrame(Patches& patches, int64_t headEnd, int64_t tailPos
         const int64_t musicStart = m_src.position(0);
         if (!cutsplice::copyPiece(reader, musicStart, headEnd - musicStart, crc, patches, nullptr,
                                   reason) ||
-            !crc.write(m_newFrames.data(), m_newFrames.size()) ||
+            !writeNewFrames(crc, reason) ||
             !cutsplice::copyPiece(reader, tailPos, musicEnd - tailPos, crc, patches, nullptr,
                                   reason)) {
             return false;
@@ -111,7 +111,7 @@ bool Splicer::write(analysis::ByteWriter& out, std::string* error) {
         m_log.mesOut(std::string(cutsplice::texts::kStep1Skip));
     }
     m_log.mesOut(std::string(cutsplice::texts::kStep2Start));
-    if (!out.write(m_newFrames.data(), m_newFrames.size())) return failed();
+    if (!writeNewFrames(out, &why)) return failed();
     m_log.mesOut(std::string(cutsplice::texts::kStep2End));
     if (tailPos <= reader.size()) {
         m_log.mesOut(std::string(cutsplice::texts::kStep3Start));
