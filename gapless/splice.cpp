@@ -29,10 +29,13 @@ int64_t frameAt(const std::vector<int32_t>& index, int64_t pos) {
     return it != index.end() && *it == pos ? int64_t(it - index.begin()) + 1 : 0;
 }
 
-// Keeps the analysis's last log line: why it stopped, when it did.
+// Keeps the analysis's last log line (without the line break some end in):
+// why it stopped, when it did.
 class LastLineHost : public analysis::SilentHost {
   public:
-    void mesOut(const std::string& line) override { last = line; }
+    void mesOut(const std::string& line) override {
+        last = line.substr(0, line.find_last_not_of("\r\n") + 1);
+    }
     std::string last;
 };
 

@@ -185,6 +185,17 @@ TEST(GaplessRefusal, ImportFailuresSayWhyAndWriteNothing) {
         EXPECT_EQ(f.dir.names(), before);
         EXPECT_EQ(readFile(c.record), recordBytes);
     }
+    // A source whose analysis stops: the analysis's own last line, in brackets.
+    writeFile(f.source, f.sourceBytes.substr(0, 3000) + std::string(60000, '\0'));
+    writeFile(rec, recordBytes);
+    RecordingLog log;
+    EXPECT_FALSE(gapless::spliceFromWav(rec, wav, log).written);
+    ASSERT_EQ(log.lines.size(), 1u);
+    const std::string& line = log.lines[0];
+    EXPECT_EQ(line.rfind(std::string(gapless::texts::kSourceAnalysis) + "(", 0), 0u) << line;
+    EXPECT_GT(line.size(), gapless::texts::kSourceAnalysis.size() + 2) << line;
+    EXPECT_EQ(line.back(), ')');
+    EXPECT_EQ(line.find('\n'), std::string::npos) << line;
 }
 
 // The export's record that cannot be committed takes its WAV away again; a
