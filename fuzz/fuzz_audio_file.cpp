@@ -1,6 +1,7 @@
 // Fuzz target: reading an edited audio file as the import does, over
 // arbitrary bytes. Whatever opens reads its samples in chunks to the end the
 // header names (or as far as they go), never past what was asked for.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>

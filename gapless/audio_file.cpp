@@ -222,7 +222,8 @@ class SndfileReader : public AudioReader {
         // Read as doubles scaled to +-1: every integer width and float give
         // exactly s / 32768 for a 16-bit sample s.
         m_buf.resize(sampleFrames * size_t(m_info.channels));
-        const sf_count_t got = sf_readf_double(m_file.get(), m_buf.data(), sf_count_t(sampleFrames));
+        const sf_count_t got =
+            sf_readf_double(m_file.get(), m_buf.data(), sf_count_t(sampleFrames));
         if (got != sf_count_t(sampleFrames) || !m_io.error.empty()) {
             *error = m_io.error.empty() ? std::string(texts::kWavShort) : m_io.error;
             return false;
@@ -263,7 +264,8 @@ std::unique_ptr<AudioWriter> AudioWriter::open(analysis::ByteWriter& out, AudioF
             *error = std::string(texts::kWavTooLong);
             return nullptr;
         }
-        if ((code & SF_FORMAT_TYPEMASK) == SF_FORMAT_WAV) code = SF_FORMAT_RF64 | (code & SF_FORMAT_SUBMASK);
+        if ((code & SF_FORMAT_TYPEMASK) == SF_FORMAT_WAV)
+            code = SF_FORMAT_RF64 | (code & SF_FORMAT_SUBMASK);
     }
     auto w = std::make_unique<SndfileWriter>(out, channels);
     if (!w->open(code, sampleRate)) {

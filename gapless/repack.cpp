@@ -22,7 +22,8 @@ RepackLayout planRepack(const FrameHeader& header, int fixed, const std::vector<
     std::vector<int32_t>& start = res.start;
     payload.assign(n + 1, 0);
     start.assign(n, 0);
-    for (size_t i = 0; i + 1 < n; ++i) payload[i + 1] = payload[i] + capacity(i, sizes[i].bitrateIndex);
+    for (size_t i = 0; i + 1 < n; ++i)
+        payload[i + 1] = payload[i] + capacity(i, sizes[i].bitrateIndex);
     int lastBitrate = sizes[n - 1].bitrateIndex;
     for (;;) {
         payload[n] = payload[n - 1] + capacity(n - 1, lastBitrate);
@@ -139,13 +140,12 @@ RepackResult repack(const RepackRequest& req) {
                                            int(req.tailBorrow.size()), req.raiseBitrate);
     res.slack = layout.slack;
     if (!layout.ok) return res;
-    RepackWriter writer(layout, sizes, fixed, req.tailBorrow,
-                        [&](size_t i, std::vector<uint8_t>& bytes) {
-                            bytes = req.frames[i].headerAndSideInfo;
-                            bytes.insert(bytes.end(), req.frames[i].mainData.begin(),
-                                         req.frames[i].mainData.end());
-                            return true;
-                        });
+    RepackWriter writer(
+        layout, sizes, fixed, req.tailBorrow, [&](size_t i, std::vector<uint8_t>& bytes) {
+            bytes = req.frames[i].headerAndSideInfo;
+            bytes.insert(bytes.end(), req.frames[i].mainData.begin(), req.frames[i].mainData.end());
+            return true;
+        });
     if (!writer.headBytes(res.headBytes)) return res;
     std::vector<uint8_t> frame;
     for (size_t i = 0; i < n; ++i) {

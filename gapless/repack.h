@@ -33,10 +33,10 @@ struct RepackSize {
 // positions are the head's free bytes.
 struct RepackLayout {
     bool ok = false;
-    int raisedBy = 0;  // bitrate index steps added to the last frame
-    int slack = 0;     // free bytes after the last new frame's data
-    int headUsed = 0;  // head bytes the data takes: the stream starts at -headUsed
-    int need = 0;      // the tail's borrowed bytes, at the stream's end
+    int raisedBy = 0;              // bitrate index steps added to the last frame
+    int slack = 0;                 // free bytes after the last new frame's data
+    int headUsed = 0;              // head bytes the data takes: the stream starts at -headUsed
+    int need = 0;                  // the tail's borrowed bytes, at the stream's end
     std::vector<int32_t> start;    // each frame's main data
     std::vector<int32_t> payload;  // each frame's payload, and the stream's end last
     int64_t frameBytes = 0;        // the new frames' bytes, all together
@@ -74,8 +74,8 @@ class RepackWriter {
     int m_fixed;
     std::vector<uint8_t> m_tailBorrow;
     EncodedBytes m_encoded;
-    size_t m_cursor = 0;     // the first frame whose data may still be needed
-    size_t m_nextFrame = 0;  // the next frame to be made
+    size_t m_cursor = 0;                       // the first frame whose data may still be needed
+    size_t m_nextFrame = 0;                    // the next frame to be made
     std::deque<std::vector<uint8_t>> m_cache;  // encoder frames m_cacheFirst.. as read
     size_t m_cacheFirst = 0;
 };

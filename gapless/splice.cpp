@@ -14,10 +14,10 @@
 
 #include "../cutsplice/texts.h"
 #include "cut_record.h"
-#include "value_lines.h"
 #include "splicer.h"
 #include "texts.h"
 #include "utf8.h"
+#include "value_lines.h"
 
 namespace splicora::gapless {
 

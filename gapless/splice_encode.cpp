@@ -106,15 +106,16 @@ bool Splicer::takeFrames(std::string* error) {
         m_frameSizes.push_back(uint16_t(h->size()));
         at += size_t(h->size());
     }
-    m_pending.erase(m_pending.begin(), m_framesEnded ? m_pending.end()
-                                                     : m_pending.begin() + std::ptrdiff_t(at));
+    m_pending.erase(m_pending.begin(),
+                    m_framesEnded ? m_pending.end() : m_pending.begin() + std::ptrdiff_t(at));
     return true;
 }
 
 bool Splicer::encodedBytes(int64_t j, std::vector<uint8_t>& bytes) {
     if (j < 0 || j >= int64_t(m_frameSizes.size())) return false;
     int64_t offset = m_checkpoints[size_t(j) / kCheckpoint];
-    for (size_t i = size_t(j) / kCheckpoint * kCheckpoint; i < size_t(j); ++i) offset += m_frameSizes[i];
+    for (size_t i = size_t(j) / kCheckpoint * kCheckpoint; i < size_t(j); ++i)
+        offset += m_frameSizes[i];
     bytes.resize(m_frameSizes[size_t(j)]);
     return m_spill->read(offset, bytes.data(), bytes.size());
 }

@@ -68,7 +68,8 @@ bool Splicer::repackAt(int64_t T, int headFree, bool raise) {
     m_headBytes = std::move(headBytes);
     m_newBytes = m_layout.frameBytes;
     int64_t replaced = 0;
-    for (size_t i = 0; i < n; ++i) replaced += format.sizeWith(m_sizes[i].bitrateIndex, m_sizes[i].padding);
+    for (size_t i = 0; i < n; ++i)
+        replaced += format.sizeWith(m_sizes[i].bitrateIndex, m_sizes[i].padding);
     m_growth = m_newBytes - replaced;
     if (m_layout.raisedBy > 0) {
         m_fallback = Fallback::Bitrate;

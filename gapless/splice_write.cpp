@@ -5,9 +5,9 @@
 #include "../cutsplice/texts.h"
 #include "crc16.h"
 #include "info_frame.h"
-#include "value_lines.h"
 #include "splicer.h"
 #include "texts.h"
+#include "value_lines.h"
 
 namespace splicora::gapless {
 
@@ -34,8 +34,8 @@ class CrcWriter : public analysis::ByteWriter {
 // The Info frame's encoder tag checks the music with a CRC, so it is brought
 // up to date (and, when the last new frame grew, the byte counts and the seek
 // table); the new Info frame goes into patches.
-bool Splicer::updateInfoFrame(Patches& patches, int64_t headEnd, int64_t tailPos,
-                              int64_t musicEnd, std::string* reason) {
+bool Splicer::updateInfoFrame(Patches& patches, int64_t headEnd, int64_t tailPos, int64_t musicEnd,
+                              std::string* reason) {
     analysis::ByteReader& reader = m_src.reader();
     const int64_t infoPos = m_src.infoPosition();
     std::vector<uint8_t> info(size_t(m_src.position(0) - infoPos));

@@ -87,11 +87,11 @@ class Splicer {
     SourceStream& m_src;
     cutsplice::LogSink& m_log;
     std::unique_ptr<ScratchFile> m_spill;  // the encoder frames, back to back
-    int64_t m_offset = 0;  // encoder frame j stands for source frame j + m_offset
-    std::vector<uint8_t> m_pending;          // encoder output not yet split into frames
-    bool m_framesEnded = false;              // the encoder's output stopped being frames
-    std::vector<uint16_t> m_frameSizes;      // of each encoder frame
-    std::vector<int64_t> m_checkpoints;      // spill offset of every kCheckpoint-th frame
+    int64_t m_offset = 0;                  // encoder frame j stands for source frame j + m_offset
+    std::vector<uint8_t> m_pending;        // encoder output not yet split into frames
+    bool m_framesEnded = false;            // the encoder's output stopped being frames
+    std::vector<uint16_t> m_frameSizes;    // of each encoder frame
+    std::vector<int64_t> m_checkpoints;    // spill offset of every kCheckpoint-th frame
     // The new Layer III frames: their sizes and placement, and the tail's borrowed bytes.
     std::optional<FrameHeader> m_encodedFormat;  // encoder frame m_first's header
     std::vector<RepackSize> m_sizes;

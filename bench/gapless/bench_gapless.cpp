@@ -6,13 +6,13 @@
 // usage: bench_gapless [FOLDER]   (files are made there and removed; default /tmp)
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <algorithm>
 
 #include "analysis.h"
 #include "bench_util.h"

@@ -4,20 +4,19 @@
 #include <unistd.h>
 
 #include "../cutsplice/texts.h"
-#include "failing_fs.h"
-
 #include "exported_range.h"
+#include "failing_fs.h"
 #include "gapless.h"
 #include "texts.h"
 #include "wav_bytes.h"
 
 using namespace splicora;
 using splicora::testing::ExportedRange;
+using splicora::testing::FailingFileSystem;
 using splicora::testing::gaplessFixture;
 using splicora::testing::readFile;
 using splicora::testing::RecordingLog;
 using splicora::testing::writeFile;
-using splicora::testing::FailingFileSystem;
 
 namespace {
 
@@ -35,7 +34,8 @@ TEST(GaplessRefusal, WavOfAnotherShapeWritesNothing) {
 
     // A 16-bit PCM header with the given fields, over the given sample bytes.
     const auto withHeader = [](int rate, int channels, const std::string& body) {
-        return splicora::testing::wavHeader(rate, channels, int64_t(body.size()) / (2 * channels)) + body;
+        return splicora::testing::wavHeader(rate, channels, int64_t(body.size()) / (2 * channels)) +
+               body;
     };
     // The same bytes taken as 8-bit mu-law: compressed data, not PCM.
     std::string ulaw = withHeader(44100, 2, samples);
@@ -43,8 +43,8 @@ TEST(GaplessRefusal, WavOfAnotherShapeWritesNothing) {
     ulaw[28] = 0x88;  // bytes per second: 88200
     ulaw[29] = 0x58;
     ulaw[30] = 0x01;
-    ulaw[32] = 2;     // block align
-    ulaw[34] = 8;     // bits per sample
+    ulaw[32] = 2;  // block align
+    ulaw[34] = 8;  // bits per sample
     const struct {
         const char* what;
         std::string bytes;  // empty: no WAV file at all
@@ -219,11 +219,13 @@ TEST(GaplessRefusal, ExportLeavesNoWavWithoutItsRecord) {
         FailingFileSystem& fs;
         std::vector<std::string> lines;
     } cases[] = {
-        {"record not committed", recordFails,
+        {"record not committed",
+         recordFails,
          {std::string(cutsplice::texts::kRecordWriteFailed) +
               std::string(cutsplice::texts::kReasonWriteFailed) + ")",
           std::string(gapless::texts::kAudioRemoved) + wav + ")"}},
-        {"disk full", full,
+        {"disk full",
+         full,
          {std::string(gapless::texts::kExportFailed) + analysis::errnoReason(ENOSPC) + ")"}},
     };
     for (const auto& c : cases) {

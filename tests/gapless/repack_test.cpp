@@ -148,8 +148,9 @@ TEST(Repack, PlacesRandomFramesExactly) {
         if (!r.ok) continue;
         ++placed;
         EXPECT_LE(int(r.headBytes.size()), req.headFree);
-        EXPECT_EQ(std::vector<uint8_t>(r.frames.end() - long(req.tailBorrow.size()), r.frames.end()),
-                  req.tailBorrow);
+        EXPECT_EQ(
+            std::vector<uint8_t>(r.frames.end() - long(req.tailBorrow.size()), r.frames.end()),
+            req.tailBorrow);
         expectDataInPlace(req, r, sizes);
     }
     EXPECT_GT(placed, 100);
