@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <iostream>
 #include <optional>
+#include <tuple>
 
 #include "analysis.h"
 #include "args.h"
@@ -63,7 +64,7 @@ int runSpliceFromWav(const std::vector<std::string>& args) {
     if (a.operands().size() > 2) return usageError("splice: RECORD and at most one WAV");
     const std::string& record = a.operand(0);
     const std::string wav =
-        a.operands().size() == 2 ? a.operand(1) : gapless::wavPathForRecord(record);
+        a.operands().size() == 2 ? a.operand(1) : gapless::editedAudioPath(record);
     cutsplice::ReplaceOptions options;
     options.noClobber = a.has("no-clobber");
 
@@ -94,9 +95,20 @@ int runSpliceFromWav(const std::vector<std::string>& args) {
 
 int runExport(const std::vector<std::string>& args) {
     Arguments a;
-    if (const int bad = readArguments(args, "export", {{"json"}, {"no-clobber", 'n'}},
-                                      {"FILE", "START", "END"}, a))
+    if (const int bad =
+            readArguments(args, "export", {{"json"}, {"no-clobber", 'n'}, {"format", 0, true}},
+                          {"FILE", "START", "END"}, a))
         return bad;
+    gapless::ExportOptions options;
+    options.noClobber = a.has("no-clobber");
+    if (const auto name = a.value("format")) {
+        const auto format = gapless::audioFormatNamed(*name);
+        if (!format) {
+            return usageError("export: --format takes wav, wav24, float, flac or aiff, not " +
+                              *name);
+        }
+        options.format = *format;
+    }
     const bool json = a.has("json");
     std::error_code ec;
     std::string path = std::filesystem::absolute(a.operand(0), ec).string();
@@ -128,6 +140,17 @@ int runExport(const std::vector<std::string>& args) {
                                        " cannot be read to place a time; nothing was written"});
     }
     const int64_t start = range->start, end = range->end;
+    // A frame number outside the file is named as given (a number past 32
+    // bits is held saturated, and that value means nothing to the user).
+    for (const auto& [name, place, text] : {std::tuple{"START", *startPlace, a.operand(1)},
+                                            std::tuple{"END", *endPlace, a.operand(2)}}) {
+        if (place.kind == FramePlace::Kind::Frame && (place.number < 1 || place.number > n)) {
+            printError("export: " + std::string(name) + " " + text + " is no frame of " + path +
+                       ", which has frames 1.." + std::to_string(n) + "; nothing was written");
+            printExport(json, {}, {});
+            return 1;
+        }
+    }
     // One frame is a range too: START may equal END.
     if (const std::string fault =
             rangeFault(a.operand(1), *startPlace, a.operand(2), *endPlace, *range, n);
@@ -136,8 +159,6 @@ int runExport(const std::vector<std::string>& args) {
         return refuseExport(json,
                             {ErrorCode::RangeOutside, "export: " + fault + "; nothing was written"});
     }
-    gapless::ExportOptions options;
-    options.noClobber = a.has("no-clobber");
     LogText log;
     progress.stage(stages::kExporting);
     const gapless::ExportResult res =

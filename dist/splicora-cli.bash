@@ -1,5 +1,6 @@
 # bash completion for splicora-cli: its commands, each command's options, and
-# MPEG audio files, cut records or WAV files where a file is asked for.
+# MPEG audio files, cut records or audio files (WAV, FLAC, AIFF, W64) where a
+# file is asked for.
 
 _splicora_cli() {
     local cur=${COMP_WORDS[COMP_CWORD]} prev=${COMP_WORDS[COMP_CWORD - 1]}
@@ -9,11 +10,17 @@ _splicora_cli() {
         return
     fi
     local cmd=${COMP_WORDS[1]} opts files
-    local mpeg='!*.[mM][pP][23aA]' record='!*.[iI][nN][iI]' wav='!*.[wW][aA][vV]'
+    local mpeg='!*.[mM][pP][23aA]' record='!*.[iI][nN][iI]'
+    # Audio files, one pattern a line: WAV (and RF64), FLAC, AIFF, W64.
+    local wav='!*.[wW][aA][vV]
+!*.[fF][lL][aA][cC]
+!*.[aA][iI][fF]
+!*.[aA][iI][fF][fF]
+!*.[wW]64'
     case $cmd in
         analyse) opts="--json --summary" files=$mpeg ;;
         cut) opts="--json --no-record -n --no-clobber" files=$mpeg ;;
-        export) opts="--json -n --no-clobber" files=$mpeg ;;
+        export) opts="--json -n --no-clobber --format" files=$mpeg ;;
         splice) opts="--json -n --no-clobber --from-wav --repair-seams" files=$record ;;
         overview) opts="--json --columns" files=$mpeg ;;
         split) opts="--at --every --cue --silence --threshold --min-silence --out-dir -n --no-clobber --json"
@@ -24,6 +31,8 @@ _splicora_cli() {
     [[ $prev == --columns ]] && return  # a number
     case $prev in
         --at | --every | --threshold | --min-silence) return ;;  # times and numbers
+        --format) COMPREPLY=($(compgen -W "wav wav24 float flac aiff" -- "$cur"))
+            return ;;
         --cue) compopt -o filenames 2>/dev/null
             local IFS=$'\n'
             COMPREPLY=($(compgen -d -- "$cur") $(compgen -f -X '!*.[cC][uU][eE]' -- "$cur"))
@@ -37,7 +46,7 @@ _splicora_cli() {
     local i operands=0 ended=
     for ((i = 2; i < COMP_CWORD; i++)); do
         if [[ -n $ended || ${COMP_WORDS[i]} != -* ]]; then
-            [[ ${COMP_WORDS[i - 1]} =~ ^--(columns|at|every|cue|threshold|min-silence|out-dir)$ &&
+            [[ ${COMP_WORDS[i - 1]} =~ ^--(columns|format|at|every|cue|threshold|min-silence|out-dir)$ &&
                 -z $ended ]] || ((operands++))
         elif [[ ${COMP_WORDS[i]} == -- ]]; then
             ended=1
@@ -60,6 +69,10 @@ _splicora_cli() {
     fi
     local IFS=$'\n'
     compopt -o filenames 2>/dev/null
-    COMPREPLY=($(compgen -d -- "$cur") $(compgen -f -X "$files" -- "$cur"))
+    COMPREPLY=($(compgen -d -- "$cur"))
+    local pattern
+    for pattern in $files; do
+        COMPREPLY+=($(compgen -f -X "$pattern" -- "$cur"))
+    done
 }
 complete -F _splicora_cli splicora-cli

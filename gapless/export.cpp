@@ -8,12 +8,21 @@
 #include "source_stream.h"
 #include "texts.h"
 #include "utf8.h"
-#include "wav_file.h"
+#include "value_lines.h"
 
 namespace splicora::gapless {
 
 std::string wavPathForRecord(const std::string& recordPath) {
     return analysis::dropLastChars(recordPath, 3) + "wav";
+}
+
+std::string editedAudioPath(const std::string& recordPath, analysis::FileSystem& fs) {
+    const std::string stem = analysis::dropLastChars(recordPath, 3);
+    for (const AudioFormat f : {AudioFormat::Wav16, AudioFormat::Flac, AudioFormat::Aiff}) {
+        const std::string p = stem + std::string(extensionOf(f));
+        if (fs.exists(p)) return p;
+    }
+    return wavPathForRecord(recordPath);
 }
 
 ExportResult exportRange(const std::string& sourcePath, const analysis::AnalysisResult& analysis,
@@ -34,6 +43,9 @@ ExportResult exportRange(const std::string& sourcePath, const analysis::Analysis
     // A leading Info frame has no samples: a range from it starts at the first audio frame.
     const int64_t first = std::max<int64_t>(0, source->audioIndex(startFrame));
     const int64_t last = source->audioIndex(endFrame);
+    if (startFrame == 1 && endFrame == 1 && source->hasInfoFrame()) {
+        return fail(texts::kOnlyInfoFrame);
+    }
     if (startFrame < 1 || last < first || last >= source->audioFrames()) {
         return fail(texts::kNoFrames);
     }
@@ -41,10 +53,9 @@ ExportResult exportRange(const std::string& sourcePath, const analysis::Analysis
     const int spf = source->samplesPerFrame();
     const int channels = source->format().channels();
     const int64_t samples = (last - first + 1) * spf;
-    // The RIFF sizes are 32-bit.
-    if (samples * channels * 2 > int64_t{0xFFFFFFFF} - 36) return fail(texts::kWavTooLong);
     const std::string recordPath = cutsplice::cutRecordPath(sourcePath, startFrame, endFrame);
-    const std::string wavPath = wavPathForRecord(recordPath);
+    const std::string wavPath =
+        analysis::dropLastChars(recordPath, 3) + std::string(extensionOf(options.format));
     if (options.noClobber) {
         for (const std::string& p : {wavPath, recordPath}) {
             if (fs.exists(p)) {
@@ -56,26 +67,31 @@ ExportResult exportRange(const std::string& sourcePath, const analysis::Analysis
     const cutsplice::CutRecord record{
         sourcePath, analysis::lastChars(sourcePath, 3), analysis.frameIndex[size_t(startFrame - 1)],
         analysis.frameIndex[size_t(endFrame - 1)], analysis.lastFrameLen};
-    // Both go to their temporary files first; the WAV is committed, then its
-    // record, so a record never stands beside a WAV it does not describe.
+    // Both go to their temporary files first; the audio file is committed,
+    // then its record, so a record never stands beside audio it does not
+    // describe.
     auto out = fs.createWriter(wavPath, err);
     if (!out) return fail(err.message);
     out->limitPermissions(reader->permissions());
     if (options.noClobber) out->refuseReplace();
-    const std::string header = wavHeader(source->format().sampleRate, channels, samples);
-    bool ok = out->write(reinterpret_cast<const uint8_t*>(header.data()), header.size());
-    // WAV samples are little-endian 16-bit, as this machine keeps them.
+    auto audio = AudioWriter::open(*out, options.format, source->format().sampleRate, channels,
+                                   samples, &error);
+    bool ok = audio != nullptr;
     ok = ok && decodeFrames(
                    *source, first, last,
-                   [&](const int16_t* s, size_t frames) {
-                       return out->write(reinterpret_cast<const uint8_t*>(s),
-                                         frames * size_t(channels) * sizeof(int16_t));
-                   },
+                   [&](const int16_t* s, size_t frames) { return audio->write(s, frames); },
                    &error);
-    if (!ok) {
-        out->abort();
-        return fail(error.empty() ? out->error() : error);
+    if (ok && !audio->finish()) {
+        ok = false;
+        error = audio->error();
     }
+    if (!ok) {
+        if (audio && error.empty()) error = audio->error();
+        audio.reset();
+        out->abort();
+        return fail(error.empty() ? cutsplice::writeFailureReason(*out) : error);
+    }
+    audio.reset();
     auto recordWriter =
         cutsplice::prepareCutRecord(recordPath, record, fs, &error, reader->permissions());
     if (!recordWriter) {
@@ -84,29 +100,36 @@ ExportResult exportRange(const std::string& sourcePath, const analysis::Analysis
     }
     if (options.noClobber) recordWriter->refuseReplace();
     if (!out->commit()) {
-        if (!out->replaceRefused()) return fail(out->error());
+        if (!out->replaceRefused()) return fail(cutsplice::writeFailureReason(*out));
         result.existingOutput = wavPath;
+        return result;
+    }
+    if (!recordWriter->commit()) {
+        // The audio file is no use without its record: it goes again. A
+        // record that appeared meanwhile (-n) is left alone and nothing is
+        // written; any other failure is reported.
+        const bool refused = recordWriter->replaceRefused();
+        recordWriter->abort();
+        if (refused) {
+            fs.removeFile(wavPath);
+            result.existingOutput = recordPath;
+            return result;
+        }
+        log.mesOut(std::string(cutsplice::texts::kRecordWriteFailed) +
+                   cutsplice::writeFailureReason(*recordWriter) +
+                   std::string(cutsplice::texts::kClose));
+        log.mesOut(std::string(fs.removeFile(wavPath) ? texts::kAudioRemoved
+                                                      : texts::kAudioNotRemoved) +
+                   wavPath + std::string(texts::kClose));
         return result;
     }
     result.written = true;
     result.wavPath = wavPath;
+    result.recordPath = recordPath;
     result.samples = samples;
     result.sampleRate = source->format().sampleRate;
     result.channels = channels;
     result.firstSample = first * spf;
-    if (recordWriter->commit()) {
-        result.recordPath = recordPath;
-    } else if (recordWriter->replaceRefused()) {
-        // A record appeared meanwhile and is left alone; the WAV, new and
-        // without its record, goes again and nothing is written.
-        fs.removeFile(wavPath);
-        result = {};
-        result.existingOutput = recordPath;
-        return result;
-    } else {
-        log.mesOut(std::string(cutsplice::texts::kRecordWriteFailed) + recordWriter->error() +
-                   std::string(cutsplice::texts::kClose));
-    }
     log.mesOut(wavPath + std::string(texts::kExported));
     return result;
 }

@@ -2,7 +2,7 @@
 // samples its frames decode to, and an edited copy of those samples written
 // back by re-encoding the range aligned to the source's frame grid, so that
 // no seam, gap or change of length appears. Standard library, libmpg123,
-// libmp3lame and libtwolame; reports through mes_out.
+// libmp3lame, libtwolame and libsndfile; reports through mes_out.
 #pragma once
 
 #include <cstdint>
@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "analysis.h"
+#include "audio_file.h"
 #include "cutsplice.h"
 #include "file_io.h"
 
@@ -17,23 +18,26 @@ namespace splicora::gapless {
 
 struct ExportOptions {
     bool noClobber = false;  // refuse when an output exists (or appears before the commit)
+    AudioFormat format = AudioFormat::Wav16;
 };
 
 struct ExportResult {
     bool written = false;
     std::string existingOutput;  // the output whose presence made noClobber refuse
-    std::string wavPath;
-    std::string recordPath;  // empty when the record could not be written
+    std::string wavPath;  // the audio file, in the format asked for
+    std::string recordPath;
     int64_t samples = 0;     // sample frames in the WAV file
     int sampleRate = 0;
     int channels = 0;
     int64_t firstSample = 0;  // the first one's place in the untrimmed decode
 };
 
-// Writes NAME-(START-END).wav, the samples of frames startFrame..endFrame
-// (numbered as the analysis numbers them), and the cut record
-// NAME-(START-END).ini as the cut writes it. analysis must be complete; a
-// range outside its frames writes nothing.
+// Writes NAME-(START-END).wav (or the extension of options.format), the
+// samples of frames startFrame..endFrame (numbered as the analysis numbers
+// them), and the cut record NAME-(START-END).ini as the cut writes it.
+// analysis must be complete; a range outside its frames writes nothing. Both
+// files are written or neither: a record that cannot be committed takes its
+// audio file away again.
 ExportResult exportRange(const std::string& sourcePath, const analysis::AnalysisResult& analysis,
                          int32_t startFrame, int32_t endFrame, cutsplice::LogSink& log,
                          analysis::FileSystem& fs = analysis::realFileSystem(),
@@ -53,10 +57,15 @@ struct SpliceResult {
 
 // The WAV beside a record: the record's path with "wav" for its last 3 characters.
 std::string wavPathForRecord(const std::string& recordPath);
+// The audio file the export wrote beside a record: the first of its WAV, FLAC
+// and AIFF names that exists, else the WAV's name.
+std::string editedAudioPath(const std::string& recordPath,
+                            analysis::FileSystem& fs = analysis::realFileSystem());
 
-// Re-encodes the record's range from wavPath and writes NAME-rep.EXT beside
-// the source. Nothing is written when the WAV file does not hold exactly the
-// samples the export wrote (length, rate, channels, 16-bit PCM).
+// Re-encodes the record's range from wavPath (any PCM or floating-point file
+// libsndfile reads) and writes NAME-rep.EXT beside the source. Nothing is
+// written when the file does not hold exactly as many samples as the export
+// wrote, at the source's rate and channel count, or cannot all be read.
 SpliceResult spliceFromWav(const std::string& recordPath, const std::string& wavPath,
                            cutsplice::LogSink& log,
                            analysis::FileSystem& fs = analysis::realFileSystem(),

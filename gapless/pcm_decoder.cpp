@@ -91,7 +91,8 @@ bool decodeFrames(SourceStream& source, int64_t first, int64_t last, const PcmSi
     };
     for (int64_t k = from; k <= to && next <= last; ++k) {
         if (!source.readFrame(k, bytes, header)) {
-            *error = std::string(texts::kSourceFramesChanged);
+            const std::string why = source.reader().error();
+            *error = why.empty() ? std::string(texts::kSourceFramesChanged) : why;
             return false;
         }
         if (mpg123_feed(h.get(), bytes.data(), bytes.size()) != MPG123_OK) {

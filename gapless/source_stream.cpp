@@ -78,8 +78,12 @@ bool SourceStream::readHeader(int64_t k, FrameHeader& header) {
 
 bool SourceStream::readFrame(int64_t k, std::vector<uint8_t>& bytes, FrameHeader& header) {
     if (!readHeader(k, header)) return false;
-    bytes.resize(size_t(header.size()));
-    return m_reader.read(position(k), bytes.data(), bytes.size());
+    bytes.assign(size_t(header.size()), 0);
+    // Exact up to the end the file had when it was opened (a last frame cut
+    // short reads as zeros past it): a source shortened meanwhile fails here,
+    // with the reader saying so.
+    const int64_t inFile = std::min<int64_t>(header.size(), m_reader.size() - position(k) + 1);
+    return inFile <= 0 || m_reader.readExact(position(k), bytes.data(), size_t(inFile));
 }
 
 bool SourceStream::readSideInfo(int64_t k, FrameHeader& header, SideInfo& side) {

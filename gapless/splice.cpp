@@ -10,11 +10,14 @@
 // on a transient is audible), then the main data repacked into the source's
 // frame sizes.
 #include <algorithm>
+#include <filesystem>
 
 #include "../cutsplice/texts.h"
 #include "cut_record.h"
 #include "splicer.h"
 #include "texts.h"
+#include "utf8.h"
+#include "value_lines.h"
 
 namespace splicora::gapless {
 
@@ -25,6 +28,16 @@ int64_t frameAt(const std::vector<int32_t>& index, int64_t pos) {
     const auto it = std::lower_bound(index.begin(), index.end(), pos);
     return it != index.end() && *it == pos ? int64_t(it - index.begin()) + 1 : 0;
 }
+
+// Keeps the analysis's last log line (without the line break some end in):
+// why it stopped, when it did.
+class LastLineHost : public analysis::SilentHost {
+  public:
+    void mesOut(const std::string& line) override {
+        last = line.substr(0, line.find_last_not_of("\r\n") + 1);
+    }
+    std::string last;
+};
 
 }  // namespace
 
@@ -44,16 +57,27 @@ SpliceResult spliceFromWav(const std::string& recordPath, const std::string& wav
     if (!cutsplice::readCutRecord(recordPath, rec, fs, &error)) {
         return refuse(bracket(cutsplice::texts::kRecordReadFailed, error));
     }
-    analysis::SilentHost host;
-    const analysis::AnalysisResult a = analysis::analyse(rec.sourcePath, host, fs);
-    if (!a.complete) return refuse(std::string(texts::kSourceAnalysis));
-    const int64_t startFrame = frameAt(a.frameIndex, rec.startPos);
-    const int64_t endFrame = frameAt(a.frameIndex, rec.endPos);
-    if (startFrame == 0 || endFrame < startFrame) return refuse(std::string(texts::kRecordFrames));
-
+    // The source is opened first, so that a missing one or a folder is named
+    // as such rather than as a file the analysis could not read.
     analysis::OpenError err;
     auto reader = fs.openReader(rec.sourcePath, err);
     if (!reader) return refuse(bracket(cutsplice::texts::kReplaceSourceOpen, err.message));
+    LastLineHost host;
+    const analysis::AnalysisResult a = analysis::analyse(rec.sourcePath, host, fs);
+    if (!a.complete) {
+        return refuse(host.last.empty() ? std::string(texts::kSourceAnalysis)
+                                        : bracket(std::string(texts::kSourceAnalysis) + "(",
+                                                  host.last));
+    }
+    const int64_t startFrame = frameAt(a.frameIndex, rec.startPos);
+    const int64_t endFrame = frameAt(a.frameIndex, rec.endPos);
+    if (startFrame == 0 || endFrame < startFrame) return refuse(std::string(texts::kRecordFrames));
+    // The reader was opened before the analysis: a file put in its place
+    // meanwhile, or shortened, is not the one analysed.
+    if (reader->size() != a.fileSize) {
+        return refuse(bracket(texts::kReencodeFailed, std::string(texts::kSourceChanged)));
+    }
+
     auto source = SourceStream::open(*reader, a.frameIndex, &error);
     if (!source) return refuse(bracket(texts::kReencodeFailed, error));
     const int64_t first = std::max<int64_t>(0, source->audioIndex(startFrame));
@@ -64,15 +88,15 @@ SpliceResult spliceFromWav(const std::string& recordPath, const std::string& wav
 
     auto wav = fs.openReader(wavPath, err);
     if (!wav) return refuse(bracket(texts::kWavOpen, err.message));
-    const auto wf = readWavFormat(*wav, &error);
-    if (!wf) return refuse(bracket(texts::kWavOpen, error));
-    if (!wf->pcm || wf->bitsPerSample != 16) return refuse(std::string(texts::kWavFormat));
-    if (wf->sampleRate != format.sampleRate || wf->channels != format.channels()) {
+    auto audio = AudioReader::open(*wav, &error);
+    if (!audio) return refuse(bracket(texts::kWavOpen, error));
+    if (!audio->pcmOrFloat()) return refuse(std::string(texts::kWavFormat));
+    if (audio->sampleRate() != format.sampleRate || audio->channels() != format.channels()) {
         return refuse(std::string(texts::kWavRate));
     }
     const int64_t samples = (last - first + 1) * spf;
-    if (wf->sampleFrames != samples) {
-        return refuse(bracket(texts::kWavLength, std::to_string(wf->sampleFrames) +
+    if (audio->sampleFrames() != samples) {
+        return refuse(bracket(texts::kWavLength, std::to_string(audio->sampleFrames()) +
                                                      std::string(texts::kSamplesExpected) +
                                                      std::to_string(samples) +
                                                      std::string(texts::kSamples)));
@@ -82,9 +106,14 @@ SpliceResult spliceFromWav(const std::string& recordPath, const std::string& wav
         result.existingOutput = outPath;
         return result;
     }
-    if (outPath == rec.sourcePath || outPath == wavPath || fs.sameFile(outPath, rec.sourcePath) ||
-        fs.sameFile(outPath, wavPath)) {
-        return refuse(bracket(cutsplice::texts::kReplaceOutputIsInput, outPath));
+    // A record renamed by hand can make the output name one of the inputs
+    // (the source, the record, the audio file, the edited cut beside the
+    // record); the inputs are never written.
+    const std::string cutPath = analysis::dropLastChars(recordPath, 3) + rec.extension;
+    for (const std::string& input : {rec.sourcePath, recordPath, wavPath, cutPath}) {
+        if (outPath == input || fs.sameFile(outPath, input)) {
+            return refuse(bracket(cutsplice::texts::kReplaceOutputIsInput, outPath));
+        }
     }
 
     const SeamRules rules = seamRules(format);
@@ -93,10 +122,15 @@ SpliceResult spliceFromWav(const std::string& recordPath, const std::string& wav
     const int64_t k1 = std::min(n - 1, last + rules.guard);
     const int64_t lead = (std::max<int64_t>(0, k0 - rules.move) - kLeadIn) * spf;
     const int64_t end = std::min(n, k1 + 1 + rules.move + kLeadOut) * spf;
-    Splicer splicer(*source, log);
-    if (!splicer.encode(*wav, *wf, lead, first * spf, end, &error)) {
-        return refuse(bracket(texts::kReencodeFailed, error));
+    // The encoder frames wait beside the output, in a file without a name.
+    auto spill = ScratchFile::create(std::filesystem::path(outPath).parent_path().string(), &error);
+    if (!spill) return refuse(bracket(texts::kReencodeFailed, error));
+    Splicer splicer(*source, log, std::move(spill));
+    if (!splicer.encode(*audio, samples, lead, first * spf, end, &error)) {
+        return refuse(
+            bracket(splicer.m_audioReadFailed ? texts::kWavRead : texts::kReencodeFailed, error));
     }
+    audio.reset();
     wav.reset();
     const bool chosen = format.layer == 3 ? splicer.chooseAndRepack(k0, k1, rules, &error)
                                           : splicer.chooseLayer2(k0, k1, &error);
@@ -107,14 +141,13 @@ SpliceResult spliceFromWav(const std::string& recordPath, const std::string& wav
     out->limitPermissions(reader->permissions());
     if (options.noClobber) out->refuseReplace();
     if (!splicer.write(*out, &error) || !out->commit()) {
+        if (error.empty()) error = cutsplice::writeFailureReason(*out);
         out->abort();
         if (out->replaceRefused()) {
             result.existingOutput = outPath;
             return result;
         }
-        return refuse(
-            bracket(cutsplice::texts::kReplaceWriteFailed,
-                    error.empty() ? std::string(cutsplice::texts::kReasonWriteFailed) : error));
+        return refuse(bracket(cutsplice::texts::kReplaceWriteFailed, error));
     }
     if (splicer.m_tail < n) log.mesOut(std::string(cutsplice::texts::kStep3End));
     result.written = true;

@@ -1,5 +1,6 @@
 // The import's encode: the target audio (source decode, the WAV, source
-// decode) fed to the encoder with its delay taken off, split into frames.
+// decode) fed to the encoder with its delay taken off, split into frames
+// that go to the spill as they come.
 #include <algorithm>
 
 #include "pcm_decoder.h"
@@ -11,6 +12,7 @@ namespace splicora::gapless {
 namespace {
 
 constexpr size_t kWavChunkFrames = 16384;
+constexpr size_t kCheckpoint = 1024;  // encoder frames between two remembered spill offsets
 
 }  // namespace
 
@@ -21,10 +23,11 @@ bool Splicer::decodeInto(int64_t from, int64_t to, Encoder& enc, std::string* er
     if (from >= to) return true;
     if (from < 0) {  // before the first frame: silence
         const std::vector<int16_t> zeros(size_t(std::min<int64_t>(to, 0) - from) * channels, 0);
-        if (!enc.encode(zeros.data(), zeros.size() / size_t(channels), m_encoded)) {
+        if (!enc.encode(zeros.data(), zeros.size() / size_t(channels), m_pending)) {
             *error = std::string(texts::kEncodeFailed);
             return false;
         }
+        if (!takeFrames(error)) return false;
         from = 0;
         if (from >= to) return true;
     }
@@ -33,25 +36,27 @@ bool Splicer::decodeInto(int64_t from, int64_t to, Encoder& enc, std::string* er
     if (from < stop) {
         int64_t at = (from / spf) * spf;  // untrimmed position of the next sample handed over
         bool encodeOk = true;
+        std::string spillError;
         const bool ok = decodeFrames(
             m_src, from / spf, (stop - 1) / spf,
             [&](const int16_t* s, size_t frames) {
                 const int64_t a = std::max(at, from), b = std::min(at + int64_t(frames), stop);
                 if (a < b) {
-                    encodeOk = enc.encode(s + (a - at) * channels, size_t(b - a), m_encoded);
+                    encodeOk = enc.encode(s + (a - at) * channels, size_t(b - a), m_pending);
+                    if (encodeOk && !takeFrames(&spillError)) encodeOk = false;
                 }
                 at += int64_t(frames);
                 return encodeOk;
             },
             error);
-        if (!encodeOk) *error = std::string(texts::kEncodeFailed);
+        if (!encodeOk) *error = spillError.empty() ? std::string(texts::kEncodeFailed) : spillError;
         if (!ok || !encodeOk) return false;
     }
     return true;
 }
 
-bool Splicer::encode(analysis::ByteReader& wav, const WavFormat& wf, int64_t base,
-                     int64_t rangeBegin, int64_t end, std::string* error) {
+bool Splicer::encode(AudioReader& audio, int64_t audioFrames, int64_t base, int64_t rangeBegin,
+                     int64_t end, std::string* error) {
     auto enc = makeEncoder(m_src.format(), error);
     if (!enc) return false;
     const int channels = m_src.format().channels();
@@ -61,36 +66,72 @@ bool Splicer::encode(analysis::ByteReader& wav, const WavFormat& wf, int64_t bas
     m_offset = base / m_src.samplesPerFrame();
     if (!decodeInto(base + enc->delay(), rangeBegin, *enc, error)) return false;
     std::vector<int16_t> buf(kWavChunkFrames * size_t(channels));
-    for (int64_t done = 0; done < wf.sampleFrames;) {
-        const int64_t n = std::min<int64_t>(int64_t(kWavChunkFrames), wf.sampleFrames - done);
-        const int64_t bytes = n * channels * 2;
-        if (!wav.read(wf.dataPosition + done * channels * 2, reinterpret_cast<uint8_t*>(buf.data()),
-                      size_t(bytes)) ||
-            !enc->encode(buf.data(), size_t(n), m_encoded)) {
+    for (int64_t done = 0; done < audioFrames;) {
+        const int64_t n = std::min<int64_t>(int64_t(kWavChunkFrames), audioFrames - done);
+        if (!audio.read(buf.data(), size_t(n), error)) {
+            m_audioReadFailed = true;
+            return false;
+        }
+        if (!enc->encode(buf.data(), size_t(n), m_pending)) {
             *error = std::string(texts::kEncodeFailed);
             return false;
         }
+        if (!takeFrames(error)) return false;
         done += n;
     }
-    if (!decodeInto(rangeBegin + wf.sampleFrames, end, *enc, error)) return false;
-    if (!enc->flush(m_encoded)) {
+    if (!decodeInto(rangeBegin + audioFrames, end, *enc, error)) return false;
+    if (!enc->flush(m_pending)) {
         *error = std::string(texts::kEncodeFailed);
         return false;
     }
-    // Split the encoder's output into frames.
-    for (size_t at = 0; at + 4 <= m_encoded.size();) {
-        const auto h = parseHeader(&m_encoded[at]);
-        if (!h || at + size_t(h->size()) > m_encoded.size()) break;
-        EncodedFrame f{at, *h, {}};
-        if (h->layer == 3) {
-            const auto side = parseSideInfo(*h, &m_encoded[at], size_t(h->size()));
-            if (!side) break;
-            f.side = *side;
+    // A frame cut short at the very end is left out.
+    return takeFrames(error);
+}
+
+bool Splicer::takeFrames(std::string* error) {
+    size_t at = 0;
+    while (!m_framesEnded && at + 4 <= m_pending.size()) {
+        const auto h = parseHeader(&m_pending[at]);
+        if (!h || (h->layer == 3 && at + size_t(h->size()) <= m_pending.size() &&
+                   !parseSideInfo(*h, &m_pending[at], size_t(h->size())))) {
+            m_framesEnded = true;  // the frames before it are all there is
+            break;
         }
-        m_frames.push_back(f);
+        if (at + size_t(h->size()) > m_pending.size()) break;  // the rest comes later
+        if (m_frameSizes.size() % kCheckpoint == 0) m_checkpoints.push_back(m_spill->size());
+        if (!m_spill->append(&m_pending[at], size_t(h->size()))) {
+            *error = m_spill->error();
+            return false;
+        }
+        m_frameSizes.push_back(uint16_t(h->size()));
         at += size_t(h->size());
     }
+    m_pending.erase(m_pending.begin(),
+                    m_framesEnded ? m_pending.end() : m_pending.begin() + std::ptrdiff_t(at));
     return true;
+}
+
+bool Splicer::encodedBytes(int64_t j, std::vector<uint8_t>& bytes) {
+    if (j < 0 || j >= int64_t(m_frameSizes.size())) return false;
+    int64_t offset = m_checkpoints[size_t(j) / kCheckpoint];
+    for (size_t i = size_t(j) / kCheckpoint * kCheckpoint; i < size_t(j); ++i)
+        offset += m_frameSizes[i];
+    bytes.resize(m_frameSizes[size_t(j)]);
+    return m_spill->read(offset, bytes.data(), bytes.size());
+}
+
+std::optional<EncodedFrame> Splicer::encodedFrame(int64_t k) {
+    std::vector<uint8_t> bytes;
+    if (!encodedBytes(k - m_offset, bytes)) return std::nullopt;
+    const auto h = parseHeader(bytes.data());
+    if (!h) return std::nullopt;
+    EncodedFrame f{*h, {}};
+    if (h->layer == 3) {
+        const auto side = parseSideInfo(*h, bytes.data(), bytes.size());
+        if (!side) return std::nullopt;
+        f.side = *side;
+    }
+    return f;
 }
 
 }  // namespace splicora::gapless

@@ -24,7 +24,7 @@ bool Splicer::reportSeams(analysis::ByteReader& out, std::vector<cutsplice::Seam
     // Layer II frames hold their own audio: like the write-back, no seams to report.
     if (m_src.format().layer != 3) return true;
     const int64_t headEnd = m_src.position(m_first);
-    const int64_t tailStart = headEnd + int64_t(m_newFrames.size());
+    const int64_t tailStart = headEnd + m_newBytes;
     const int64_t floor = m_src.position(0);
     const double rate = m_src.format().sampleRate;
     const int64_t spf = m_src.samplesPerFrame();

@@ -8,19 +8,14 @@
 
 namespace splicora::gapless {
 
-const EncodedFrame* Splicer::encodedFrame(int64_t k) const {
-    const int64_t j = k - m_offset;
-    return j >= 0 && j < int64_t(m_frames.size()) ? &m_frames[size_t(j)] : nullptr;
-}
-
 // The seam before source frame k: long blocks in the granules on both sides,
 // in the source and in the re-encode. No seam at the file's two ends.
 bool Splicer::seamIsLong(int64_t k) {
     if (k <= 0 || k >= m_src.audioFrames()) return true;
     FrameHeader h;
     SideInfo before, after;
-    const EncodedFrame* encBefore = encodedFrame(k - 1);
-    const EncodedFrame* encAfter = encodedFrame(k);
+    const auto encBefore = encodedFrame(k - 1);
+    const auto encAfter = encodedFrame(k);
     if (!encBefore || !encAfter || !m_src.readSideInfo(k - 1, h, before) ||
         !m_src.readSideInfo(k, h, after)) {
         return false;
@@ -29,46 +24,54 @@ bool Splicer::seamIsLong(int64_t k) {
            encBefore->side.longBlocks(encBefore->side.granules - 1) && encAfter->side.longBlocks(0);
 }
 
-bool Splicer::repackAt(int64_t T, int headFree, bool raise) {
-    RepackRequest req;
-    req.headFree = headFree;
-    req.raiseBitrate = raise;
-    for (int64_t k = m_first; k < T; ++k) {
-        const EncodedFrame* encoded = encodedFrame(k);
-        if (!encoded) return false;
-        const EncodedFrame& e = *encoded;
-        if (e.side.mainDataBegin != 0) return false;  // the reservoir was meant to be off
+bool Splicer::sizesUpTo(int64_t T) {
+    std::vector<uint8_t> bytes;
+    for (int64_t k = m_first + int64_t(m_sizes.size()); k < T; ++k) {
         FrameHeader sh;
-        SideInfo ss;
-        if (!m_src.readSideInfo(k, sh, ss)) return false;
-        RepackFrame f;
-        const uint8_t* p = &m_encoded[e.offset];
-        const size_t fixed = size_t(e.header.headerSize() + e.header.sideInfoSize());
-        f.headerAndSideInfo.assign(p, p + fixed);
-        f.mainData.assign(p + fixed, p + fixed + size_t(e.side.mainDataBytes()));
-        f.header = e.header;
-        f.bitrateIndex = sh.bitrateIndex;
-        f.padding = sh.padding;
-        req.frames.push_back(std::move(f));
+        if (!encodedBytes(k - m_offset, bytes) || !m_src.readHeader(k, sh)) return false;
+        const auto h = parseHeader(bytes.data());
+        const auto side = h ? parseSideInfo(*h, bytes.data(), bytes.size()) : std::nullopt;
+        // The reservoir was meant to be off.
+        if (!side || side->mainDataBegin != 0) return false;
+        if (!m_encodedFormat) m_encodedFormat = *h;
+        m_sizes.push_back({uint16_t(side->mainDataBytes()), uint8_t(sh.bitrateIndex), sh.padding});
     }
+    return true;
+}
+
+bool Splicer::repackAt(int64_t T, int headFree, bool raise) {
+    if (T <= m_first || !sizesUpTo(T)) return false;
+    std::vector<uint8_t> tailBorrow;
     if (T < m_src.audioFrames()) {
         FrameHeader th;
         SideInfo ts;
         if (!m_src.readSideInfo(T, th, ts) ||
-            !m_src.readBytesBefore(T, ts.mainDataBegin, req.tailBorrow)) {
+            !m_src.readBytesBefore(T, ts.mainDataBegin, tailBorrow)) {
             return false;
         }
     }
-    const RepackResult r = repack(req);
-    if (!r.ok) return false;
+    const FrameHeader& format = *m_encodedFormat;
+    const int fixed = format.headerSize() + format.sideInfoSize();
+    const size_t n = size_t(T - m_first);
+    RepackLayout layout =
+        planRepack(format, fixed, m_sizes, n, headFree, int(tailBorrow.size()), raise);
+    if (!layout.ok) return false;
+    std::vector<uint8_t> headBytes;
+    RepackWriter writer(layout, m_sizes, fixed, tailBorrow,
+                        [&](size_t i, std::vector<uint8_t>& bytes) {
+                            return encodedBytes(m_first + int64_t(i) - m_offset, bytes);
+                        });
+    if (!writer.headBytes(headBytes)) return false;
     m_tail = T;
-    m_newFrames = r.frames;
-    m_headBytes = r.headBytes;
+    m_layout = std::move(layout);
+    m_tailBorrow = std::move(tailBorrow);
+    m_headBytes = std::move(headBytes);
+    m_newBytes = m_layout.frameBytes;
     int64_t replaced = 0;
-    for (const RepackFrame& f : req.frames)
-        replaced += f.header.sizeWith(f.bitrateIndex, f.padding);
-    m_growth = int64_t(m_newFrames.size()) - replaced;
-    if (r.raisedBy > 0) {
+    for (size_t i = 0; i < n; ++i)
+        replaced += format.sizeWith(m_sizes[i].bitrateIndex, m_sizes[i].padding);
+    m_growth = m_newBytes - replaced;
+    if (m_layout.raisedBy > 0) {
         m_fallback = Fallback::Bitrate;
     } else if (!m_headBytes.empty()) {
         m_fallback = Fallback::HeadBytes;
@@ -112,28 +115,51 @@ bool Splicer::chooseAndRepack(int64_t k0, int64_t k1, const SeamRules& rules, st
 bool Splicer::chooseLayer2(int64_t k0, int64_t k1, std::string* error) {
     m_first = k0;
     m_tail = k1 + 1;
+    m_newBytes = 0;
     for (int64_t k = k0; k <= k1; ++k) {
-        const EncodedFrame* encoded = encodedFrame(k);
-        std::vector<uint8_t> bytes;
+        const auto encoded = encodedFrame(k);
         FrameHeader sh;
-        if (!encoded || !m_src.readFrame(k, bytes, sh)) {
+        if (!encoded || !m_src.readHeader(k, sh)) {
             *error = std::string(texts::kLayer2Size);
             return false;
         }
-        const EncodedFrame& e = *encoded;
+        const FrameHeader& e = encoded->header;
         // Unpadded encoder frames; a padded source frame's extra byte is ancillary data.
-        if (e.header.bitrateIndex != sh.bitrateIndex || e.header.padding ||
-            (sh.padding && sh.hasCrc)) {
+        if (e.bitrateIndex != sh.bitrateIndex || e.padding || (sh.padding && sh.hasCrc)) {
             *error = std::string(texts::kLayer2Size);
             return false;
         }
-        const size_t at = m_newFrames.size();
-        m_newFrames.insert(m_newFrames.end(), m_encoded.begin() + std::ptrdiff_t(e.offset),
-                           m_encoded.begin() + std::ptrdiff_t(e.offset) + e.header.size());
-        if (sh.padding) {
-            setBitrateAndPadding(&m_newFrames[at], sh.bitrateIndex, true);
-            m_newFrames.push_back(0);
+        m_newBytes += e.size() + (sh.padding ? 1 : 0);
+    }
+    return true;
+}
+
+bool Splicer::writeNewFrames(analysis::ByteWriter& out, std::string* reason) {
+    std::vector<uint8_t> bytes;
+    const auto failed = [&] {
+        if (reason && reason->empty()) *reason = m_spill->error();
+        return false;
+    };
+    if (m_src.format().layer == 3) {
+        const FrameHeader& format = *m_encodedFormat;
+        RepackWriter writer(m_layout, m_sizes, format.headerSize() + format.sideInfoSize(),
+                            m_tailBorrow, [&](size_t i, std::vector<uint8_t>& frame) {
+                                return encodedBytes(m_first + int64_t(i) - m_offset, frame);
+                            });
+        for (size_t i = 0; i < m_layout.start.size(); ++i) {
+            if (!writer.frame(i, bytes)) return failed();
+            if (!out.write(bytes.data(), bytes.size())) return false;
         }
+        return true;
+    }
+    for (int64_t k = m_first; k < m_tail; ++k) {
+        FrameHeader sh;
+        if (!encodedBytes(k - m_offset, bytes) || !m_src.readHeader(k, sh)) return failed();
+        if (sh.padding) {
+            setBitrateAndPadding(bytes.data(), sh.bitrateIndex, true);
+            bytes.push_back(0);
+        }
+        if (!out.write(bytes.data(), bytes.size())) return false;
     }
     return true;
 }

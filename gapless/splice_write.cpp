@@ -7,6 +7,7 @@
 #include "info_frame.h"
 #include "splicer.h"
 #include "texts.h"
+#include "value_lines.h"
 
 namespace splicora::gapless {
 
@@ -33,8 +34,8 @@ class CrcWriter : public analysis::ByteWriter {
 // The Info frame's encoder tag checks the music with a CRC, so it is brought
 // up to date (and, when the last new frame grew, the byte counts and the seek
 // table); the new Info frame goes into patches.
-bool Splicer::updateInfoFrame(Patches& patches, int64_t headEnd, int64_t tailPos,
-                              int64_t musicEnd) {
+bool Splicer::updateInfoFrame(Patches& patches, int64_t headEnd, int64_t tailPos, int64_t musicEnd,
+                              std::string* reason) {
     analysis::ByteReader& reader = m_src.reader();
     const int64_t infoPos = m_src.infoPosition();
     std::vector<uint8_t> info(size_t(m_src.position(0) - infoPos));
@@ -46,9 +47,11 @@ bool Splicer::updateInfoFrame(Patches& patches, int64_t headEnd, int64_t tailPos
         // The music CRC runs over every audio frame as written.
         CrcWriter crc;
         const int64_t musicStart = m_src.position(0);
-        if (!cutsplice::copyPiece(reader, musicStart, headEnd - musicStart, crc, patches) ||
-            !crc.write(m_newFrames.data(), m_newFrames.size()) ||
-            !cutsplice::copyPiece(reader, tailPos, musicEnd - tailPos, crc, patches)) {
+        if (!cutsplice::copyPiece(reader, musicStart, headEnd - musicStart, crc, patches, nullptr,
+                                  reason) ||
+            !writeNewFrames(crc, reason) ||
+            !cutsplice::copyPiece(reader, tailPos, musicEnd - tailPos, crc, patches, nullptr,
+                                  reason)) {
             return false;
         }
         update.musicCrc = crc.crc();
@@ -87,28 +90,32 @@ bool Splicer::write(analysis::ByteWriter& out, std::string* error) {
     }
     const int64_t tailPos = m_tail < n ? m_src.position(m_tail) : musicEnd;
 
-    if (m_src.hasInfoFrame() && !updateInfoFrame(patches, headEnd, tailPos, musicEnd)) {
-        *error = std::string(texts::kReadFailed);
+    std::string why;
+    if (m_src.hasInfoFrame() && !updateInfoFrame(patches, headEnd, tailPos, musicEnd, &why)) {
+        *error = why.empty() ? std::string(texts::kReadFailed) : why;
         return false;
     }
 
+    // Why a copy failed: the reader's words (the source shrank) or the writer's (disk full).
     const auto failed = [&] {
-        *error = std::string(cutsplice::texts::kReasonWriteFailed);
+        *error = why.empty() ? cutsplice::writeFailureReason(out) : why;
         return false;
     };
     if (headEnd > 1) {
         m_log.mesOut(std::string(cutsplice::texts::kStep1Start));
-        if (!cutsplice::copyPiece(reader, 1, headEnd - 1, out, patches)) return failed();
+        if (!cutsplice::copyPiece(reader, 1, headEnd - 1, out, patches, nullptr, &why)) {
+            return failed();
+        }
         m_log.mesOut(std::string(cutsplice::texts::kStep1End));
     } else {
         m_log.mesOut(std::string(cutsplice::texts::kStep1Skip));
     }
     m_log.mesOut(std::string(cutsplice::texts::kStep2Start));
-    if (!out.write(m_newFrames.data(), m_newFrames.size())) return failed();
+    if (!writeNewFrames(out, &why)) return failed();
     m_log.mesOut(std::string(cutsplice::texts::kStep2End));
     if (tailPos <= reader.size()) {
         m_log.mesOut(std::string(cutsplice::texts::kStep3Start));
-        if (!analysis::copyRange(reader, tailPos, reader.size() - tailPos + 1, out)) {
+        if (!analysis::copyRange(reader, tailPos, reader.size() - tailPos + 1, out, &why)) {
             return failed();
         }
     } else {

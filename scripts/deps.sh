@@ -4,7 +4,8 @@
 set -euo pipefail
 kind=${1:-test}
 pkgs=(cmake ninja-build g++ pkg-config libgtest-dev qt6-base-dev qt6-multimedia-dev
-      libmpg123-dev libmp3lame-dev libtwolame-dev libcue-dev fonts-ipafont-gothic libqt6svg6
+      libmpg123-dev libmp3lame-dev libtwolame-dev libcue-dev libsndfile1-dev fonts-ipafont-gothic
+      libqt6svg6
       qt6-translations-l10n)
 # dpkg-shlibdeps, which the Debian package's library dependencies come from
 pkgs+=(dpkg-dev)

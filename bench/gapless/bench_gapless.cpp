@@ -1,14 +1,17 @@
 // Benchmark of the gapless round trip: export and import of a 10-minute range
 // of a one-hour 128 kb/s file, against `mpg123 -w` decoding and `lame -b 128`
-// encoding the same range, with the process's peak memory. One run each.
+// encoding the same range, with the process's peak memory; then the import's
+// peak memory for a range of the whole hour. One run each.
 //
 // usage: bench_gapless [FOLDER]   (files are made there and removed; default /tmp)
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "analysis.h"
@@ -29,6 +32,9 @@ class NullLog : public cutsplice::LogSink {
     void mesOut(const std::string& line) override { last = line; }
     std::string last;
 };
+
+// Starts the peak resident memory (VmHWM) afresh from what is resident now.
+void resetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
 
 double seconds(Clock::time_point from) {
     return std::chrono::duration<double>(Clock::now() - from).count();
@@ -80,14 +86,29 @@ int main(int argc, char** argv) {
     const double mpg123 =
         timed("mpg123 -q -k " + std::to_string(kStart - 2) + " -n " + std::to_string(kFrames) +
               " -w '" + (dir / "peer.wav").string() + "' '" + src + "'");
+    const long peakBefore = bench::peakKiB();
+    resetPeak();
     t = Clock::now();
     const gapless::SpliceResult sp = gapless::spliceFromWav(ex.recordPath, ex.wavPath, log);
     const double importTime = seconds(t);
+    const long importPeak = bench::peakKiB();
     const double lame =
         timed("lame --quiet -b 128 '" + ex.wavPath + "' '" + (dir / "peer.mp3").string() + "'");
-    const long peak = bench::peakKiB();
+    // The whole hour (all but the Info frame) exported and imported: the
+    // import's memory must not grow with the range.
+    const int32_t n = a.frameCount();
+    const gapless::ExportResult whole = gapless::exportRange(src, a, 2, n, log);
+    std::filesystem::remove(ex.wavPath);
+    resetPeak();
+    t = Clock::now();
+    const gapless::SpliceResult spWhole =
+        whole.written ? gapless::spliceFromWav(whole.recordPath, whole.wavPath, log)
+                      : gapless::SpliceResult{};
+    const double wholeTime = seconds(t);
+    const long wholePeak = bench::peakKiB();
+    const long peak = std::max({peakBefore, importPeak, wholePeak});
     std::filesystem::remove_all(dir);
-    if (!a.complete || !ex.written || !sp.written || mpg123 < 0 || lame < 0) {
+    if (!a.complete || !ex.written || !sp.written || !spWhole.written || mpg123 < 0 || lame < 0) {
         std::fprintf(stderr, "bench_gapless: a step failed: %s\n", log.last.c_str());
         return 1;
     }
@@ -100,6 +121,9 @@ int main(int argc, char** argv) {
                 importTime, importTime / lame, lame);
     std::printf("frames re-encoded                    %lld - %lld\n",
                 static_cast<long long>(sp.firstReplaced), static_cast<long long>(sp.lastReplaced));
-    std::printf("peak memory                          %ld KiB\n", peak);
+    std::printf("peak memory of the import (VmHWM)    %ld KiB\n", importPeak);
+    std::printf("import of the whole hour, %d frames %7.3f s, peak memory %ld KiB\n", n - 1,
+                wholeTime, wholePeak);
+    std::printf("peak memory of the process           %ld KiB\n", peak);
     return 0;
 }

@@ -271,3 +271,35 @@ TEST_F(CutSpliceCli, ExportThenSpliceFromWavJson) {
     EXPECT_EQ(cli({"export", m_source, "10"}).code, 2);
     EXPECT_EQ(cli({"splice", stem + ".ini", "--from-wav", other, "extra"}).code, 2);
 }
+
+// export's refusals: exit 1 (2 for a bad option), the reason on stderr,
+// nothing on stdout and nothing left in the folder.
+TEST_F(CutSpliceCli, ExportRefusalsSayWhyAndLeaveNothing) {
+    const std::string stem = (m_dir / "曲 名-(10-250)").string();
+    std::filesystem::create_directory(stem + ".ini");  // the record cannot take its place
+    const struct {
+        std::vector<std::string> args;
+        int code;
+        std::string said;  // on stderr
+    } cases[] = {
+        {{"export", m_source, "1", "99999999999999999999"}, 1,
+         "END 99999999999999999999 is no frame of " + m_source},
+        {{"export", m_source, "0", "5"}, 1, "START 0 is no frame of"},
+        // Frame 1 is the encoder's Xing/Info frame.
+        {{"export", m_source, "1", "1"}, 1, "Xing/Infoフレームしかありません"},
+        {{"export", "--format", "mp3", m_source, "1", "5"}, 2, "--format takes wav, wav24"},
+        {{"export", m_source, "10", "250"}, 1, "INIファイルを書き込めません。"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args[2]);
+        const auto before = names();
+        const Outcome r = cli(c.args);
+        EXPECT_EQ(r.code, c.code);
+        EXPECT_EQ(r.out, "");
+        EXPECT_NE(r.err.find(c.said), std::string::npos) << r.err;
+        EXPECT_EQ(r.err.find("2147483648"), std::string::npos) << r.err;
+        EXPECT_EQ(names(), before);
+    }
+    EXPECT_TRUE(std::filesystem::is_directory(stem + ".ini"));
+    EXPECT_EQ(readFile(m_source), m_bytes);
+}

@@ -38,6 +38,7 @@ completion)
     trap 'rm -rf "$dir"' EXIT
     mkdir "$dir/sub"
     touch "$dir/a.mp3" "$dir/b.MP2" "$dir/c.txt" "$dir/a-(1-2).ini" "$dir/a-(1-2).wav"
+    touch "$dir/a-(1-2).flac"
     cd "$dir"
     # complete WORD... : the words offered for the last word of the line
     complete_line() {
@@ -66,7 +67,9 @@ completion)
     expect "end " export -n a.mp3 1:00 e
     expect "" overview --columns ""
     expect "a.mp3 b.MP2 sub " overview --columns 400 ""
-    expect "a-(1-2).wav sub " splice --from-wav "a-(1-2).ini" ""
+    expect "a-(1-2).flac a-(1-2).wav sub " splice --from-wav "a-(1-2).ini" ""
+    expect "flac float " export --format f
+    expect "end " export --format wav a.mp3 1 ""
     expect "" splice "a-(1-2).ini" ""
     expect "" cut a.mp3 ""
     expect "a.mp3 b.MP2 sub " analyse -- --j ""

@@ -1,15 +1,18 @@
 // An edited WAV that does not hold exactly the exported samples is refused
 // with one line, and nothing is written.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include "../cutsplice/texts.h"
 #include "exported_range.h"
 #include "failing_fs.h"
 #include "gapless.h"
 #include "texts.h"
-#include "wav_file.h"
+#include "wav_bytes.h"
 
 using namespace splicora;
 using splicora::testing::ExportedRange;
+using splicora::testing::FailingFileSystem;
 using splicora::testing::gaplessFixture;
 using splicora::testing::readFile;
 using splicora::testing::RecordingLog;
@@ -31,10 +34,17 @@ TEST(GaplessRefusal, WavOfAnotherShapeWritesNothing) {
 
     // A 16-bit PCM header with the given fields, over the given sample bytes.
     const auto withHeader = [](int rate, int channels, const std::string& body) {
-        return gapless::wavHeader(rate, channels, int64_t(body.size()) / (2 * channels)) + body;
+        return splicora::testing::wavHeader(rate, channels, int64_t(body.size()) / (2 * channels)) +
+               body;
     };
-    std::string wide = withHeader(44100, 2, samples);
-    wide[34] = 24;  // bits per sample
+    // The same bytes taken as 8-bit mu-law: compressed data, not PCM.
+    std::string ulaw = withHeader(44100, 2, samples);
+    ulaw[20] = 7;     // format tag
+    ulaw[28] = 0x88;  // bytes per second: 88200
+    ulaw[29] = 0x58;
+    ulaw[30] = 0x01;
+    ulaw[32] = 2;  // block align
+    ulaw[34] = 8;  // bits per sample
     const struct {
         const char* what;
         std::string bytes;  // empty: no WAV file at all
@@ -47,7 +57,7 @@ TEST(GaplessRefusal, WavOfAnotherShapeWritesNothing) {
         {"another rate", withHeader(48000, 2, samples), gapless::texts::kWavRate},
         {"mono", withHeader(44100, 1, samples.substr(0, samples.size() / 2)),
          gapless::texts::kWavRate},
-        {"24-bit", wide, gapless::texts::kWavFormat},
+        {"mu-law", ulaw, gapless::texts::kWavFormat},
         {"not a WAV file", std::string(5000, 'x'), gapless::texts::kWavOpen},
         {"no WAV file", "", gapless::texts::kWavOpen},
     };
@@ -92,6 +102,144 @@ TEST(GaplessRefusal, ExportOfFramesOutsideTheFileWritesNothing) {
         EXPECT_EQ(f.dir.names(), before);
     }
 }
+
+// The real file system, but the file at path is cut to keep bytes just after
+// it is opened: a file that shrinks while it is read.
+class ShrinkingFileSystem : public FailingFileSystem {
+  public:
+    ShrinkingFileSystem(std::string path, int64_t keep) : m_path(std::move(path)), m_keep(keep) {}
+    std::unique_ptr<analysis::ByteReader> openReader(const std::string& path,
+                                                     analysis::OpenError& err) override {
+        auto r = FailingFileSystem::openReader(path, err);
+        if (r && path == m_path) {
+            EXPECT_EQ(::truncate(path.c_str(), m_keep), 0);
+        }
+        return r;
+    }
+
+  private:
+    std::string m_path;
+    int64_t m_keep;
+};
+
+// The import's other ways to fail each say why in their last line and write
+// nothing: a WAV or source that shrinks while it is read, an output that is
+// one of the inputs, a full disk.
+TEST(GaplessRefusal, ImportFailuresSayWhyAndWriteNothing) {
+    if (gaplessFixture("l3_128_js.mp3").empty()) {
+        GTEST_SKIP() << "SPLICORA_GAPLESS_FIXTURE_DIR not set";
+    }
+    const ExportedRange f("l3_128_js.mp3", 100, 120);
+    ASSERT_TRUE(f.exported.written);
+    const std::string wavBytes = readFile(f.exported.wavPath);
+    const std::string recordBytes = readFile(f.exported.recordPath);
+    const std::string out = f.dir.file("song-rep.mp3");
+    const std::string shrunk = "ファイルが途中で短くなりました";
+    struct Case {
+        const char* what;
+        std::string record;  // where the record is put (a copy of the exported one)
+        std::string wav;     // where the WAV is put
+        std::unique_ptr<FailingFileSystem> fs;
+        std::string_view line;
+        std::string reason;  // in the line's brackets
+    };
+    std::vector<Case> cases;
+    const std::string rec = f.exported.recordPath, wav = f.exported.wavPath;
+    cases.push_back({"WAV shrinks while read", rec, wav,
+                     std::make_unique<ShrinkingFileSystem>(wav, int64_t(wavBytes.size()) / 2),
+                     gapless::texts::kWavRead, shrunk});
+    // Cut to half once the audio was re-encoded, as the output is created.
+    auto shrinks = std::make_unique<FailingFileSystem>();
+    shrinks->beforeCreate = [&](const std::string&) {
+        EXPECT_EQ(::truncate(f.source.c_str(), int64_t(f.sourceBytes.size()) / 2), 0);
+    };
+    cases.push_back({"source shrinks while read", rec, wav, std::move(shrinks),
+                     cutsplice::texts::kReplaceWriteFailed, shrunk});
+    cases.push_back({"record named as the output", out, wav, std::make_unique<FailingFileSystem>(),
+                     cutsplice::texts::kReplaceOutputIsInput, out});
+    cases.push_back({"WAV named as the output", rec, out, std::make_unique<FailingFileSystem>(),
+                     cutsplice::texts::kReplaceOutputIsInput, out});
+    cases.push_back({"edited cut named as the output", f.dir.file("song-rep.ini"), wav,
+                     std::make_unique<FailingFileSystem>(), cutsplice::texts::kReplaceOutputIsInput,
+                     out});
+    auto full = std::make_unique<FailingFileSystem>();
+    full->failWriteAfter = 5000;
+    cases.push_back({"disk full", rec, wav, std::move(full), cutsplice::texts::kReplaceWriteFailed,
+                     analysis::errnoReason(ENOSPC)});
+    cases.push_back({"source missing", rec, wav, std::make_unique<FailingFileSystem>(),
+                     cutsplice::texts::kReplaceSourceOpen, analysis::errnoReason(ENOENT)});
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const auto& name : f.dir.names()) std::filesystem::remove(f.dir.file(name));
+        const bool missing = c.line == cutsplice::texts::kReplaceSourceOpen;
+        if (!missing) writeFile(f.source, f.sourceBytes);
+        writeFile(c.record, recordBytes);
+        writeFile(c.wav, wavBytes);
+        const auto before = f.dir.names();
+        RecordingLog log;
+        const gapless::SpliceResult r = gapless::spliceFromWav(c.record, c.wav, log, *c.fs);
+        EXPECT_FALSE(r.written);
+        // The refusal ends the log (the write's step lines may come before it).
+        ASSERT_FALSE(log.lines.empty());
+        EXPECT_EQ(log.lines.back(), std::string(c.line) + c.reason + ")");
+        EXPECT_EQ(f.dir.names(), before);
+        EXPECT_EQ(readFile(c.record), recordBytes);
+    }
+    // A source whose analysis stops: the analysis's own last line, in brackets.
+    writeFile(f.source, f.sourceBytes.substr(0, 3000) + std::string(60000, '\0'));
+    writeFile(rec, recordBytes);
+    RecordingLog log;
+    EXPECT_FALSE(gapless::spliceFromWav(rec, wav, log).written);
+    ASSERT_EQ(log.lines.size(), 1u);
+    const std::string& line = log.lines[0];
+    EXPECT_EQ(line.rfind(std::string(gapless::texts::kSourceAnalysis) + "(", 0), 0u) << line;
+    EXPECT_GT(line.size(), gapless::texts::kSourceAnalysis.size() + 2) << line;
+    EXPECT_EQ(line.back(), ')');
+    EXPECT_EQ(line.find('\n'), std::string::npos) << line;
+}
+
+// The export's record that cannot be committed takes its WAV away again; a
+// full disk is named.
+TEST(GaplessRefusal, ExportLeavesNoWavWithoutItsRecord) {
+    if (gaplessFixture("l3_128_js.mp3").empty()) {
+        GTEST_SKIP() << "SPLICORA_GAPLESS_FIXTURE_DIR not set";
+    }
+    const ExportedRange f("l3_128_js.mp3", 100, 120);
+    ASSERT_TRUE(f.analysed.complete);
+    const std::string wav = f.exported.wavPath;
+    std::filesystem::remove(wav);
+    std::filesystem::remove(f.exported.recordPath);
+    FailingFileSystem recordFails;
+    recordFails.failWriterNumber = 1;  // the WAV is created first, its record second
+    recordFails.failCommit = true;
+    FailingFileSystem full;
+    full.failWriteAfter = 3000;
+    const struct {
+        const char* what;
+        FailingFileSystem& fs;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {"record not committed",
+         recordFails,
+         {std::string(cutsplice::texts::kRecordWriteFailed) +
+              std::string(cutsplice::texts::kReasonWriteFailed) + ")",
+          std::string(gapless::texts::kAudioRemoved) + wav + ")"}},
+        {"disk full",
+         full,
+         {std::string(gapless::texts::kExportFailed) + analysis::errnoReason(ENOSPC) + ")"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto before = f.dir.names();
+        RecordingLog log;
+        const auto r = gapless::exportRange(f.source, f.analysed, 100, 120, log, c.fs);
+        EXPECT_FALSE(r.written);
+        EXPECT_EQ(log.lines, c.lines);
+        EXPECT_EQ(f.dir.names(), before);
+    }
+}
+
+}  // namespace
 
 // With -n, an output that appears after the start check and before its commit
 // is kept as it is, and nothing of the export or the import is left beside it.
@@ -139,4 +287,3 @@ TEST(GaplessRefusal, NoClobberKeepsOutputsThatAppearBeforeTheCommit) {
     }
 }
 
-}  // namespace

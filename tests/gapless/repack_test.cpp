@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <random>
+
 using namespace splicora::gapless;
 
 namespace {
@@ -93,6 +96,64 @@ TEST(Repack, FallsBackToHeadBytesThenToAHigherBitrate) {
     EXPECT_EQ(raised.raisedBy, 1);
     EXPECT_TRUE(raised.headBytes.empty());
     expectDataInPlace(req, raised, {417, 522});  // 160 kb/s
+}
+
+// Random frames (a fixed seed): wherever the placement succeeds, every
+// frame's data lies where its main_data_begin says, however far the frames
+// after it push it back (the frames are made one at a time).
+TEST(Repack, PlacesRandomFramesExactly) {
+    // 32 kb/s (104-byte frames): the frames that overflow push the small
+    // frame's data back into the payload of the frame before its own.
+    {
+        RepackRequest req;
+        for (const size_t data : {0, 0, 0, 0, 10, 98, 98, 98, 98, 98, 98}) {
+            req.frames.push_back(frame(data, uint8_t(data), false));
+            req.frames.back().bitrateIndex = 1;
+        }
+        const RepackResult r = repack(req);
+        ASSERT_TRUE(r.ok);
+        expectDataInPlace(req, r, std::vector<size_t>(req.frames.size(), 104));
+    }
+    std::mt19937 random(7);
+    int placed = 0;
+    for (int round = 0; round < 400; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        RepackRequest req;
+        const int n = 2 + int(random() % 12);
+        // 32, 64 or 128 kb/s: at the lower rates the reservoir reaches back
+        // over several frames.
+        const int bitrate = std::array{1, 5, 9}[random() % 3];
+        std::vector<size_t> sizes;
+        for (int i = 0; i < n; ++i) {
+            const bool padding = random() % 2;
+            const size_t size = size_t(parseHeader(kHeader)->sizeWith(bitrate, padding));
+            // Mostly near a full frame, sometimes almost nothing.
+            const size_t room = size - kFixed;
+            const size_t data = random() % 4 == 0 ? random() % 20 : room - 60 + random() % 90;
+            req.frames.push_back(frame(data, uint8_t(i + 1), padding));
+            req.frames.back().bitrateIndex = bitrate;
+            sizes.push_back(size);
+        }
+        req.tailBorrow.assign(random() % (sizes.back() - kFixed), 0xEE);  // in the last payload
+        req.headFree = random() % 3 == 0 ? int(random() % 200) : 0;
+        const RepackResult r = repack(req);
+        // Frames that can be placed can also be made.
+        std::vector<RepackSize> planned;
+        for (const RepackFrame& f : req.frames) {
+            planned.push_back({uint16_t(f.mainData.size()), uint8_t(f.bitrateIndex), f.padding});
+        }
+        EXPECT_EQ(r.ok, planRepack(req.frames[0].header, kFixed, planned, planned.size(),
+                                   req.headFree, int(req.tailBorrow.size()), false)
+                            .ok);
+        if (!r.ok) continue;
+        ++placed;
+        EXPECT_LE(int(r.headBytes.size()), req.headFree);
+        EXPECT_EQ(
+            std::vector<uint8_t>(r.frames.end() - long(req.tailBorrow.size()), r.frames.end()),
+            req.tailBorrow);
+        expectDataInPlace(req, r, sizes);
+    }
+    EXPECT_GT(placed, 100);
 }
 
 }  // namespace

@@ -14,7 +14,7 @@
 #include "info_frame.h"
 #include "source_stream.h"
 #include "texts.h"
-#include "wav_file.h"
+#include "wav_bytes.h"
 
 using namespace splicora;
 using splicora::testing::ExportedRange;
@@ -60,7 +60,7 @@ Pcm decodeUntrimmed(const std::string& path) {
 }
 
 std::string wavBytes(const Pcm& pcm, int rate) {
-    std::string s = gapless::wavHeader(rate, pcm.channels, pcm.frames());
+    std::string s = splicora::testing::wavHeader(rate, pcm.channels, pcm.frames());
     s.append(reinterpret_cast<const char*>(pcm.samples.data()), pcm.samples.size() * 2);
     return s;
 }
