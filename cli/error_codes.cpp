@@ -93,6 +93,7 @@ constexpr Refusal kRefusals[] = {
     {gt::kWavFormat, ErrorCode::WavInvalid},
     {gt::kWavRate, ErrorCode::WavInvalid},
     {gt::kWavLength, ErrorCode::WavInvalid},
+    {gt::kWavRead, ErrorCode::WavInvalid, Reason::Input},
     {gt::kSourceAnalysis, ErrorCode::AnalysisStopped},
     {gt::kRecordFrames, ErrorCode::SourceChanged},
     {gt::kReencodeFailed, ErrorCode::EncodeFailed, Reason::Coding},
@@ -124,7 +125,7 @@ ErrorCode refine(const Refusal& r, std::string_view reason) {
         case Reason::Input:
             if (isMissing(reason)) return r.code;
             if (isNotRegular(reason)) return ErrorCode::NotRegularFile;
-            if (reason == gt::kNotWav) return ErrorCode::WavInvalid;
+            if (reason == gt::kNotAudio) return ErrorCode::WavInvalid;
             return ErrorCode::ReadFailed;
         case Reason::Output:
             return isDiskFull(reason) ? ErrorCode::DiskFull : r.code;
@@ -139,6 +140,8 @@ ErrorCode refine(const Refusal& r, std::string_view reason) {
             if (reason == gt::kSourceFramesChanged) return ErrorCode::SourceChanged;
             if (reason == gt::kNoFrames || reason == gt::kUnsupportedFrames)
                 return ErrorCode::NotMpeg;
+            if (reason == gt::kOnlyInfoFrame) return ErrorCode::RangeOutside;
+            if (reason == gt::kSourceChanged) return ErrorCode::SourceChanged;
             if (reason == gt::kWavTooLong) return ErrorCode::TooLarge;
             if (reason == gt::kReadFailed) return ErrorCode::ReadFailed;
             if (isDiskFull(reason)) return ErrorCode::DiskFull;

@@ -59,7 +59,7 @@ TEST(ErrorCodes, RefusalLinesGiveTheirCodes) {
         {line(gt::kExportFailed, std::string(gt::kDecoderFailed) + "x"), ErrorCode::DecodeFailed},
         {line(gt::kExportFailed, gt::kWavTooLong), ErrorCode::TooLarge},
         {line(gt::kWavOpen, errnoText(ENOENT)), ErrorCode::WavMissing},
-        {line(gt::kWavOpen, gt::kNotWav), ErrorCode::WavInvalid},
+        {line(gt::kWavOpen, gt::kNotAudio), ErrorCode::WavInvalid},
         {line(gt::kWavFormat), ErrorCode::WavInvalid},
         {line(gt::kReencodeFailed, gt::kEncodeFailed), ErrorCode::EncodeFailed},
         {line(gt::kReencodeFailed, gt::kSourceFramesChanged), ErrorCode::SourceChanged},
