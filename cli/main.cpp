@@ -26,6 +26,9 @@ constexpr Command kCommands[] = {
     {"splice", runSpliceOrFromWav},
     {"overview", runOverview},
     {"export", runExport},
+    {"gain", runGain},
+    {"fade", runFade},
+    {"normalize", runNormalize},
 };
 
 int dispatch(const std::vector<std::string>& all) {
