@@ -59,16 +59,18 @@ std::optional<Measurement> measure(const std::string& path, std::string* error) 
     std::unique_ptr<mpg123_handle, HandleCloser> h(mpg123_new(nullptr, &err));
     if (!h) return fail(error, std::string(kDecoderFailed) + mpg123_plain_strerror(err)), std::nullopt;
     mpg123_param(h.get(), MPG123_ADD_FLAGS, MPG123_QUIET, 0.);
+    // Floating point, so that true peaks above full scale are kept.
+    mpg123_format_none(h.get());
+    const long* rates = nullptr;
+    size_t rateCount = 0;
+    mpg123_rates(&rates, &rateCount);
+    for (size_t i = 0; i < rateCount; ++i)
+        mpg123_format(h.get(), rates[i], MPG123_MONO | MPG123_STEREO, MPG123_ENC_FLOAT_32);
     long rate = 0;
     int channels = 0, encoding = 0;
     if (mpg123_open(h.get(), path.c_str()) != MPG123_OK ||
-        mpg123_getformat(h.get(), &rate, &channels, &encoding) != MPG123_OK) {
-        fail(error, std::string(kDecoderFailed) + mpg123_strerror(h.get()));
-        return std::nullopt;
-    }
-    // Floating point, so that true peaks above full scale are kept.
-    mpg123_format_none(h.get());
-    if (mpg123_format(h.get(), rate, channels, MPG123_ENC_FLOAT_32) != MPG123_OK) {
+        mpg123_getformat(h.get(), &rate, &channels, &encoding) != MPG123_OK ||
+        encoding != MPG123_ENC_FLOAT_32) {
         fail(error, std::string(kDecoderFailed) + mpg123_strerror(h.get()));
         return std::nullopt;
     }
