@@ -8,7 +8,6 @@
 
 #include "args.h"
 #include "commands.h"
-#include "frame_list.h"
 #include "frame_place.h"
 #include "gain_edit.h"
 #include "in_place.h"
@@ -17,6 +16,7 @@
 #include "log_text.h"
 #include "loudness.h"
 #include "output.h"
+#include "stream.h"
 #include "level_texts.h"
 #include "write_edited.h"
 
@@ -105,31 +105,15 @@ int runLevel(const Arguments& a, LevelJob& job) {
     analysis::OpenError err;
     auto reader = analysis::realFileSystem().openReader(job.path, err);
     if (!reader) return say(log, lt::kOpenFailed, err.message), refuse(a, job, log.text);
-    level::FrameList frames;
-    switch (level::listFrames(*reader, frames)) {
-        case level::ListResult::Ok:
-            break;
-        case level::ListResult::ReadFailed:
-            return say(log, lt::kReadFailed, reader->error()), refuse(a, job, log.text);
-        case level::ListResult::NoFrames:
-            return log.mesOut(std::string(lt::kNoFrames)), refuse(a, job, log.text);
-        case level::ListResult::NotLayer3:
-            return log.mesOut(std::string(lt::kNotLayer3)), refuse(a, job, log.text);
-    }
-    const int64_t n = frames.count();
+    const stream::StreamResult read = stream::readStream(*reader);
+    if (!read.stream) return log.mesOut(read.error.message), refuse(a, job, log.text);
+    const stream::Stream& frames = *read.stream;
+    if (frames.layer() != 3) return log.mesOut(std::string(lt::kNotLayer3)), refuse(a, job, log.text);
+    const int64_t n = frames.frameCount();
     int64_t first = 1, last = n;
     if (job.start) {
-        const int64_t firstPos = frames.positions.front();
-        const auto range =
-            firstPos <= INT32_MAX
-                ? frameRangeOf(*job.start, *job.end, job.path, static_cast<int32_t>(firstPos), n)
-                : std::nullopt;
-        if (!range) {
-            printError(job.command + ": the first frame of " + job.path +
-                       " cannot be read again; nothing was written");
-            return refuse(a, job, {});
-        }
-        first = range->start, last = range->end;
+        const FrameRange range = frameRangeIn(*job.start, *job.end, frames);
+        first = range.start, last = range.end;
         if (first < 1 || last > n || first > last) {
             printError(job.command + ": START and END must lie in 1.." + std::to_string(n) +
                        " with START <= END; got frames " + std::to_string(first) + " and " +
@@ -141,9 +125,15 @@ int runLevel(const Arguments& a, LevelJob& job) {
 
     const int64_t count = level::granulesIn(frames, first, last);
     level::LevelEdit edit;
-    if (!level::planLevelEdit(*reader, frames, first, last,
-                              [&](int64_t j) { return job.steps(j, count); }, edit))
-        return say(log, lt::kReadFailed, reader->error()), refuse(a, job, log.text);
+    switch (level::planLevelEdit(*reader, frames, first, last,
+                                 [&](int64_t j) { return job.steps(j, count); }, edit)) {
+        case level::PlanResult::Ok:
+            break;
+        case level::PlanResult::ReadFailed:
+            return say(log, lt::kReadFailed, reader->error()), refuse(a, job, log.text);
+        case level::PlanResult::NotLayer3:
+            return log.mesOut(std::string(lt::kNotLayer3)), refuse(a, job, log.text);
+    }
     if (edit.clampedGranules > 0 && !job.allowClamp) {
         log.mesOut(std::string(lt::kClampRefusedStart) + std::to_string(edit.clampedGranules) +
                    std::string(lt::kClampRefusedEnd));

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "piece_copy.h"
+#include "stream.h"
 
 namespace splicora::cutsplice {
 
@@ -33,7 +34,7 @@ std::optional<FrameAt> readFrameAt(analysis::ByteReader& reader, int64_t pos, bo
         readOk = false;
         return std::nullopt;
     }
-    const auto h = parseFrameHeader(head);
+    const auto h = stream::parseFrameHeader(head);
     if (!h || pos - 1 + h->length > reader.size()) return std::nullopt;
     FrameAt f;
     f.pos = pos;
@@ -42,20 +43,8 @@ std::optional<FrameAt> readFrameAt(analysis::ByteReader& reader, int64_t pos, bo
         readOk = false;
         return std::nullopt;
     }
-    f.metadata = findMetadataFrame(f.bytes);
+    f.metadata = stream::findMetadataFrame(f.bytes);
     return f;
-}
-
-std::optional<TrailingTag> trailingTagBefore(analysis::ByteReader& reader, int64_t floor,
-                                             int64_t end, bool& readOk) {
-    if (end - floor <= 4) return std::nullopt;
-    const int64_t window = std::min<int64_t>(static_cast<int64_t>(kTrailingWindow), end - floor);
-    std::vector<uint8_t> tail;
-    if (!readBytes(reader, end - window, static_cast<size_t>(window), tail)) {
-        readOk = false;
-        return std::nullopt;
-    }
-    return trailingTag(tail, end - floor - 4);
 }
 
 std::optional<SourceLayout> readSourceLayout(analysis::ByteReader& source, int64_t startPos,
@@ -65,8 +54,8 @@ std::optional<SourceLayout> readSourceLayout(analysis::ByteReader& source, int64
     s.tailPos = tailPos;
     bool ok = true;
     std::vector<uint8_t> first;
-    if (!readBytes(source, 1, kId3v2HeaderLength, first)) return std::nullopt;
-    const int64_t tag = id3v2Length(first).value_or(0);
+    if (!readBytes(source, 1, analysis::kId3v2HeaderLength, first)) return std::nullopt;
+    const int64_t tag = analysis::id3v2Length(first).value_or(0);
     s.firstFrame = readFrameAt(source, 1 + tag, ok);
     s.firstAudio = startPos;
     if (const auto atStart = readFrameAt(source, startPos, ok);
@@ -78,7 +67,7 @@ std::optional<SourceLayout> readSourceLayout(analysis::ByteReader& source, int64
 
 int64_t CutAudio::trailingLeftOut() const {
     int64_t n = 0;
-    for (const TrailingTag& t : trailingTags) n += t.length;
+    for (const stream::TrailingTag& t : trailingTags) n += t.length;
     return n;
 }
 
@@ -95,8 +84,9 @@ std::optional<CutAudio> findCutAudio(analysis::ByteReader& cut, analysis::ByteRe
     };
 
     std::vector<uint8_t> first;
-    if (!readBytes(cut, 1, kId3v2HeaderLength, first)) return std::nullopt;
-    if (const auto tag = id3v2Length(first); tag && *tag < cut.size() && !sourcesOwn(1, *tag)) {
+    if (!readBytes(cut, 1, analysis::kId3v2HeaderLength, first)) return std::nullopt;
+    if (const auto tag = analysis::id3v2Length(first);
+        tag && *tag < cut.size() && !sourcesOwn(1, *tag)) {
         a.id3v2 = *tag;
         a.start = 1 + *tag;
     }
@@ -119,7 +109,7 @@ std::optional<CutAudio> findCutAudio(analysis::ByteReader& cut, analysis::ByteRe
     // An edited cut that is as long as the original and ends in the source's
     // own bytes keeps them: they are audio, whatever they look like.
     const int64_t original = layout.tailPos - layout.startPos;
-    while (const auto tag = trailingTagBefore(cut, a.firstAudio, a.end, ok)) {
+    while (const auto tag = stream::trailingTagBefore(cut, a.firstAudio, a.end, ok)) {
         const int64_t tagStart = a.end - tag->length;
         if (cut.size() == original && sourcesOwn(tagStart, cut.size() + 1 - tagStart)) break;
         if (!ok) return std::nullopt;

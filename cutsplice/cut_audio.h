@@ -20,20 +20,14 @@ namespace splicora::cutsplice {
 // One whole frame read from a file.
 struct FrameAt {
     int64_t pos = 0;  // 1-based
-    FrameHeader header;
+    stream::FrameHeader header;
     std::vector<uint8_t> bytes;
-    std::optional<MetadataFrame> metadata;  // when it is a metadata frame
+    std::optional<stream::MetadataFrame> metadata;  // when it is a metadata frame
 };
 
 // The frame starting at pos, or nothing when no frame header is there.
 // readOk turns false on a read error.
 std::optional<FrameAt> readFrameAt(analysis::ByteReader& reader, int64_t pos, bool& readOk);
-
-// The trailing tag that ends right before end (1-based, one past its last
-// byte) and leaves more than four bytes after floor, or nothing. readOk
-// turns false on a read error.
-std::optional<TrailingTag> trailingTagBefore(analysis::ByteReader& reader, int64_t floor,
-                                             int64_t end, bool& readOk);
 
 // The source around the cut.
 struct SourceLayout {
@@ -62,7 +56,7 @@ struct CutAudio {
     std::optional<FrameAt> metadataFrame;
     bool metadataKept = false;
     bool metadataIsSources = false;         // byte for byte the source's frame at the cut's start
-    std::vector<TrailingTag> trailingTags;  // left out, last first
+    std::vector<stream::TrailingTag> trailingTags;  // left out, last first
     int64_t firstAudio = 1;                 // the first audio frame (after a kept metadata frame)
 
     int64_t metadataLeftOut() const {

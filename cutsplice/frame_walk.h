@@ -1,17 +1,18 @@
 // Walking the frames of a stretch of MPEG audio that arrives in chunks (as a
 // streamed copy reads it): counts frames, their bytes and samples, and on
 // request the reflected CRC-16 of the frame bytes and a thinned list of frame
-// offsets for a seek table. Bytes that do not start a frame are stepped over
-// one at a time until a frame header turns up again.
+// offsets for a seek table. The stream model's frame scanner finds the frames.
 #pragma once
 
 #include <cstdint>
 #include <span>
 #include <vector>
 
+#include "frame_scanner.h"
+
 namespace splicora::cutsplice {
 
-class FrameWalk {
+class FrameWalk : private stream::FrameScanner::Sink {
   public:
     struct Options {
         bool crc = false;      // keep the CRC-16 (0xA001) of every frame byte
@@ -38,14 +39,11 @@ class FrameWalk {
     int64_t offsetStep() const { return m_step; }
 
   private:
-    void frameStarts(int64_t offset, int length, int samples, int rate);
+    void frameStarts(int64_t offset, const stream::FrameHeader& header) override;
+    void frameBytes(std::span<const uint8_t> bytes) override;
 
     Options m_options;
-    int64_t m_base = 0;       // offset of the current stretch's first byte
-    int64_t m_fed = 0;        // bytes of the current stretch seen so far
-    int64_t m_inFrame = 0;    // bytes of the current frame still to come
-    uint8_t m_carry[3] = {};  // the last bytes of a chunk that may start a header
-    int m_carryLength = 0;
+    stream::FrameScanner m_scanner;
     int64_t m_frames = 0, m_frameBytes = 0, m_samples = 0;
     int m_sampleRate = 0;
     uint16_t m_crc = 0;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "stream.h"
+
 namespace splicora::cutsplice {
 
 namespace {
@@ -15,7 +17,7 @@ uint32_t moved(uint32_t value, int64_t change) {
 std::optional<int64_t> audioEnd(analysis::ByteReader& reader, int64_t floor) {
     int64_t end = reader.size() + 1;
     bool ok = true;
-    while (const auto tag = trailingTagBefore(reader, floor, end, ok)) end -= tag->length;
+    while (const auto tag = stream::trailingTagBefore(reader, floor, end, ok)) end -= tag->length;
     if (!ok) return std::nullopt;
     return end;
 }
@@ -38,7 +40,8 @@ std::optional<HeaderTarget> findHeaderTarget(analysis::ByteReader& source,
         header = &*audio.metadataFrame;
         inCut = true;
     }
-    if (!header->metadata || header->metadata->kind == MetadataKind::Vbri) return std::nullopt;
+    if (!header->metadata || header->metadata->kind == stream::MetadataKind::Vbri)
+        return std::nullopt;
 
     HeaderTarget target;
     target.header = *header;
@@ -82,14 +85,14 @@ std::optional<HeaderUpdate> headerUpdate(const HeaderTarget& target, const CutAu
                                                       : out.frameBytes() - counts.bytesBeforeTail;
     if (frameChange == 0 && byteChange == 0) return std::nullopt;
 
-    const MetadataFrame& meta = *target.header.metadata;
-    MetadataUpdate values;
+    const stream::MetadataFrame& meta = *target.header.metadata;
+    stream::MetadataUpdate values;
     if (meta.frames) values.frames = moved(*meta.frames, frameChange);
     if (meta.bytes) values.bytes = moved(*meta.bytes, byteChange);
     if (meta.tocOffset >= 0) {
         std::vector<int64_t> points;
         for (int i = 0; i < 100; ++i) points.push_back(out.frameOffset(i * out.frames() / 100));
-        values.toc = makeSeekTable(points, out.frameBytes());
+        values.toc = stream::makeSeekTable(points, out.frameBytes());
     }
     if (meta.tag) {
         values.musicLength = moved(meta.tag->musicLength, byteChange);
@@ -99,7 +102,7 @@ std::optional<HeaderUpdate> headerUpdate(const HeaderTarget& target, const CutAu
     update.inCut = target.inCut;
     update.kind = meta.kind;
     update.patch = {target.header.pos, target.header.bytes};
-    applyMetadataUpdate(update.patch.bytes, meta, values);
+    stream::applyMetadataUpdate(update.patch.bytes, meta, values);
     return update;
 }
 

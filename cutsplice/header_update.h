@@ -20,7 +20,7 @@ namespace splicora::cutsplice {
 
 struct HeaderUpdate {
     bool inCut = false;  // the header is the edited cut's leading frame, else the source's first
-    MetadataKind kind = MetadataKind::Info;
+    stream::MetadataKind kind = stream::MetadataKind::Info;
     Patch patch;  // the corrected frame over its input's bytes
 };
 

@@ -10,8 +10,8 @@ namespace {
 
 // Bits of the side information before the granules: main_data_begin,
 // private bits and (MPEG-1 only) four scfsi bits per channel.
-int preambleBits(const FrameHeader& h) {
-    if (h.version == MpegVersion::V1) return 9 + (h.mono ? 5 : 3) + (h.mono ? 4 : 8);
+int preambleBits(const stream::FrameHeader& h) {
+    if (h.version == stream::MpegVersion::V1) return 9 + (h.mono ? 5 : 3) + (h.mono ? 4 : 8);
     return 8 + (h.mono ? 1 : 2);
 }
 
@@ -19,7 +19,9 @@ int preambleBits(const FrameHeader& h) {
 // global_gain 8, scalefac_compress 4 (MPEG-2: 9), window_switching 1, 22 bits
 // of block type or table selection and regions, then preflag (MPEG-1 only),
 // scalefac_scale and count1table_select.
-int granuleChannelBits(const FrameHeader& h) { return h.version == MpegVersion::V1 ? 59 : 63; }
+int granuleChannelBits(const stream::FrameHeader& h) {
+    return h.version == stream::MpegVersion::V1 ? 59 : 63;
+}
 
 // Reads count bits (at most 16) MSB first from bit position bit of bytes.
 int readBits(std::span<const uint8_t> bytes, int bit, int count) {
@@ -34,7 +36,7 @@ constexpr int kGlobalGainBit = 21;
 constexpr int kGlobalGainBits = 8;
 
 // Bit of the granule-and-channel block inside the side information.
-int granuleChannelBit(const FrameHeader& h, int granule, int channel) {
+int granuleChannelBit(const stream::FrameHeader& h, int granule, int channel) {
     const int channels = h.mono ? 1 : 2;
     return preambleBits(h) + (granule * channels + channel) * granuleChannelBits(h);
 }
@@ -53,42 +55,43 @@ void writeBits(std::span<uint8_t> bytes, int bit, int count, int value) {
 
 }  // namespace
 
-int mainDataBegin(std::span<const uint8_t> frame, const FrameHeader& h) {
-    return readBits(frame.subspan(static_cast<size_t>(sideInfoOffset(h))), 0,
-                    h.version == MpegVersion::V1 ? 9 : 8);
+int mainDataBegin(std::span<const uint8_t> frame, const stream::FrameHeader& h) {
+    return readBits(frame.subspan(static_cast<size_t>(stream::sideInfoOffset(h))), 0,
+                    h.version == stream::MpegVersion::V1 ? 9 : 8);
 }
 
-int part23Length(std::span<const uint8_t> frame, const FrameHeader& h, int granule, int channel) {
-    return readBits(frame.subspan(static_cast<size_t>(sideInfoOffset(h))),
+int part23Length(std::span<const uint8_t> frame, const stream::FrameHeader& h, int granule,
+                 int channel) {
+    return readBits(frame.subspan(static_cast<size_t>(stream::sideInfoOffset(h))),
                     granuleChannelBit(h, granule, channel), kPart23Bits);
 }
 
-uint16_t layer3FrameCrc(std::span<const uint8_t> frame, const FrameHeader& h) {
-    const uint16_t crc = crc16Frame(frame.subspan(2, 2));
-    return crc16Frame(frame.subspan(static_cast<size_t>(sideInfoOffset(h)),
-                                    static_cast<size_t>(h.sideInfoLength)),
-                      crc);
+uint16_t layer3FrameCrc(std::span<const uint8_t> frame, const stream::FrameHeader& h) {
+    const uint16_t crc = stream::crc16Frame(frame.subspan(2, 2));
+    return stream::crc16Frame(frame.subspan(static_cast<size_t>(stream::sideInfoOffset(h)),
+                                            static_cast<size_t>(h.sideInfoLength)),
+                              crc);
 }
 
-void silenceFrame(std::span<uint8_t> frame, const FrameHeader& h) {
-    const auto side = frame.subspan(static_cast<size_t>(sideInfoOffset(h)),
+void silenceFrame(std::span<uint8_t> frame, const stream::FrameHeader& h) {
+    const auto side = frame.subspan(static_cast<size_t>(stream::sideInfoOffset(h)),
                                     static_cast<size_t>(h.sideInfoLength));
     std::fill(side.begin(), side.end(), uint8_t{0});
     renewFrameCrc(frame, h);
 }
 
-int globalGain(std::span<const uint8_t> frame, const FrameHeader& h, int granule, int channel) {
-    return readBits(frame.subspan(static_cast<size_t>(sideInfoOffset(h))),
+int globalGain(std::span<const uint8_t> frame, const stream::FrameHeader& h, int granule, int channel) {
+    return readBits(frame.subspan(static_cast<size_t>(stream::sideInfoOffset(h))),
                     granuleChannelBit(h, granule, channel) + kGlobalGainBit, kGlobalGainBits);
 }
 
-void setGlobalGain(std::span<uint8_t> frame, const FrameHeader& h, int granule, int channel,
+void setGlobalGain(std::span<uint8_t> frame, const stream::FrameHeader& h, int granule, int channel,
                    int value) {
-    writeBits(frame.subspan(static_cast<size_t>(sideInfoOffset(h))),
+    writeBits(frame.subspan(static_cast<size_t>(stream::sideInfoOffset(h))),
               granuleChannelBit(h, granule, channel) + kGlobalGainBit, kGlobalGainBits, value);
 }
 
-void renewFrameCrc(std::span<uint8_t> frame, const FrameHeader& h) {
+void renewFrameCrc(std::span<uint8_t> frame, const stream::FrameHeader& h) {
     if (!h.hasCrc) return;
     const uint16_t crc = layer3FrameCrc(frame, h);
     frame[4] = static_cast<uint8_t>(crc >> 8);

@@ -13,44 +13,45 @@
 namespace splicora::cutsplice {
 
 // main_data_begin of a Layer III frame: 9 bits in MPEG-1, 8 bits in MPEG-2/2.5.
-int mainDataBegin(std::span<const uint8_t> frame, const FrameHeader& h);
+int mainDataBegin(std::span<const uint8_t> frame, const stream::FrameHeader& h);
 
 // The largest main_data_begin the version allows.
-inline int maxMainDataBegin(const FrameHeader& h) {
-    return h.version == MpegVersion::V1 ? 511 : 255;
+inline int maxMainDataBegin(const stream::FrameHeader& h) {
+    return h.version == stream::MpegVersion::V1 ? 511 : 255;
 }
 
 // part2_3_length of one granule and channel (granule 0 or 1 in MPEG-1, 0 in
 // MPEG-2/2.5; channel 0, or 1 when not mono).
-int part23Length(std::span<const uint8_t> frame, const FrameHeader& h, int granule, int channel);
+int part23Length(std::span<const uint8_t> frame, const stream::FrameHeader& h, int granule,
+                 int channel);
 
 // Makes the frame decode to silence without reading the reservoir: the whole
 // side information is zeroed (main_data_begin 0, part2_3_length 0 and every
 // other granule field 0), the frame CRC is recomputed when the frame has one.
 // The main data bytes stay: later frames may take their data from them.
-void silenceFrame(std::span<uint8_t> frame, const FrameHeader& h);
+void silenceFrame(std::span<uint8_t> frame, const stream::FrameHeader& h);
 
 // The frame CRC over header bytes 3 and 4 and the side information, as a
 // protected Layer III frame stores it in bytes 5 and 6.
-uint16_t layer3FrameCrc(std::span<const uint8_t> frame, const FrameHeader& h);
+uint16_t layer3FrameCrc(std::span<const uint8_t> frame, const stream::FrameHeader& h);
 
 }  // namespace splicora::cutsplice
 
 namespace splicora::cutsplice {
 
 // Granules per frame: two in MPEG-1, one in MPEG-2/2.5.
-inline int granuleCount(const FrameHeader& h) { return h.version == MpegVersion::V1 ? 2 : 1; }
+inline int granuleCount(const stream::FrameHeader& h) { return h.version == stream::MpegVersion::V1 ? 2 : 1; }
 
 // global_gain of one granule and channel: the 8-bit quantizer step of its
 // spectrum, one step being 2^(1/4) in amplitude (1.505 dB).
-int globalGain(std::span<const uint8_t> frame, const FrameHeader& h, int granule, int channel);
+int globalGain(std::span<const uint8_t> frame, const stream::FrameHeader& h, int granule, int channel);
 // Writes global_gain (0..255) of one granule and channel; the frame CRC is
 // left to renewFrameCrc.
-void setGlobalGain(std::span<uint8_t> frame, const FrameHeader& h, int granule, int channel,
+void setGlobalGain(std::span<uint8_t> frame, const stream::FrameHeader& h, int granule, int channel,
                    int value);
 
 // Writes the frame CRC anew over the frame's current side information, when
 // the frame carries one.
-void renewFrameCrc(std::span<uint8_t> frame, const FrameHeader& h);
+void renewFrameCrc(std::span<uint8_t> frame, const stream::FrameHeader& h);
 
 }  // namespace splicora::cutsplice

@@ -31,7 +31,7 @@ std::optional<ReachingFrames> framesReachingBack(analysis::ByteReader& reader, i
             reaching.positions.push_back(f->pos);
             reaching.reach = std::max(reaching.reach, static_cast<int>(begin - available));
         }
-        available += mainDataLength(f->header);
+        available += stream::mainDataLength(f->header);
         if (available >= maxMainDataBegin(f->header)) break;
     }
     if (!ok) return std::nullopt;
@@ -53,11 +53,11 @@ std::optional<std::vector<uint8_t>> mainDataBefore(analysis::ByteReader& reader,
             std::vector<uint8_t> mainData;
             size_t at = start;
             while (at + 4 <= all.size()) {
-                const auto h = parseFrameHeader(all.subspan(at));
+                const auto h = stream::parseFrameHeader(all.subspan(at));
                 if (!h || h->layer != 3 || at + static_cast<size_t>(h->length) > all.size()) break;
                 const auto frame = all.subspan(at, static_cast<size_t>(h->length));
-                const auto main =
-                    frame.subspan(static_cast<size_t>(sideInfoOffset(*h) + h->sideInfoLength));
+                const auto main = frame.subspan(
+                    static_cast<size_t>(stream::sideInfoOffset(*h) + h->sideInfoLength));
                 mainData.insert(mainData.end(), main.begin(), main.end());
                 at += static_cast<size_t>(h->length);
             }

@@ -11,27 +11,27 @@ namespace splicora::cutsplice {
 
 namespace {
 
-std::string_view frameName(MetadataKind kind) {
+std::string_view frameName(stream::MetadataKind kind) {
     switch (kind) {
-        case MetadataKind::Xing:
+        case stream::MetadataKind::Xing:
             return texts::kXingFrame;
-        case MetadataKind::Info:
+        case stream::MetadataKind::Info:
             return texts::kInfoFrame;
-        case MetadataKind::Vbri:
+        case stream::MetadataKind::Vbri:
             return texts::kVbriFrame;
     }
     return texts::kInfoFrame;
 }
 
-std::string_view tagName(TrailingKind kind) {
+std::string_view tagName(stream::TrailingKind kind) {
     switch (kind) {
-        case TrailingKind::Id3v1:
+        case stream::TrailingKind::Id3v1:
             return texts::kId3v1Tag;
-        case TrailingKind::Apev2:
+        case stream::TrailingKind::Apev2:
             return texts::kApev2Tag;
-        case TrailingKind::Lyrics3:
+        case stream::TrailingKind::Lyrics3:
             return texts::kLyrics3Tag;
-        case TrailingKind::Id3v2Footer:
+        case stream::TrailingKind::Id3v2Footer:
             return texts::kTrailingId3v2Tag;
     }
     return texts::kId3v1Tag;
@@ -226,7 +226,7 @@ void reportWriteBack(const WriteBackPlan& plan, ReplaceResult& result, LogSink& 
     }
 
     if (a.metadataFrame && a.metadataFrame->metadata && a.metadataFrame->metadata->tag) {
-        const EncoderTag& t = *a.metadataFrame->metadata->tag;
+        const stream::EncoderTag& t = *a.metadataFrame->metadata->tag;
         result.encoderDelay = t.encoderDelay;
         result.encoderPadding = t.encoderPadding;
         const int tagRate = a.metadataFrame->header.sampleRate;

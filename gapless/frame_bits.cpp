@@ -14,13 +14,13 @@ constexpr uint8_t kSamplingAndPrivate = 0x0D;  // byte 3: sampling index and pri
 int FrameHeader::sizeWith(int index, bool pad) const {
     analysis::HeaderBytes b = bytes;
     setBitrateAndPadding(b.data(), index, pad);
-    const auto h = cutsplice::parseFrameHeader(b);
+    const auto h = stream::parseFrameHeader(b);
     return h ? h->length : 0;
 }
 
 std::optional<FrameHeader> parseHeader(const uint8_t* p) {
     const analysis::HeaderBytes bytes{p[0], p[1], p[2], p[3]};
-    const auto shared = cutsplice::parseFrameHeader(bytes);
+    const auto shared = stream::parseFrameHeader(bytes);
     if (!shared || shared->layer == 1) return std::nullopt;
     const analysis::HeaderFields fields = analysis::decodeHeader(bytes);
     return FrameHeader{*shared, bytes, fields.bitrateIndex, fields.channelModeIndex};

@@ -19,16 +19,16 @@ namespace splicora::gapless {
 // A Layer II or III frame header as the cut reads it (length, samples, CRC,
 // side information size), with the raw fields the re-encode copies to the
 // encoder and rewrites.
-struct FrameHeader : cutsplice::FrameHeader {
+struct FrameHeader : stream::FrameHeader {
     analysis::HeaderBytes bytes{};  // the four header bytes it was read from
     int bitrateIndex = 0;           // 1..14 (free format and "bad" are not frames here)
     int mode = 0;                   // 0 stereo, 1 joint stereo, 2 dual channel, 3 mono
 
-    bool mpeg1() const { return version == cutsplice::MpegVersion::V1; }
+    bool mpeg1() const { return version == stream::MpegVersion::V1; }
     int channels() const { return mono ? 1 : 2; }
     int samplesPerFrame() const { return samples; }
     // Header plus its optional CRC.
-    int headerSize() const { return cutsplice::sideInfoOffset(*this); }
+    int headerSize() const { return stream::sideInfoOffset(*this); }
     // Layer III side information: 32/17 bytes (MPEG-1 stereo/mono), 17/9 (MPEG-2/2.5).
     int sideInfoSize() const { return sideInfoLength; }
     // main_data_begin's reach back: 9 bits for MPEG-1, 8 for MPEG-2/2.5.

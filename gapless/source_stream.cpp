@@ -10,8 +10,8 @@ namespace {
 
 // A Xing/Info frame holds no samples: decoders skip it.
 bool isInfoFrame(const uint8_t* frame, size_t n) {
-    const auto m = cutsplice::findMetadataFrame(std::span<const uint8_t>(frame, n));
-    return m && m->kind != cutsplice::MetadataKind::Vbri;
+    const auto m = stream::findMetadataFrame(std::span<const uint8_t>(frame, n));
+    return m && m->kind != stream::MetadataKind::Vbri;
 }
 
 bool sameKind(const FrameHeader& a, const FrameHeader& b) {
@@ -36,7 +36,7 @@ std::optional<SourceStream> SourceStream::open(analysis::ByteReader& reader,
         *error = std::string(texts::kReadFailed);
         return std::nullopt;
     }
-    if (const auto first = cutsplice::parseFrameHeader(buf)) buf.resize(size_t(first->length));
+    if (const auto first = stream::parseFrameHeader(buf)) buf.resize(size_t(first->length));
     if (!reader.read(frameIndex[0], buf.data(), buf.size())) {
         *error = std::string(texts::kReadFailed);
         return std::nullopt;

@@ -17,7 +17,7 @@ namespace {
 class CrcWriter : public analysis::ByteWriter {
   public:
     bool write(const uint8_t* data, size_t n) override {
-        m_crc = cutsplice::crc16Reflected(std::span(data, n), m_crc);
+        m_crc = stream::crc16Reflected(std::span(data, n), m_crc);
         return true;
     }
     bool commit() override { return true; }
@@ -39,9 +39,9 @@ bool Splicer::updateInfoFrame(Patches& patches, int64_t headEnd, int64_t tailPos
     const int64_t infoPos = m_src.infoPosition();
     std::vector<uint8_t> info(size_t(m_src.position(0) - infoPos));
     if (!reader.read(infoPos, info.data(), info.size())) return false;
-    const auto meta = cutsplice::findMetadataFrame(info);
+    const auto meta = stream::findMetadataFrame(info);
     if (!meta) return true;
-    cutsplice::MetadataUpdate update;
+    stream::MetadataUpdate update;
     if (meta->tag) {
         // The music CRC runs over every audio frame as written.
         CrcWriter crc;
@@ -61,10 +61,10 @@ bool Splicer::updateInfoFrame(Patches& patches, int64_t headEnd, int64_t tailPos
             for (int64_t k = 0; k < m_src.audioFrames(); ++k) {
                 offsets.push_back(m_src.position(k) - infoPos + (k >= m_tail ? m_growth : 0));
             }
-            update.toc = cutsplice::makeSeekTable(offsets, musicEnd - infoPos + m_growth);
+            update.toc = stream::makeSeekTable(offsets, musicEnd - infoPos + m_growth);
         }
     }
-    cutsplice::applyMetadataUpdate(info, *meta, update);
+    stream::applyMetadataUpdate(info, *meta, update);
     patches.push_back({infoPos, std::move(info)});
     return true;
 }

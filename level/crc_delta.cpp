@@ -30,7 +30,7 @@ Map zeroByteMap() {
     Map m{};
     for (size_t i = 0; i < 16; ++i) {
         const uint8_t zero = 0;
-        m[i] = cutsplice::crc16Reflected(std::span<const uint8_t>(&zero, 1),
+        m[i] = stream::crc16Reflected(std::span<const uint8_t>(&zero, 1),
                                          static_cast<uint16_t>(1u << i));
     }
     return m;
@@ -69,7 +69,7 @@ void CrcDelta::change(int64_t pos, std::span<const uint8_t> before,
             const auto k = static_cast<size_t>(at - pos) + i;
             d[i] = static_cast<uint8_t>(before[k] ^ after[k]);
         }
-        m_crc = cutsplice::crc16Reflected(std::span<const uint8_t>(d.data(), n), m_crc);
+        m_crc = stream::crc16Reflected(std::span<const uint8_t>(d.data(), n), m_crc);
         at += static_cast<int64_t>(n);
     }
     m_at = to;

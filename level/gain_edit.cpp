@@ -17,10 +17,6 @@ constexpr int kTagCrc = 34;
 // The largest header, CRC and side information: 4 + 2 + 32 bytes.
 constexpr size_t kMaxFrameHead = 38;
 
-bool isAudioFrame(const FrameList& frames, int64_t index) {
-    return !(index == 0 && frames.metadata);
-}
-
 // The changed stretch between before and after, or nothing when they are equal.
 std::optional<Change> changeOf(int64_t pos, std::span<const uint8_t> before,
                                std::span<const uint8_t> after) {
@@ -34,17 +30,18 @@ std::optional<Change> changeOf(int64_t pos, std::span<const uint8_t> before,
 
 // The music CRC and the tag CRC after the frame changes: both are reflected
 // CRC-16s from 0, so each moves by the CRC of its differences alone.
-std::optional<Change> tagChange(analysis::ByteReader& reader, const FrameList& frames,
+std::optional<Change> tagChange(analysis::ByteReader& reader, const stream::Stream& stream,
                                 std::span<const Change> changes, bool& readOk) {
-    if (!frames.metadata || !frames.metadata->tag) return std::nullopt;
-    const cutsplice::EncoderTag& tag = *frames.metadata->tag;
-    const int64_t metaPos = frames.positions.front();
-    const int64_t audioBegin = metaPos + frames.first.length;
+    if (!stream.hasEncoderTag()) return std::nullopt;
+    const stream::EncoderTag& tag = *stream.headerFrame()->tag;
+    const int64_t metaPos = stream.position(0);
+    const int64_t audioBegin = metaPos + stream.size(0);
+    const auto framesEnd = static_cast<int64_t>(stream.framesEnd()) + 1;
     // The music CRC covers the audio frames after the metadata frame, up to
     // the music length counted from the metadata frame's first byte.
-    const int64_t audioEnd = tag.musicLength > static_cast<uint32_t>(frames.first.length)
-                                 ? std::min(metaPos + int64_t{tag.musicLength}, frames.end)
-                                 : frames.end;
+    const int64_t audioEnd = tag.musicLength > static_cast<uint32_t>(stream.size(0))
+                                 ? std::min(metaPos + int64_t{tag.musicLength}, framesEnd)
+                                 : framesEnd;
     CrcDelta delta(audioBegin, audioEnd);
     for (const Change& c : changes) delta.change(c.pos, c.before, c.after);
     const uint16_t music = delta.apply(tag.musicCrc);
@@ -69,25 +66,25 @@ std::optional<Change> tagChange(analysis::ByteReader& reader, const FrameList& f
 
 }  // namespace
 
-int64_t granulesIn(const FrameList& frames, int64_t first, int64_t last) {
-    int64_t audio = std::max<int64_t>(last - first + 1, 0);
-    if (frames.metadata && first <= 1 && last >= 1) --audio;
-    return audio * cutsplice::granuleCount(frames.first);
+int64_t granulesIn(const stream::Stream& stream, int64_t first, int64_t last) {
+    const int64_t from = std::max(first - 1, stream.firstAudioFrame());
+    const int64_t audio = std::max<int64_t>(last - from, 0);
+    return audio * cutsplice::granuleCount(stream.format());
 }
 
-bool planLevelEdit(analysis::ByteReader& reader, const FrameList& frames, int64_t first,
-                   int64_t last, const GranuleSteps& steps, LevelEdit& out) {
+PlanResult planLevelEdit(analysis::ByteReader& reader, const stream::Stream& stream,
+                         int64_t first, int64_t last, const GranuleSteps& steps, LevelEdit& out) {
     out = {};
     std::array<uint8_t, kMaxFrameHead> before{}, after{};
     int64_t j = 0;
-    for (int64_t i = first - 1; i < last; ++i) {
-        if (!isAudioFrame(frames, i)) continue;
-        const int64_t pos = frames.positions[static_cast<size_t>(i)];
-        if (!reader.read(pos, before.data(), 4)) return false;
-        const auto h = cutsplice::parseFrameHeader(before);
-        if (!h || h->layer != 3) return false;  // the file changed since it was walked
-        const auto length = static_cast<size_t>(cutsplice::sideInfoOffset(*h) + h->sideInfoLength);
-        if (!reader.read(pos, before.data(), length)) return false;
+    for (int64_t i = std::max(first - 1, stream.firstAudioFrame()); i < last; ++i) {
+        const int64_t pos = stream.position(i);
+        if (!reader.read(pos, before.data(), 4)) return PlanResult::ReadFailed;
+        const auto h = stream::parseFrameHeader(before);
+        if (!h) return PlanResult::ReadFailed;  // the file changed since it was read
+        if (h->layer != 3) return PlanResult::NotLayer3;
+        const auto length = static_cast<size_t>(stream::sideInfoOffset(*h) + h->sideInfoLength);
+        if (!reader.read(pos, before.data(), length)) return PlanResult::ReadFailed;
         std::copy(before.begin(), before.end(), after.begin());
         const std::span<uint8_t> frame(after.data(), length);
         ++out.frames;
@@ -108,9 +105,9 @@ bool planLevelEdit(analysis::ByteReader& reader, const FrameList& frames, int64_
             out.changes.push_back(std::move(*c));
     }
     bool readOk = true;
-    if (auto c = tagChange(reader, frames, out.changes, readOk))
+    if (auto c = tagChange(reader, stream, out.changes, readOk))
         out.changes.insert(out.changes.begin(), std::move(*c));
-    return readOk;
+    return readOk ? PlanResult::Ok : PlanResult::ReadFailed;
 }
 
 }  // namespace splicora::level

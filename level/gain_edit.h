@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "file_io.h"
-#include "frame_list.h"
+#include "stream.h"
 
 namespace splicora::level {
 
@@ -34,13 +34,16 @@ struct LevelEdit {
     int64_t clampedGranules = 0;
 };
 
-// The audio frames [first, last] (1-based frame numbers of frames; a
-// metadata frame among them is left alone) and the number of their granules.
-int64_t granulesIn(const FrameList& frames, int64_t first, int64_t last);
+// The granules of the audio frames among frames first..last (frame numbers,
+// from 1, of every frame of the stream; the encoder's header frame holds no
+// audio and is left alone).
+int64_t granulesIn(const stream::Stream& stream, int64_t first, int64_t last);
 
-// Works out the edit of frames first..last of the file reader reads. False
-// on a read error.
-bool planLevelEdit(analysis::ByteReader& reader, const FrameList& frames, int64_t first,
-                   int64_t last, const GranuleSteps& steps, LevelEdit& out);
+enum class PlanResult { Ok, ReadFailed, NotLayer3 };
+
+// Works out the edit of frames first..last of the stream that reader reads.
+// Only Layer III frames can be edited: another layer gives NotLayer3.
+PlanResult planLevelEdit(analysis::ByteReader& reader, const stream::Stream& stream,
+                         int64_t first, int64_t last, const GranuleSteps& steps, LevelEdit& out);
 
 }  // namespace splicora::level

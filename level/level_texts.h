@@ -30,14 +30,11 @@ inline constexpr std::string_view kClampRefusedEnd =
     "個あります。変更を中止します。(--allow-clampで続けます)";
 inline constexpr std::string_view kNotLayer3 =
     "Layer III のファイルではありません(Layer I/II の音量は変えられません)。変更を中止します。";
-inline constexpr std::string_view kNoFrames = "音声フレームがありません。変更を中止します。";
 inline constexpr std::string_view kOpenFailed = "ファイルを開けません。変更を中止します。(";
 inline constexpr std::string_view kReadFailed = "ファイルを読み込めません。変更を中止します。(";
 inline constexpr std::string_view kWriteFailed = "ファイルを書き込めません。変更を中止します。(";
 inline constexpr std::string_view kOutputIsSource =
     "書き込み先が元のファイルと同じです(--in-placeで書き換えます)。変更を中止します。(";
-inline constexpr std::string_view kTooLarge =
-    "ファイルが大きすぎます。変更を中止します。";
 
 // In-place changes and their undo record.
 inline constexpr std::string_view kRestored =

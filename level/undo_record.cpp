@@ -47,7 +47,7 @@ std::optional<int64_t> parseNumber(std::string_view s) {
 }
 
 uint16_t textCrc(std::string_view text) {
-    return cutsplice::crc16Reflected(
+    return stream::crc16Reflected(
         std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
 }
 

@@ -151,16 +151,16 @@ bool writeInfoFrame(const std::string& path, int64_t fileSize) {
     std::copy(info, info + 8, frame.begin() + 36);
     const char* encoder = "LAME3.100";
     std::copy(encoder, encoder + 9, frame.begin() + 36 + 120);
-    const auto m = cutsplice::findMetadataFrame(frame);
+    const auto m = stream::findMetadataFrame(frame);
     if (!m || !m->tag) return false;
     std::array<uint8_t, 100> toc{};
     for (int i = 0; i < 100; ++i) toc[i] = static_cast<uint8_t>(i * 256 / 100);
-    cutsplice::applyMetadataUpdate(frame, *m,
-                                   {.frames = static_cast<uint32_t>(fileSize / kFrame - 1),
-                                    .bytes = static_cast<uint32_t>(fileSize),
-                                    .toc = toc,
-                                    .musicLength = static_cast<uint32_t>(fileSize),
-                                    .musicCrc = 0});
+    stream::applyMetadataUpdate(frame, *m,
+                                {.frames = static_cast<uint32_t>(fileSize / kFrame - 1),
+                                 .bytes = static_cast<uint32_t>(fileSize),
+                                 .toc = toc,
+                                 .musicLength = static_cast<uint32_t>(fileSize),
+                                 .musicCrc = 0});
     std::fstream f(path, std::ios::binary | std::ios::in | std::ios::out);
     f.write(reinterpret_cast<const char*>(frame.data()), kFrame);
     return static_cast<bool>(f);

@@ -13,6 +13,7 @@
 
 using namespace splicora;
 using namespace splicora::cutsplice;
+using namespace splicora::stream;
 using namespace splicora::testing;
 
 TEST(Crc16, KnownCheckValuesAndPiecewiseFeeding) {
@@ -152,13 +153,17 @@ TEST(SideInfo, FieldsOfEveryVersionAndChannelMode) {
 }
 
 TEST(EditorTags, Id3v2Length) {
-    EXPECT_EQ(id3v2Length(bytesOf(std::string_view("ID3\x04\x00\x00\x00\x00\x02\x01", 10))),
-              10 + 257);
+    EXPECT_EQ(
+        analysis::id3v2Length(bytesOf(std::string_view("ID3\x04\x00\x00\x00\x00\x02\x01", 10))),
+        10 + 257);
     // The footer flag adds ten bytes.
-    EXPECT_EQ(id3v2Length(bytesOf(std::string_view("ID3\x04\x00\x10\x00\x00\x00\x05", 10))), 25);
+    EXPECT_EQ(
+        analysis::id3v2Length(bytesOf(std::string_view("ID3\x04\x00\x10\x00\x00\x00\x05", 10))),
+        25);
     // A size byte with its top bit set is not syncsafe: not a tag.
-    EXPECT_FALSE(id3v2Length(bytesOf(std::string_view("ID3\x04\x00\x00\x00\x00\x80\x01", 10))));
-    EXPECT_FALSE(id3v2Length(bytesOf(std::string_view("ID3\x04\x00", 5))));
+    EXPECT_FALSE(
+        analysis::id3v2Length(bytesOf(std::string_view("ID3\x04\x00\x00\x00\x00\x80\x01", 10))));
+    EXPECT_FALSE(analysis::id3v2Length(bytesOf(std::string_view("ID3\x04\x00", 5))));
 }
 
 // The tags at the end, peeled one by one as the write-back does.

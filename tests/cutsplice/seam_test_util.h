@@ -49,10 +49,9 @@ struct Walked {
     int64_t audioEnd = 0;  // one past the last whole frame
 
     explicit Walked(Bytes data) : bytes(std::move(data)) {
-        audioStart = cutsplice::id3v2Length(bytesOf(bytes)).value_or(0);
+        audioStart = analysis::id3v2Length(bytesOf(bytes)).value_or(0);
         int64_t at = audioStart;
-        while (auto h =
-                   cutsplice::parseFrameHeader(bytesOf(bytes).subspan(static_cast<size_t>(at)))) {
+        while (auto h = stream::parseFrameHeader(bytesOf(bytes).subspan(static_cast<size_t>(at)))) {
             if (at + h->length > static_cast<int64_t>(bytes.size())) break;
             frames.push_back(at);
             at += h->length;
@@ -62,7 +61,7 @@ struct Walked {
     static Walked file(const std::string& path) { return Walked(readFile(path)); }
     std::span<const uint8_t> frame(size_t k) const {
         const auto all = bytesOf(std::string_view(bytes));
-        const auto h = cutsplice::parseFrameHeader(all.subspan(static_cast<size_t>(frames[k])));
+        const auto h = stream::parseFrameHeader(all.subspan(static_cast<size_t>(frames[k])));
         return all.subspan(static_cast<size_t>(frames[k]), static_cast<size_t>(h->length));
     }
     std::span<const uint8_t> range(int64_t from, int64_t to) const {

@@ -17,6 +17,7 @@
 
 using namespace splicora;
 using namespace splicora::cutsplice;
+using namespace splicora::stream;
 using namespace splicora::testing;
 
 namespace {

@@ -124,10 +124,10 @@ bool encoderTagCrcsAreRight(const std::string& file, gapless::SourceStream& stre
     const auto* b = reinterpret_cast<const uint8_t*>(file.data());
     const size_t info = size_t(stream.infoPosition() - 1);
     const size_t music = size_t(stream.position(0) - 1);
-    const auto meta = cutsplice::findMetadataFrame(std::span(b + info, music - info));
+    const auto meta = stream::findMetadataFrame(std::span(b + info, music - info));
     if (!meta || !meta->tag) return true;
-    return meta->tag->tagCrcValid && meta->tag->musicCrc == cutsplice::crc16Reflected(std::span(
-                                                                b + music, file.size() - music));
+    return meta->tag->tagCrcValid &&
+           meta->tag->musicCrc == stream::crc16Reflected(std::span(b + music, file.size() - music));
 }
 
 // The ideal re-encoded as a whole on the same frame grid: what the re-encode

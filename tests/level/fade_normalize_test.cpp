@@ -22,7 +22,7 @@ using Fade = LevelTest;
 // mirror. Everything before and after the range sounds as it did.
 TEST_F(Fade, FallsOrRisesAcrossTheRangeOnly) {
     const std::string src = copyFixture("lame.mp3");
-    const FrameList frames = framesOf(src);
+    const stream::Stream frames = framesOf(src);
     const auto source = decode(src);
     for (const std::string direction : {"--out", "--in"}) {
         SCOPED_TRACE(direction);

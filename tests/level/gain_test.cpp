@@ -11,17 +11,14 @@ namespace {
 
 // The encoder tag's music CRC holds over the audio frames after the metadata frame.
 void expectMusicCrcRight(const std::string& file) {
-    const FrameList frames = framesOf(file);
-    if (!frames.metadata || !frames.metadata->tag) return;
+    const stream::Stream s = framesOf(file);
+    if (!s.hasEncoderTag()) return;
     const std::string bytes = readFile(file);
-    const auto audio = std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size())
-                           .subspan(static_cast<size_t>(frames.positions[1] - 1),
-                                    static_cast<size_t>(frames.end - frames.positions[1]));
-    const std::string head = bytes.substr(static_cast<size_t>(frames.positions[0] - 1));
-    const auto tag = cutsplice::findMetadataFrame(std::span(reinterpret_cast<const uint8_t*>(head.data()),
-                                                 static_cast<size_t>(frames.first.length)));
+    const auto all = std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+    const auto audio = all.subspan(s.offset(1), s.framesEnd() - s.offset(1));
+    const auto tag = stream::findMetadataFrame(all.subspan(s.offset(0), static_cast<size_t>(s.size(0))));
     ASSERT_TRUE(tag && tag->tag);
-    EXPECT_EQ(tag->tag->musicCrc, cutsplice::crc16Reflected(audio)) << file;
+    EXPECT_EQ(tag->tag->musicCrc, stream::crc16Reflected(audio)) << file;
     EXPECT_TRUE(tag->tag->tagCrcValid) << file;
 }
 
@@ -37,7 +34,7 @@ TEST_P(GainFiles, RangeChangesOnlyTheRangeAndComesBackExactly) {
     EXPECT_EQ(decodeErrors(path("out.mp3")), "");
     expectMusicCrcRight(path("out.mp3"));
 
-    const FrameList frames = framesOf(src);
+    const stream::Stream frames = framesOf(src);
     const auto before = decode(src), after = decode(path("out.mp3"));
     ASSERT_EQ(before.size(), after.size());
     std::vector<double> want(before.begin(), before.end());
@@ -76,11 +73,30 @@ TEST_F(Gain, WholeFileMatchesMp3gainAudioFrames) {
               std::string::npos)
         << r.out;
     EXPECT_NE(r.out.find("\"steps\":-4,\"db\":-6.02,"), std::string::npos) << r.out;
-    const FrameList frames = framesOf(src);
-    const auto audioStart = static_cast<size_t>(frames.positions[1] - 1);
+    const stream::Stream frames = framesOf(src);
+    const auto audioStart = static_cast<size_t>(frames.offset(1));
     EXPECT_EQ(readFile(path("lame-gain.mp3")).substr(audioStart),
               readFile(path("peer.mp3")).substr(audioStart));
     expectMusicCrcRight(path("lame-gain.mp3"));
+}
+
+// Times are what a player shows: -6 dB from 2.0 s to 4.0 s is heard there,
+// and not two frames early as the header frame and the encoder delay would make it.
+TEST_F(Gain, TimesMeanWhatAPlayerPlays) {
+    const std::string src = copyFixture("lame.mp3");
+    ASSERT_EQ(cli({"gain", src, "2.0", "4.0", "-6"}).code, 0) << readFile(errFile());
+    const auto before = decode(src), after = decode(path("lame-gain.mp3"));
+    ASSERT_EQ(before.size(), after.size());
+    constexpr int64_t kRate = 44100, kFrame = 1152;
+    std::vector<double> want(before.begin(), before.end());
+    for (double& v : want) v *= 0.5;
+    // The first changed frame starts at most a frame before 2.0 s and blends
+    // with the frame before it for a granule and the synthesis filter's
+    // length; nothing changes before it, nor a frame after the last one.
+    EXPECT_GE(snrDb(after, want, {2 * kRate + kFrame, 4 * kRate}), 40.0);
+    EXPECT_TRUE(sameSamples(before, after, 0, 2 * kRate - 2 * kFrame));
+    EXPECT_TRUE(sameSamples(before, after, 4 * kRate + 2 * kFrame,
+                            static_cast<int64_t>(before.size() / 2)));
 }
 
 // A change past global_gain's 255 is refused with the count and writes

@@ -19,11 +19,11 @@ class InPlace : public LevelTest {
     LevelEdit planMinus6(const std::string& file) {
         analysis::OpenError err;
         auto reader = analysis::realFileSystem().openReader(file, err);
-        const FrameList frames = framesOf(file);
+        const stream::Stream frames = framesOf(file);
         LevelEdit edit;
-        EXPECT_TRUE(planLevelEdit(*reader, frames, 30, 90,
-                                  [](int64_t) { return std::optional<int>(gainSteps(-6)); },
-                                  edit));
+        EXPECT_EQ(planLevelEdit(*reader, frames, 30, 90,
+                                [](int64_t) { return std::optional<int>(gainSteps(-6)); }, edit),
+                  PlanResult::Ok);
         return edit;
     }
     // Writes the first count stretches' after bytes, as a run a crash ended would have.

@@ -16,7 +16,7 @@
 
 #include "cli_run.h"
 #include "file_io.h"
-#include "frame_list.h"
+#include "stream.h"
 
 namespace splicora::level::test_support {
 
@@ -41,30 +41,25 @@ inline std::string decodeErrors(const std::string& path) {
         .out;
 }
 
-// The file's frames, as the level commands see them.
-inline FrameList framesOf(const std::string& path) {
-    analysis::OpenError err;
-    auto reader = analysis::realFileSystem().openReader(path, err);
-    FrameList frames;
-    EXPECT_TRUE(reader && listFrames(*reader, frames) == ListResult::Ok) << path;
-    return frames;
+// The file's stream model, as the level commands see it.
+inline stream::Stream framesOf(const std::string& path) {
+    auto read = stream::readStream(path);
+    EXPECT_TRUE(read.stream) << path << ": " << read.error.message;
+    return read.stream ? std::move(*read.stream) : stream::Stream{};
 }
 
 // The stereo sample range [begin, end) of the decode where frames first..last
-// (1-based as the commands count them, the metadata frame first) are heard,
-// narrowed by margin frames at each end; a negative margin widens it.
+// (frame numbers as the commands count them, the header frame first) are
+// heard, narrowed by margin frames at each end; a negative margin widens it.
 struct SampleRange {
     int64_t begin = 0, end = 0;
 };
-inline SampleRange heardRange(const FrameList& frames, int64_t first, int64_t last, int margin) {
-    const int spf = frames.first.samples;
-    const int64_t skip = frames.metadata && frames.metadata->tag
-                             ? frames.metadata->tag->encoderDelay + 529
-                             : 0;
-    const int64_t audioFirst = frames.metadata ? first - 2 : first - 1;  // 0-based audio frame
-    const int64_t audioLast = frames.metadata ? last - 2 : last - 1;
-    return {std::max<int64_t>((audioFirst + margin) * spf - skip, 0),
-            std::max<int64_t>((audioLast + 1 - margin) * spf - skip, 0)};
+inline SampleRange heardRange(const stream::Stream& s, int64_t first, int64_t last, int margin) {
+    const int spf = s.samplesPerFrame();
+    const int64_t audioFirst = first - 1 - s.firstAudioFrame();  // from 0 over the audio frames
+    const int64_t audioLast = last - 1 - s.firstAudioFrame();
+    return {std::max<int64_t>((audioFirst + margin) * spf - s.playerSkip(), 0),
+            std::max<int64_t>((audioLast + 1 - margin) * spf - s.playerSkip(), 0)};
 }
 
 // 10 log10 of the energy of want over that of got - want, on stereo samples [begin, end).

@@ -30,8 +30,8 @@ TEST(CrcDelta, MatchesTheCrcOfTheChangedStretch) {
         std::copy(after.begin(), after.end(), changed.begin() + at);
         delta.change(pos, before, after);
     }
-    EXPECT_EQ(delta.apply(cutsplice::crc16Reflected(stretch(data))),
-              cutsplice::crc16Reflected(stretch(changed)));
+    EXPECT_EQ(delta.apply(stream::crc16Reflected(stretch(data))),
+              stream::crc16Reflected(stretch(changed)));
 }
 
 TEST(UndoRecord, ReadsBackAndTellsDamageApart) {

@@ -12,7 +12,7 @@
 #include <span>
 #include <string>
 
-namespace splicora::cutsplice {
+namespace splicora::stream {
 
 enum class MetadataKind { Xing, Info, Vbri };
 
@@ -65,4 +65,4 @@ uint16_t encoderTagCrc(std::span<const uint8_t> frame, const EncoderTag& tag);
 // same origin as totalBytes.
 std::array<uint8_t, 100> makeSeekTable(std::span<const int64_t> frameOffsets, int64_t totalBytes);
 
-}  // namespace splicora::cutsplice
+}  // namespace splicora::stream

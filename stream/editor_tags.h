@@ -10,11 +10,14 @@
 
 #include "id3v2.h"
 
-namespace splicora::cutsplice {
+namespace splicora::stream {
 
 // The leading ID3v2 tag is the analysis's: kId3v2HeaderLength bytes tell its length.
 using analysis::id3v2Length;
 using analysis::kId3v2HeaderLength;
+
+// An ID3v1 tag: "TAG" and 125 bytes of fields.
+inline constexpr int64_t kId3v1Length = 128;
 
 // Bytes a caller should hand to trailingTag: enough for the longest tag
 // recognised by its last bytes.
@@ -34,4 +37,4 @@ struct TrailingTag {
 // length to find the tag before it.
 std::optional<TrailingTag> trailingTag(std::span<const uint8_t> tail, int64_t available);
 
-}  // namespace splicora::cutsplice
+}  // namespace splicora::stream

@@ -7,7 +7,7 @@
 #include "crc16.h"
 #include "mpeg_frame.h"
 
-namespace splicora::cutsplice {
+namespace splicora::stream {
 
 namespace {
 
@@ -156,4 +156,4 @@ std::array<uint8_t, 100> makeSeekTable(std::span<const int64_t> frameOffsets, in
     return toc;
 }
 
-}  // namespace splicora::cutsplice
+}  // namespace splicora::stream

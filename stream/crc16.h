@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <span>
 
-namespace splicora::cutsplice {
+namespace splicora::stream {
 
 // Continues a reflected CRC-16 (0xA001) over bytes; start with 0. Feeding a
 // stream in pieces gives the same value as feeding it at once.
@@ -16,4 +16,4 @@ uint16_t crc16Reflected(std::span<const uint8_t> bytes, uint16_t crc = 0);
 // Continues the frame CRC (0x8005, MSB first) over bytes; start with 0xFFFF.
 uint16_t crc16Frame(std::span<const uint8_t> bytes, uint16_t crc = 0xFFFF);
 
-}  // namespace splicora::cutsplice
+}  // namespace splicora::stream

@@ -3,11 +3,10 @@
 #include <cstring>
 #include <string_view>
 
-namespace splicora::cutsplice {
+namespace splicora::stream {
 
 namespace {
 
-constexpr int64_t kId3v1Length = 128;
 constexpr size_t kApeFooterLength = 32;  // "APETAGEX", version 4, size 4, items 4, flags 4, 8 zero
 constexpr uint32_t kApeHasHeader = 0x80000000;  // footer flags: a 32-byte header precedes the items
 constexpr int64_t kLyrics3v1MaxLength = 5100;   // text between "LYRICSBEGIN" and "LYRICSEND"
@@ -68,4 +67,4 @@ std::optional<TrailingTag> trailingTag(std::span<const uint8_t> tail, int64_t av
     return std::nullopt;
 }
 
-}  // namespace splicora::cutsplice
+}  // namespace splicora::stream

@@ -8,7 +8,7 @@
 #include <optional>
 #include <span>
 
-namespace splicora::cutsplice {
+namespace splicora::stream {
 
 enum class MpegVersion { V1, V2, V25 };
 
@@ -40,4 +40,4 @@ inline int mainDataLength(const FrameHeader& h) {
     return h.length - sideInfoOffset(h) - h.sideInfoLength;
 }
 
-}  // namespace splicora::cutsplice
+}  // namespace splicora::stream

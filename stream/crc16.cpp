@@ -2,7 +2,7 @@
 
 #include <array>
 
-namespace splicora::cutsplice {
+namespace splicora::stream {
 
 namespace {
 
@@ -74,4 +74,4 @@ uint16_t crc16Frame(std::span<const uint8_t> bytes, uint16_t crc) {
     return crc;
 }
 
-}  // namespace splicora::cutsplice
+}  // namespace splicora::stream

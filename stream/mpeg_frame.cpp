@@ -2,7 +2,7 @@
 
 #include "header.h"
 
-namespace splicora::cutsplice {
+namespace splicora::stream {
 
 namespace {
 
@@ -69,4 +69,4 @@ std::optional<FrameHeader> parseFrameHeader(std::span<const uint8_t> bytes) {
     return out;
 }
 
-}  // namespace splicora::cutsplice
+}  // namespace splicora::stream
