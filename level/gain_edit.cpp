@@ -15,7 +15,7 @@ constexpr int kTagMusicCrc = 32;
 constexpr int kTagCrc = 34;
 
 // The largest header, CRC and side information: 4 + 2 + 32 bytes.
-constexpr size_t kMaxFrameHead = 38;
+constexpr size_t kMaxFrameHead = Change::kMaxBytes;
 
 // The changed stretch between before and after, or nothing when they are equal.
 std::optional<Change> changeOf(int64_t pos, std::span<const uint8_t> before,
@@ -24,8 +24,8 @@ std::optional<Change> changeOf(int64_t pos, std::span<const uint8_t> before,
     while (lo < hi && before[lo] == after[lo]) ++lo;
     while (hi > lo && before[hi - 1] == after[hi - 1]) --hi;
     if (lo == hi) return std::nullopt;
-    return Change{pos + static_cast<int64_t>(lo), {before.begin() + lo, before.begin() + hi},
-                  {after.begin() + lo, after.begin() + hi}};
+    return Change::of(pos + static_cast<int64_t>(lo), before.subspan(lo, hi - lo),
+                      after.subspan(lo, hi - lo));
 }
 
 // The music CRC and the tag CRC after the frame changes: both are reflected
@@ -43,7 +43,7 @@ std::optional<Change> tagChange(analysis::ByteReader& reader, const stream::Stre
                                  ? std::min(metaPos + int64_t{tag.musicLength}, framesEnd)
                                  : framesEnd;
     CrcDelta delta(audioBegin, audioEnd);
-    for (const Change& c : changes) delta.change(c.pos, c.before, c.after);
+    for (const Change& c : changes) delta.change(c.pos, c.before(), c.after());
     const uint16_t music = delta.apply(tag.musicCrc);
 
     std::array<uint8_t, 4> before{};
@@ -66,6 +66,15 @@ std::optional<Change> tagChange(analysis::ByteReader& reader, const stream::Stre
 
 }  // namespace
 
+Change Change::of(int64_t pos, std::span<const uint8_t> before, std::span<const uint8_t> after) {
+    Change c;
+    c.pos = pos;
+    c.length = static_cast<uint8_t>(std::min(before.size(), kMaxBytes));
+    std::copy_n(before.begin(), c.length, c.beforeBytes.begin());
+    std::copy_n(after.begin(), c.length, c.afterBytes.begin());
+    return c;
+}
+
 int64_t granulesIn(const stream::Stream& stream, int64_t first, int64_t last) {
     const int64_t from = std::max(first - 1, stream.firstAudioFrame());
     const int64_t audio = std::max<int64_t>(last - from, 0);
@@ -75,6 +84,7 @@ int64_t granulesIn(const stream::Stream& stream, int64_t first, int64_t last) {
 PlanResult planLevelEdit(analysis::ByteReader& reader, const stream::Stream& stream,
                          int64_t first, int64_t last, const GranuleSteps& steps, LevelEdit& out) {
     out = {};
+    out.changes.reserve(static_cast<size_t>(std::max<int64_t>(last - first + 2, 0)));
     std::array<uint8_t, kMaxFrameHead> before{}, after{};
     int64_t j = 0;
     for (int64_t i = std::max(first - 1, stream.firstAudioFrame()); i < last; ++i) {
@@ -102,11 +112,11 @@ PlanResult planLevelEdit(analysis::ByteReader& reader, const stream::Stream& str
         out.granules += cutsplice::granuleCount(*h);
         cutsplice::renewFrameCrc(frame, *h);
         if (auto c = changeOf(pos, std::span(before.data(), length), frame))
-            out.changes.push_back(std::move(*c));
+            out.changes.push_back(*c);
     }
     bool readOk = true;
     if (auto c = tagChange(reader, stream, out.changes, readOk))
-        out.changes.insert(out.changes.begin(), std::move(*c));
+        out.changes.insert(out.changes.begin(), *c);
     return readOk ? PlanResult::Ok : PlanResult::ReadFailed;
 }
 

@@ -5,6 +5,7 @@
 // length, so the file keeps its size.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -15,10 +16,22 @@
 
 namespace splicora::level {
 
-// One stretch of changed bytes from the 1-based position pos on.
+// One stretch of changed bytes from the 1-based position pos on, held in
+// place (a whole file's edit has one per frame).
 struct Change {
+    // The longest stretch: a frame's header, CRC and side information.
+    static constexpr size_t kMaxBytes = 38;
+
     int64_t pos = 0;
-    std::vector<uint8_t> before, after;
+    uint8_t length = 0;
+    std::array<uint8_t, kMaxBytes> beforeBytes{}, afterBytes{};
+
+    // A stretch of before.size() (at most kMaxBytes) bytes.
+    static Change of(int64_t pos, std::span<const uint8_t> before, std::span<const uint8_t> after);
+    std::span<const uint8_t> before() const { return {beforeBytes.data(), length}; }
+    std::span<const uint8_t> after() const { return {afterBytes.data(), length}; }
+    std::span<uint8_t> before() { return {beforeBytes.data(), length}; }
+    std::span<uint8_t> after() { return {afterBytes.data(), length}; }
 };
 
 // The step change of the j-th granule of the range (from 0, audio frames

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "file_io.h"
@@ -86,11 +87,33 @@ int openFileForChange(const std::string& path, std::string& reason) {
     return fd;
 }
 
-// Writes the stretches' before or after bytes.
+// Stretches closer than this are written back as one block with the bytes
+// between them, and a block grows to at most kBlockBytes: a whole file's
+// edit (a stretch in every frame) takes a few large writes instead of one
+// small write per frame.
+constexpr int64_t kJoinGap = 64 * 1024;
+constexpr int64_t kBlockBytes = 1 << 20;
+
+// Writes the stretches' before or after bytes: each block of nearby
+// stretches is read, patched and written back whole.
 bool writeStretches(int fd, const std::vector<Change>& changes, bool after) {
-    for (const Change& c : changes) {
-        const auto& bytes = after ? c.after : c.before;
-        if (!writeAllAt(fd, bytes.data(), bytes.size(), c.pos - 1)) return false;
+    std::vector<uint8_t> block;
+    for (size_t i = 0; i < changes.size();) {
+        const int64_t begin = changes[i].pos;
+        size_t j = i + 1;
+        int64_t end = begin + changes[i].length;
+        while (j < changes.size() && changes[j].pos - end <= kJoinGap &&
+               changes[j].pos + changes[j].length - begin <= kBlockBytes) {
+            end = changes[j].pos + changes[j].length;
+            ++j;
+        }
+        block.resize(static_cast<size_t>(end - begin));
+        if (j - i > 1 && !readAllAt(fd, block.data(), block.size(), begin - 1)) return false;
+        for (; i < j; ++i) {
+            const auto bytes = after ? changes[i].after() : changes[i].before();
+            std::copy(bytes.begin(), bytes.end(), block.begin() + (changes[i].pos - begin));
+        }
+        if (!writeAllAt(fd, block.data(), block.size(), begin - 1)) return false;
     }
     return true;
 }
@@ -124,9 +147,10 @@ std::string misfit(int fd, const UndoRecord& record) {
     if (::fstat(fd, &st) != 0 || st.st_size != record.fileSize) return kSizeDiffers;
     std::vector<uint8_t> now;
     for (const Change& c : record.changes) {
-        now.resize(c.before.size());
+        now.resize(c.length);
         if (!readAllAt(fd, now.data(), now.size(), c.pos - 1)) return analysis::errnoReason(errno);
-        if (now != c.before && now != c.after) return kBytesDiffer;
+        if (!std::ranges::equal(now, c.before()) && !std::ranges::equal(now, c.after()))
+            return kBytesDiffer;
     }
     return {};
 }

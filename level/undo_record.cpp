@@ -12,8 +12,6 @@ constexpr std::string_view kFirstLine = "splicora-undo 1\n";
 constexpr std::string_view kSizeKey = "size ";
 constexpr std::string_view kEndKey = "end ";
 constexpr char kHex[] = "0123456789abcdef";
-// A stretch is part of one frame's head: never longer than this.
-constexpr size_t kMaxStretch = 64;
 
 void appendHex(std::string& s, std::span<const uint8_t> bytes) {
     for (const uint8_t b : bytes) {
@@ -29,7 +27,7 @@ int hexDigit(char c) {
 }
 
 std::optional<std::vector<uint8_t>> parseHex(std::string_view s) {
-    if (s.empty() || s.size() % 2 != 0 || s.size() / 2 > kMaxStretch) return std::nullopt;
+    if (s.empty() || s.size() % 2 != 0 || s.size() / 2 > Change::kMaxBytes) return std::nullopt;
     std::vector<uint8_t> out;
     for (size_t i = 0; i < s.size(); i += 2) {
         const int hi = hexDigit(s[i]), lo = hexDigit(s[i + 1]);
@@ -69,11 +67,14 @@ std::string undoRecordPath(const std::string& path) { return path + ".splicora-u
 std::string undoRecordText(const UndoRecord& record) {
     std::string s(kFirstLine);
     s += std::string(kSizeKey) + std::to_string(record.fileSize) + "\n";
+    s.reserve(s.size() + record.changes.size() * (24 + 4 * Change::kMaxBytes));
     for (const Change& c : record.changes) {
-        s += std::to_string(c.pos) + " ";
-        appendHex(s, c.before);
+        char pos[24];
+        s.append(pos, std::to_chars(pos, pos + sizeof pos, c.pos).ptr);
+        s += ' ';
+        appendHex(s, c.before());
         s += " ";
-        appendHex(s, c.after);
+        appendHex(s, c.after());
         s += "\n";
     }
     const uint16_t crc = textCrc(s);
@@ -113,14 +114,14 @@ RecordRead readUndoRecord(std::string_view text, UndoRecord& out) {
         const auto fields = splitBlanks(line);
         if (fields.size() != 3) return RecordRead::Malformed;
         const auto pos = parseNumber(fields[0]);
-        auto before = parseHex(fields[1]);
-        auto after = parseHex(fields[2]);
+        const auto before = parseHex(fields[1]);
+        const auto after = parseHex(fields[2]);
         // Stretches inside the file, in rising order, not overlapping.
         if (!pos || !before || !after || before->size() != after->size() || *pos <= lastEnd ||
             *pos - 1 > out.fileSize - static_cast<int64_t>(before->size()))
             return RecordRead::Malformed;
         lastEnd = *pos + static_cast<int64_t>(before->size()) - 1;
-        out.changes.push_back({*pos, std::move(*before), std::move(*after)});
+        out.changes.push_back(Change::of(*pos, *before, *after));
     }
     return sizeSeen ? RecordRead::Complete : RecordRead::Malformed;
 }

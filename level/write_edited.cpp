@@ -20,13 +20,13 @@ class ChangeLayer {
     void operator()(int64_t from, std::span<uint8_t> chunk) {
         const int64_t end = from + static_cast<int64_t>(chunk.size());
         while (m_next < m_changes.size() &&
-               m_changes[m_next].pos + static_cast<int64_t>(m_changes[m_next].after.size()) <= from)
+               m_changes[m_next].pos + m_changes[m_next].length <= from)
             ++m_next;
         for (size_t i = m_next; i < m_changes.size() && m_changes[i].pos < end; ++i) {
             const Change& c = m_changes[i];
             const int64_t lo = std::max(c.pos, from);
-            const int64_t hi = std::min(c.pos + static_cast<int64_t>(c.after.size()), end);
-            std::copy(c.after.begin() + (lo - c.pos), c.after.begin() + (hi - c.pos),
+            const int64_t hi = std::min(c.pos + c.length, end);
+            std::copy(c.afterBytes.begin() + (lo - c.pos), c.afterBytes.begin() + (hi - c.pos),
                       chunk.begin() + (lo - from));
         }
     }

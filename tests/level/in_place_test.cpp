@@ -30,9 +30,9 @@ class InPlace : public LevelTest {
     static void writeSome(const std::string& file, const LevelEdit& edit, size_t count) {
         const int fd = ::open(file.c_str(), O_WRONLY);
         for (size_t i = 0; i < count; ++i)
-            ASSERT_EQ(::pwrite(fd, edit.changes[i].after.data(), edit.changes[i].after.size(),
+            ASSERT_EQ(::pwrite(fd, edit.changes[i].afterBytes.data(), edit.changes[i].length,
                                edit.changes[i].pos - 1),
-                      static_cast<ssize_t>(edit.changes[i].after.size()));
+                      static_cast<ssize_t>(edit.changes[i].length));
         ::close(fd);
     }
 };
@@ -83,8 +83,8 @@ TEST_F(InPlace, TornAndMisfitRecords) {
     const std::string otherSize =
         undoRecordText({static_cast<int64_t>(original.size()) + 1, edit.changes});
     LevelEdit wrong = edit;
-    wrong.changes[3].before[0] ^= 0x55;
-    wrong.changes[3].after[0] ^= 0x55;
+    wrong.changes[3].beforeBytes[0] ^= 0x55;
+    wrong.changes[3].afterBytes[0] ^= 0x55;
     const std::string otherBytes = undoRecordText({static_cast<int64_t>(original.size()), wrong.changes});
     for (const std::string& record : {otherSize, otherBytes}) {
         std::ofstream(undoRecordPath(src), std::ios::binary) << record;

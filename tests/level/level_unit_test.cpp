@@ -35,14 +35,16 @@ TEST(CrcDelta, MatchesTheCrcOfTheChangedStretch) {
 }
 
 TEST(UndoRecord, ReadsBackAndTellsDamageApart) {
-    const UndoRecord record{4000, {{12, {1, 2, 3}, {4, 5, 6}}, {400, {0xff}, {0x00}}}};
+    using B = std::vector<uint8_t>;
+    const auto change = [](int64_t pos, B before, B after) { return Change::of(pos, before, after); };
+    const UndoRecord record{4000, {change(12, {1, 2, 3}, {4, 5, 6}), change(400, {0xff}, {0x00})}};
     const std::string text = undoRecordText(record);
     UndoRecord back;
     ASSERT_EQ(readUndoRecord(text, back), RecordRead::Complete);
     EXPECT_EQ(back.fileSize, 4000);
     ASSERT_EQ(back.changes.size(), 2u);
     EXPECT_EQ(back.changes[1].pos, 400);
-    EXPECT_EQ(back.changes[0].after, (std::vector<uint8_t>{4, 5, 6}));
+    EXPECT_TRUE(std::ranges::equal(back.changes[0].after(), B{4, 5, 6}));
 
     for (size_t cut : {size_t{0}, size_t{5}, text.size() - 3, text.size() - 1})
         EXPECT_EQ(readUndoRecord(text.substr(0, cut), back), RecordRead::Torn) << cut;
@@ -51,9 +53,9 @@ TEST(UndoRecord, ReadsBackAndTellsDamageApart) {
     EXPECT_EQ(readUndoRecord(flipped, back), RecordRead::Torn);
 
     // Complete records whose stretches leave the file or overlap are no records of ours.
-    for (const UndoRecord& bad : {UndoRecord{13, {{12, {1, 2, 3}, {4, 5, 6}}}},
-                                  UndoRecord{4000, {{0, {1}, {2}}}},
-                                  UndoRecord{4000, {{12, {1, 2}, {3, 4}}, {13, {1}, {2}}}}})
+    for (const UndoRecord& bad :
+         {UndoRecord{13, {change(12, {1, 2, 3}, {4, 5, 6})}}, UndoRecord{4000, {change(0, {1}, {2})}},
+          UndoRecord{4000, {change(12, {1, 2}, {3, 4}), change(13, {1}, {2})}}})
         EXPECT_EQ(readUndoRecord(undoRecordText(bad), back), RecordRead::Malformed);
 }
 
