@@ -5,7 +5,7 @@ set -euo pipefail
 kind=${1:-test}
 pkgs=(cmake ninja-build g++ pkg-config libgtest-dev qt6-base-dev qt6-multimedia-dev
       libmpg123-dev libmp3lame-dev libtwolame-dev fonts-ipafont-gothic libqt6svg6
-      qt6-translations-l10n)
+      qt6-translations-l10n libebur128-dev)
 if [ "$kind" = test ]; then
   # real encoders for the test files, a sound server with a null sink for the
   # player's tests, clang for the fuzz-target replay, and strace for the
@@ -13,6 +13,8 @@ if [ "$kind" = test ]; then
   pkgs+=(lame twolame ffmpeg pulseaudio pulseaudio-utils clang strace)
   # the Debian package's build (dpkg-shlibdeps) and the checks of what it installs
   pkgs+=(dpkg-dev man-db appstream)
+  # the level commands' peers: mp3gain for the tests, mpg123 for the benchmark
+  pkgs+=(mp3gain mpg123)
 fi
 missing=()
 for p in "${pkgs[@]}"; do

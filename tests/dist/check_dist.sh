@@ -51,7 +51,7 @@ completion)
         got=$(complete_line "$@")
         [ "$got" = "$want" ] || fail "splicora-cli $*: got '$got', want '$want'"
     }
-    expect "--help --version -V -h analyse cut export overview splice " ""
+    expect "--help --version -V -h analyse cut export fade gain normalize overview splice " ""
     expect "cut " c
     expect "--no-clobber --no-record " cut --n
     expect "--summary " analyse --s
@@ -66,6 +66,11 @@ completion)
     expect "" splice "a-(1-2).ini" ""
     expect "" cut a.mp3 ""
     expect "a.mp3 b.MP2 sub " analyse -- --j ""
+    expect "end " gain -o out.mp3 a.mp3 0 ""
+    expect "" gain a.mp3 0 end ""
+    expect "--in --in-place " fade a.mp3 1 end --in
+    expect "" normalize --loudness ""
+    expect "a.mp3 b.MP2 sub " normalize --loudness -16 ""
     ;;
 *)
     fail "unknown check $kind"
