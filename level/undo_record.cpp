@@ -37,7 +37,9 @@ std::optional<std::vector<uint8_t>> parseHex(std::string_view s) {
     return out;
 }
 
+// A number as the record writes it: digits, no sign, no leading zero.
 std::optional<int64_t> parseNumber(std::string_view s) {
+    if (s.size() > 1 && s[0] == '0') return std::nullopt;
     int64_t v = 0;
     const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
     if (ec != std::errc() || end != s.data() + s.size() || v < 0) return std::nullopt;

@@ -3,7 +3,9 @@
 #include <ebur128.h>
 #include <mpg123.h>
 
+#include <algorithm>
 #include <cmath>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -30,18 +32,65 @@ bool fail(std::string* error, const std::string& why) {
     return false;
 }
 
-// Decodes everything from h into the meter.
-bool feed(mpg123_handle* h, ebur128_state* meter, std::string* error) {
-    std::vector<unsigned char> buf(1 << 16);
+using Meter = std::unique_ptr<ebur128_state, MeterCloser>;
+
+// The meters of one file: integrated loudness over all channels, and the true
+// peak of each channel on a meter of its own, so that the oversampling (most
+// of the work) runs on one thread per channel beside the loudness.
+struct Meters {
+    Meter loudness;
+    std::vector<Meter> peaks;
+    std::vector<std::vector<float>> channelSamples;  // the current buffer, one channel each
+
+    bool open(int channels, long rate) {
+        loudness.reset(ebur128_init(static_cast<unsigned>(channels),
+                                    static_cast<unsigned long>(rate), EBUR128_MODE_I));
+        if (!loudness) return false;
+        for (int c = 0; c < channels; ++c) {
+            peaks.emplace_back(
+                ebur128_init(1, static_cast<unsigned long>(rate), EBUR128_MODE_TRUE_PEAK));
+            if (!peaks.back()) return false;
+        }
+        channelSamples.resize(static_cast<size_t>(channels));
+        return true;
+    }
+
+    // Measures frames interleaved sample frames.
+    bool add(const float* samples, size_t frames) {
+        const size_t channels = peaks.size();
+        for (size_t c = 0; c < channels; ++c) {
+            auto& out = channelSamples[c];
+            out.resize(frames);
+            for (size_t i = 0; i < frames; ++i) out[i] = samples[i * channels + c];
+        }
+        std::vector<std::future<bool>> peakWork;
+        for (size_t c = 0; c < channels; ++c)
+            peakWork.push_back(std::async(std::launch::async, [this, c, frames] {
+                return ebur128_add_frames_float(peaks[c].get(), channelSamples[c].data(),
+                                                frames) == EBUR128_SUCCESS;
+            }));
+        bool ok = ebur128_add_frames_float(loudness.get(), samples, frames) == EBUR128_SUCCESS;
+        for (auto& w : peakWork) ok = w.get() && ok;
+        return ok;
+    }
+};
+
+// Decodes everything from h into the meters, a second or so at a time.
+bool feed(mpg123_handle* h, Meters& meters, long rate, std::string* error) {
+    const size_t channels = meters.peaks.size();
+    std::vector<float> buf(static_cast<size_t>(rate) * channels);
+    size_t filled = 0;  // samples in buf
     for (;;) {
         size_t got = 0;
-        const int r = mpg123_read(h, buf.data(), buf.size(), &got);
-        const size_t frames = got / (sizeof(float) * meter->channels);
-        if (frames > 0 &&
-            ebur128_add_frames_float(meter, reinterpret_cast<const float*>(buf.data()), frames) !=
-                EBUR128_SUCCESS)
-            return fail(error, kMeterFailed);
-        if (r == MPG123_DONE) return true;
+        const int r = mpg123_read(h, reinterpret_cast<unsigned char*>(buf.data() + filled),
+                                  (buf.size() - filled) * sizeof(float), &got);
+        filled += got / sizeof(float);
+        const bool done = r == MPG123_DONE;
+        if ((filled == buf.size() || done) && filled >= channels) {
+            if (!meters.add(buf.data(), filled / channels)) return fail(error, kMeterFailed);
+            filled = 0;
+        }
+        if (done) return true;
         // A frame the decoder could not take is skipped as players skip it.
         if (r != MPG123_OK && r != MPG123_NEW_FORMAT && r != MPG123_ERR)
             return fail(error, std::string(kDecoderFailed) + mpg123_plain_strerror(r));
@@ -74,19 +123,17 @@ std::optional<Measurement> measure(const std::string& path, std::string* error) 
         fail(error, std::string(kDecoderFailed) + mpg123_strerror(h.get()));
         return std::nullopt;
     }
-    std::unique_ptr<ebur128_state, MeterCloser> meter(ebur128_init(
-        static_cast<unsigned>(channels), static_cast<unsigned long>(rate),
-        EBUR128_MODE_I | EBUR128_MODE_TRUE_PEAK));
-    if (!meter) return fail(error, kMeterFailed), std::nullopt;
-    if (!feed(h.get(), meter.get(), error)) return std::nullopt;
+    Meters meters;
+    if (!meters.open(channels, rate)) return fail(error, kMeterFailed), std::nullopt;
+    if (!feed(h.get(), meters, rate, error)) return std::nullopt;
 
     Measurement m;
-    if (ebur128_loudness_global(meter.get(), &m.integrated) != EBUR128_SUCCESS)
+    if (ebur128_loudness_global(meters.loudness.get(), &m.integrated) != EBUR128_SUCCESS)
         return fail(error, kMeterFailed), std::nullopt;
     double peak = 0;
-    for (unsigned c = 0; c < meter->channels; ++c) {
+    for (const Meter& meter : meters.peaks) {
         double p = 0;
-        if (ebur128_true_peak(meter.get(), c, &p) != EBUR128_SUCCESS)
+        if (ebur128_true_peak(meter.get(), 0, &p) != EBUR128_SUCCESS)
             return fail(error, kMeterFailed), std::nullopt;
         peak = std::max(peak, p);
     }

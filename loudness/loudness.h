@@ -1,6 +1,6 @@
 // The loudness of a whole file as EBU R128 measures it: integrated loudness
 // and true peak over the decode of every frame (libmpg123), measured by
-// libebur128.
+// libebur128, the true peak of each channel on a thread of its own.
 #pragma once
 
 #include <optional>
