@@ -13,11 +13,11 @@
 #include "in_place.h"
 #include "json.h"
 #include "level_rules.h"
+#include "level_texts.h"
 #include "log_text.h"
 #include "loudness.h"
 #include "output.h"
 #include "stream.h"
-#include "level_texts.h"
 #include "write_edited.h"
 
 namespace splicora::cli {
@@ -31,8 +31,7 @@ constexpr double kLoudnessPeakLimit = -1.0;
 
 // The options every level command takes besides its own.
 std::vector<Option> levelOptions(std::vector<Option> own) {
-    own.insert(own.end(),
-               {{"json"}, {"no-clobber", 'n'}, {"in-place"}, {"output", 'o', true}});
+    own.insert(own.end(), {{"json"}, {"no-clobber", 'n'}, {"in-place"}, {"output", 'o', true}});
     return own;
 }
 
@@ -81,13 +80,11 @@ void printLevel(const Arguments& a, const LevelJob& job, const std::string* path
     printLog(a.has("json"), path != nullptr, log, o);
 }
 
-int refuse(const Arguments& a, const LevelJob& job, const std::string& log) {
-    printLevel(a, job, nullptr, nullptr, log);
+// Prints a refusal; edit, when the change was worked out, gives its counts.
+int refuse(const Arguments& a, const LevelJob& job, const std::string& log,
+           const level::LevelEdit* edit = nullptr) {
+    printLevel(a, job, nullptr, edit, log);
     return 1;
-}
-
-void say(cutsplice::LogSink& log, std::string_view line, const std::string& reason) {
-    log.mesOut(std::string(line) + reason + std::string(lt::kClose));
 }
 
 int runLevel(const Arguments& a, LevelJob& job) {
@@ -104,11 +101,13 @@ int runLevel(const Arguments& a, LevelJob& job) {
 
     analysis::OpenError err;
     auto reader = analysis::realFileSystem().openReader(job.path, err);
-    if (!reader) return say(log, lt::kOpenFailed, err.message), refuse(a, job, log.text);
+    if (!reader)
+        return log.mesOut(lt::withReason(lt::kOpenFailed, err.message)), refuse(a, job, log.text);
     const stream::StreamResult read = stream::readStream(*reader);
     if (!read.stream) return log.mesOut(read.error.message), refuse(a, job, log.text);
     const stream::Stream& frames = *read.stream;
-    if (frames.layer() != 3) return log.mesOut(std::string(lt::kNotLayer3)), refuse(a, job, log.text);
+    if (frames.layer() != 3)
+        return log.mesOut(std::string(lt::kNotLayer3)), refuse(a, job, log.text);
     const int64_t n = frames.frameCount();
     int64_t first = 1, last = n;
     if (job.start) {
@@ -125,22 +124,23 @@ int runLevel(const Arguments& a, LevelJob& job) {
 
     const int64_t count = level::granulesIn(frames, first, last);
     level::LevelEdit edit;
-    switch (level::planLevelEdit(*reader, frames, first, last,
-                                 [&](int64_t j) { return job.steps(j, count); }, edit)) {
+    switch (level::planLevelEdit(
+        *reader, frames, first, last, [&](int64_t j) { return job.steps(j, count); }, edit)) {
         case level::PlanResult::Ok:
             break;
         case level::PlanResult::ReadFailed:
-            return say(log, lt::kReadFailed, reader->error()), refuse(a, job, log.text);
+            return log.mesOut(lt::withReason(lt::kReadFailed, reader->error())),
+                   refuse(a, job, log.text);
         case level::PlanResult::NotLayer3:
             return log.mesOut(std::string(lt::kNotLayer3)), refuse(a, job, log.text);
     }
     if (edit.clampedGranules > 0 && !job.allowClamp) {
         log.mesOut(std::string(lt::kClampRefusedStart) + std::to_string(edit.clampedGranules) +
                    std::string(lt::kClampRefusedEnd));
-        return refuse(a, job, log.text);
+        return refuse(a, job, log.text, &edit);
     }
     job.describe(log, edit, first, last);
-    if (edit.clampedGranules > 0 && job.allowClamp)
+    if (edit.clampedGranules > 0 && a.has("allow-clamp"))
         log.mesOut(std::string(lt::kClampedAllowed) + std::to_string(edit.clampedGranules));
 
     if (inPlace) {
@@ -151,9 +151,8 @@ int runLevel(const Arguments& a, LevelJob& job) {
         return 0;
     }
     const std::string outPath = out ? *out : level::outputBeside(job.path, job.suffix);
-    const level::WriteResult res = level::writeEdited(*reader, job.path, outPath, edit,
-                                                      a.has("no-clobber"), log,
-                                                      analysis::realFileSystem());
+    const level::WriteResult res = level::writeEdited(
+        *reader, job.path, outPath, edit, a.has("no-clobber"), log, analysis::realFileSystem());
     if (!res.existingOutput.empty()) refuseClobber(job.command, res.existingOutput);
     if (!res.written) return refuse(a, job, log.text);
     printLevel(a, job, &outPath, &edit, log.text);
@@ -267,11 +266,11 @@ int runNormalize(const std::vector<std::string>& args) {
                    byLoudness = loudnessText.has_value()](cutsplice::LogSink& log) {
         std::string error;
         *measured = loudness::measure(job.path, &error);
-        if (!*measured) return say(log, lt::kReadFailed, error), false;
+        if (!*measured) return log.mesOut(lt::withReason(lt::kReadFailed, error)), false;
         const loudness::Measurement& m = **measured;
-        *steps = byLoudness ? level::loudnessSteps(m.integrated, m.truePeak, target,
-                                                   kLoudnessPeakLimit)
-                            : level::peakSteps(m.truePeak, target);
+        *steps = byLoudness
+                     ? level::loudnessSteps(m.integrated, m.truePeak, target, kLoudnessPeakLimit)
+                     : level::peakSteps(m.truePeak, target);
         log.mesOut(std::string(lt::kMeasuredStart) + decimal(m.integrated, 1) +
                    std::string(lt::kMeasuredPeak) + decimal(m.truePeak, 1) +
                    std::string(lt::kMeasuredEnd));

@@ -31,7 +31,7 @@ Map zeroByteMap() {
     for (size_t i = 0; i < 16; ++i) {
         const uint8_t zero = 0;
         m[i] = stream::crc16Reflected(std::span<const uint8_t>(&zero, 1),
-                                         static_cast<uint16_t>(1u << i));
+                                      static_cast<uint16_t>(1u << i));
     }
     return m;
 }

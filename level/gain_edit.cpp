@@ -81,8 +81,8 @@ int64_t granulesIn(const stream::Stream& stream, int64_t first, int64_t last) {
     return audio * cutsplice::granuleCount(stream.format());
 }
 
-PlanResult planLevelEdit(analysis::ByteReader& reader, const stream::Stream& stream,
-                         int64_t first, int64_t last, const GranuleSteps& steps, LevelEdit& out) {
+PlanResult planLevelEdit(analysis::ByteReader& reader, const stream::Stream& stream, int64_t first,
+                         int64_t last, const GranuleSteps& steps, LevelEdit& out) {
     out = {};
     out.changes.reserve(static_cast<size_t>(std::max<int64_t>(last - first + 2, 0)));
     std::array<uint8_t, kMaxFrameHead> before{}, after{};

@@ -56,7 +56,7 @@ enum class PlanResult { Ok, ReadFailed, NotLayer3 };
 
 // Works out the edit of frames first..last of the stream that reader reads.
 // Only Layer III frames can be edited: another layer gives NotLayer3.
-PlanResult planLevelEdit(analysis::ByteReader& reader, const stream::Stream& stream,
-                         int64_t first, int64_t last, const GranuleSteps& steps, LevelEdit& out);
+PlanResult planLevelEdit(analysis::ByteReader& reader, const stream::Stream& stream, int64_t first,
+                         int64_t last, const GranuleSteps& steps, LevelEdit& out);
 
 }  // namespace splicora::level

@@ -118,10 +118,6 @@ bool writeStretches(int fd, const std::vector<Change>& changes, bool after) {
     return true;
 }
 
-void say(cutsplice::LogSink& log, std::string_view line, const std::string& reason) {
-    log.mesOut(std::string(line) + reason + std::string(texts::kClose));
-}
-
 // The record's text, or nothing (reason set) when it cannot be read as a
 // regular file of a sensible size.
 std::optional<std::string> readRecordText(const std::string& recordPath, std::string& reason) {
@@ -133,7 +129,8 @@ std::optional<std::string> readRecordText(const std::string& recordPath, std::st
         return std::nullopt;
     }
     std::string text(static_cast<size_t>(st.st_size), '\0');
-    if (!text.empty() && !readAllAt(fd.fd, reinterpret_cast<uint8_t*>(text.data()), text.size(), 0)) {
+    if (!text.empty() &&
+        !readAllAt(fd.fd, reinterpret_cast<uint8_t*>(text.data()), text.size(), 0)) {
         reason = analysis::errnoReason(errno);
         return std::nullopt;
     }
@@ -163,31 +160,36 @@ Recovery recoverInPlace(const std::string& path, cutsplice::LogSink& log) {
     if (::lstat(recordPath.c_str(), &st) != 0) return Recovery::None;
     std::string reason;
     const auto text = readRecordText(recordPath, reason);
-    if (!text) return say(log, texts::kRecordMismatch, reason), Recovery::Refused;
+    if (!text)
+        return log.mesOut(texts::withReason(texts::kRecordMismatch, reason)), Recovery::Refused;
     UndoRecord record;
     switch (readUndoRecord(*text, record)) {
         case RecordRead::Torn:
             // Written up to a crash: the file was not touched before it was whole.
             if (::unlink(recordPath.c_str()) != 0)
-                return say(log, texts::kRecordMismatch, analysis::errnoReason(errno)),
+                return log.mesOut(
+                           texts::withReason(texts::kRecordMismatch, analysis::errnoReason(errno))),
                        Recovery::Refused;
             syncFolder(recordPath);
-            say(log, texts::kTornRecordRemoved, recordPath);
+            log.mesOut(texts::withReason(texts::kTornRecordRemoved, recordPath));
             return Recovery::TornRemoved;
         case RecordRead::Malformed:
-            return say(log, texts::kRecordMismatch, kMalformed), Recovery::Refused;
+            return log.mesOut(texts::withReason(texts::kRecordMismatch, kMalformed)),
+                   Recovery::Refused;
         case RecordRead::Complete:
             break;
     }
     const Fd fd(openFileForChange(path, reason));
-    if (fd.fd < 0) return say(log, texts::kRecordMismatch, reason), Recovery::Refused;
+    if (fd.fd < 0)
+        return log.mesOut(texts::withReason(texts::kRecordMismatch, reason)), Recovery::Refused;
     if (const std::string why = misfit(fd.fd, record); !why.empty())
-        return say(log, texts::kRecordMismatch, why), Recovery::Refused;
+        return log.mesOut(texts::withReason(texts::kRecordMismatch, why)), Recovery::Refused;
     if (!writeStretches(fd.fd, record.changes, false) || ::fdatasync(fd.fd) != 0)
-        return say(log, texts::kRecordMismatch, analysis::errnoReason(errno)), Recovery::Refused;
+        return log.mesOut(texts::withReason(texts::kRecordMismatch, analysis::errnoReason(errno))),
+               Recovery::Refused;
     ::unlink(recordPath.c_str());
     syncFolder(recordPath);
-    say(log, texts::kRestored, recordPath);
+    log.mesOut(texts::withReason(texts::kRestored, recordPath));
     return Recovery::Restored;
 }
 
@@ -196,8 +198,8 @@ bool writeUndoRecord(const std::string& path, int64_t fileSize, const LevelEdit&
     const std::string recordPath = undoRecordPath(path);
     const std::string text = undoRecordText({fileSize, edit.changes});
     // O_EXCL: never over another record, never through a link.
-    const Fd fd(::open(recordPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW,
-                       0600));
+    const Fd fd(
+        ::open(recordPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600));
     bool ok = fd.fd >= 0 &&
               writeAllAt(fd.fd, reinterpret_cast<const uint8_t*>(text.data()), text.size(), 0) &&
               ::fdatasync(fd.fd) == 0;
@@ -214,21 +216,21 @@ bool changeInPlace(const std::string& path, int64_t fileSize, const LevelEdit& e
                    cutsplice::LogSink& log) {
     std::string reason;
     const Fd fd(openFileForChange(path, reason));
-    if (fd.fd < 0) return say(log, texts::kWriteFailed, reason), false;
+    if (fd.fd < 0) return log.mesOut(texts::withReason(texts::kWriteFailed, reason)), false;
     struct stat st {};
     if (::fstat(fd.fd, &st) != 0 || st.st_size != fileSize)
-        return say(log, texts::kWriteFailed, kSizeDiffers), false;
+        return log.mesOut(texts::withReason(texts::kWriteFailed, kSizeDiffers)), false;
     if (!writeUndoRecord(path, fileSize, edit, &reason))
-        return say(log, texts::kRecordFailed, reason), false;
+        return log.mesOut(texts::withReason(texts::kRecordFailed, reason)), false;
     if (!writeStretches(fd.fd, edit.changes, true) || ::fdatasync(fd.fd) != 0) {
         reason = analysis::errnoReason(errno);
         // Put back what was written; the record stays when even that fails.
         if (writeStretches(fd.fd, edit.changes, false) && ::fdatasync(fd.fd) == 0) {
             ::unlink(undoRecordPath(path).c_str());
             syncFolder(path);
-            return say(log, texts::kWriteFailed, reason), false;
+            return log.mesOut(texts::withReason(texts::kWriteFailed, reason)), false;
         }
-        return say(log, texts::kInPlaceFailed, reason), false;
+        return log.mesOut(texts::withReason(texts::kInPlaceFailed, reason)), false;
     }
     ::unlink(undoRecordPath(path).c_str());
     syncFolder(path);

@@ -14,7 +14,8 @@ constexpr int kMaxSteps = 255;
 
 int gainSteps(double db) {
     if (std::isnan(db)) return 0;
-    return static_cast<int>(std::clamp(std::round(db / kDbPerStep), double{-kMaxSteps}, double{kMaxSteps}));
+    return static_cast<int>(
+        std::clamp(std::round(db / kDbPerStep), double{-kMaxSteps}, double{kMaxSteps}));
 }
 
 double stepsDb(int steps) { return steps * kStepDb; }
@@ -40,7 +41,8 @@ int loudnessSteps(double loudness, double truePeak, double target, double peakLi
 int peakSteps(double truePeak, double target) {
     if (!std::isfinite(truePeak)) return 0;  // digital silence: nothing to bring up
     const double room = (target - truePeak) / kStepDb;
-    return static_cast<int>(std::clamp(std::floor(room + 1e-9), double{-kMaxSteps}, double{kMaxSteps}));
+    return static_cast<int>(
+        std::clamp(std::floor(room + 1e-9), double{-kMaxSteps}, double{kMaxSteps}));
 }
 
 }  // namespace splicora::level

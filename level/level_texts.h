@@ -2,6 +2,7 @@
 // value are followed by it and then kClose where they open a bracket.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 namespace splicora::level::texts {
@@ -24,8 +25,10 @@ inline constexpr std::string_view kMeasuredEnd = " dBTP";
 inline constexpr std::string_view kClampedAllowed = "global_gainを0か255で止めたグラニュール: ";
 
 // Refusals: nothing is written.
-// "global_gainが0未満か255を超えるグラニュールが" n "個あります。変更を中止します。(--allow-clampで続けます)"
-inline constexpr std::string_view kClampRefusedStart = "global_gainが0未満か255を超えるグラニュールが";
+// "global_gainが0未満か255を超えるグラニュールが" n
+// "個あります。変更を中止します。(--allow-clampで続けます)"
+inline constexpr std::string_view kClampRefusedStart =
+    "global_gainが0未満か255を超えるグラニュールが";
 inline constexpr std::string_view kClampRefusedEnd =
     "個あります。変更を中止します。(--allow-clampで続けます)";
 inline constexpr std::string_view kNotLayer3 =
@@ -43,11 +46,15 @@ inline constexpr std::string_view kTornRecordRemoved =
     "書きかけの変更の記録を削除しました(ファイルは変わっていません)。(";
 inline constexpr std::string_view kRecordMismatch =
     "変更の記録がファイルと合いません。ファイルと記録をそのままにして中止します。(";
-inline constexpr std::string_view kRecordFailed =
-    "変更の記録を書き込めません。変更を中止します。(";
+inline constexpr std::string_view kRecordFailed = "変更の記録を書き込めません。変更を中止します。(";
 inline constexpr std::string_view kInPlaceFailed =
     "ファイルを書き換えられません。変更の記録から元に戻せます。(";
 
 inline constexpr std::string_view kClose = ")";
+
+// A line that opens a bracket, with its reason and the closing bracket.
+inline std::string withReason(std::string_view line, std::string_view reason) {
+    return std::string(line) + std::string(reason) + std::string(kClose);
+}
 
 }  // namespace splicora::level::texts

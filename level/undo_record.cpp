@@ -90,7 +90,8 @@ RecordRead readUndoRecord(std::string_view text, UndoRecord& out) {
     // The end line is the last line; everything before it is under its CRC.
     if (text.size() < 2 || text.back() != '\n') return RecordRead::Torn;
     const size_t lineStart = text.rfind('\n', text.size() - 2);
-    const std::string_view body = text.substr(0, lineStart == std::string_view::npos ? 0 : lineStart + 1);
+    const std::string_view body =
+        text.substr(0, lineStart == std::string_view::npos ? 0 : lineStart + 1);
     const std::string_view endLine = text.substr(body.size(), text.size() - body.size() - 1);
     if (!endLine.starts_with(kEndKey)) return RecordRead::Torn;
     const auto crc = parseHex(endLine.substr(kEndKey.size()));

@@ -8,10 +8,6 @@ namespace splicora::level {
 
 namespace {
 
-void say(cutsplice::LogSink& log, std::string_view line, const std::string& reason) {
-    log.mesOut(std::string(line) + reason + std::string(texts::kClose));
-}
-
 // Lays the changed stretches over each copied chunk; chunks come in rising
 // position, so one cursor runs through the stretches once.
 class ChangeLayer {
@@ -52,7 +48,7 @@ WriteResult writeEdited(analysis::ByteReader& source, const std::string& sourceP
                         cutsplice::LogSink& log, analysis::FileSystem& fs) {
     WriteResult r;
     if (outPath == sourcePath || fs.sameFile(outPath, sourcePath)) {
-        say(log, texts::kOutputIsSource, outPath);
+        log.mesOut(texts::withReason(texts::kOutputIsSource, outPath));
         return r;
     }
     if (noClobber && fs.exists(outPath)) {
@@ -62,7 +58,7 @@ WriteResult writeEdited(analysis::ByteReader& source, const std::string& sourceP
     analysis::OpenError err;
     auto out = fs.createWriter(outPath, err);
     if (!out) {
-        say(log, texts::kWriteFailed, err.message);
+        log.mesOut(texts::withReason(texts::kWriteFailed, err.message));
         return r;
     }
     out->limitPermissions(source.permissions());
@@ -72,7 +68,7 @@ WriteResult writeEdited(analysis::ByteReader& source, const std::string& sourceP
         !out->commit()) {
         if (reason.empty()) reason = out->error();
         out->abort();
-        say(log, texts::kWriteFailed, reason);
+        log.mesOut(texts::withReason(texts::kWriteFailed, reason));
         return r;
     }
     log.mesOut(outPath + std::string(texts::kWritten));

@@ -66,8 +66,8 @@ struct Meters {
         std::vector<std::future<bool>> peakWork;
         for (size_t c = 0; c < channels; ++c)
             peakWork.push_back(std::async(std::launch::async, [this, c, frames] {
-                return ebur128_add_frames_float(peaks[c].get(), channelSamples[c].data(),
-                                                frames) == EBUR128_SUCCESS;
+                return ebur128_add_frames_float(peaks[c].get(), channelSamples[c].data(), frames) ==
+                       EBUR128_SUCCESS;
             }));
         bool ok = ebur128_add_frames_float(loudness.get(), samples, frames) == EBUR128_SUCCESS;
         for (auto& w : peakWork) ok = w.get() && ok;
@@ -106,7 +106,8 @@ std::optional<Measurement> measure(const std::string& path, std::string* error) 
     std::call_once(once, [] { mpg123_init(); });  // needed before libmpg123 1.27
     int err = MPG123_OK;
     std::unique_ptr<mpg123_handle, HandleCloser> h(mpg123_new(nullptr, &err));
-    if (!h) return fail(error, std::string(kDecoderFailed) + mpg123_plain_strerror(err)), std::nullopt;
+    if (!h)
+        return fail(error, std::string(kDecoderFailed) + mpg123_plain_strerror(err)), std::nullopt;
     mpg123_param(h.get(), MPG123_ADD_FLAGS, MPG123_QUIET, 0.);
     // Floating point, so that true peaks above full scale are kept.
     mpg123_format_none(h.get());

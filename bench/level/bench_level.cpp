@@ -34,13 +34,15 @@ double timed(const std::string& cmd) {
 // once, its audio frames repeated sixty times behind the first minute's
 // Info frame (not timed).
 void makeHour(const std::string& dir, const std::string& path) {
-    timed("ffmpeg -nostdin -loglevel error -y -f lavfi -i 'sine=frequency=440:duration=60' "
-          "-f lavfi -i 'anoisesrc=d=60:c=pink:a=0.2' -filter_complex "
-          "'[0][1]amix=inputs=2,volume=2[a]' -map '[a]' -ac 2 -ar 44100 " +
-          q(dir + "/minute.wav"));
+    timed(
+        "ffmpeg -nostdin -loglevel error -y -f lavfi -i 'sine=frequency=440:duration=60' "
+        "-f lavfi -i 'anoisesrc=d=60:c=pink:a=0.2' -filter_complex "
+        "'[0][1]amix=inputs=2,volume=2[a]' -map '[a]' -ac 2 -ar 44100 " +
+        q(dir + "/minute.wav"));
     timed("lame --quiet -b 128 " + q(dir + "/minute.wav") + " " + q(dir + "/minute.mp3"));
     std::ifstream in(dir + "/minute.mp3", std::ios::binary);
-    const std::string minute((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string minute((std::istreambuf_iterator<char>(in)),
+                             std::istreambuf_iterator<char>());
     constexpr size_t kInfoFrame = 417;  // 128 kb/s, 44.1 kHz, no padding
     std::ofstream out(path, std::ios::binary);
     out << minute;
@@ -60,32 +62,32 @@ int main(int argc, char** argv) {
     std::filesystem::create_directories(dir);
     const std::string src = dir + "/hour.mp3";
     makeHour(dir, src);
-    std::printf("source: %s, %.1f MiB\n", src.c_str(),
-                std::filesystem::file_size(src) / 1048576.0);
+    std::printf("source: %s, %.1f MiB\n", src.c_str(), std::filesystem::file_size(src) / 1048576.0);
     timed("cat " + q(src) + " >/dev/null");  // warm the page cache
 
-    const double copy = timed("cp " + q(src) + " " + q(dir + "/copy.mp3") + " && sync " +
-                              q(dir + "/copy.mp3"));
+    const double copy =
+        timed("cp " + q(src) + " " + q(dir + "/copy.mp3") + " && sync " + q(dir + "/copy.mp3"));
     const double gain = timed(q(cli) + " gain " + q(src) + " 0.0 end -6 -o " +
                               q(dir + "/gain.mp3") + " >/dev/null");
-    std::printf("gain into a new file  %.3f s   cp + sync %.3f s   ratio %.2f (target 1.2)\n",
-                gain, copy, gain / copy);
+    std::printf("gain into a new file  %.3f s   cp + sync %.3f s   ratio %.2f (target 1.2)\n", gain,
+                copy, gain / copy);
 
-    timed("cp " + q(src) + " " + q(dir + "/a.mp3") + " && cp " + q(src) + " " +
-          q(dir + "/b.mp3") + " && sync");
+    timed("cp " + q(src) + " " + q(dir + "/a.mp3") + " && cp " + q(src) + " " + q(dir + "/b.mp3") +
+          " && sync");
     const double inPlace =
         timed(q(cli) + " gain " + q(dir + "/a.mp3") + " 0.0 end -6 --in-place >/dev/null");
     const double peer = timed("mp3gain -q -g -4 -s s " + q(dir + "/b.mp3") + " >/dev/null 2>&1");
     const double peerSync = peer + timed("sync " + q(dir + "/b.mp3"));
-    std::printf("gain --in-place       %.3f s   mp3gain -g %.3f s (%.3f s with sync)   "
-                "ratio %.2f (%.2f; target 1.0 with syncs)\n",
-                inPlace, peer, peerSync, inPlace / peer, inPlace / peerSync);
+    std::printf(
+        "gain --in-place       %.3f s   mp3gain -g %.3f s (%.3f s with sync)   "
+        "ratio %.2f (%.2f; target 1.0 with syncs)\n",
+        inPlace, peer, peerSync, inPlace / peer, inPlace / peerSync);
 
     const double norm = timed(q(cli) + " normalize " + q(src) + " --loudness -16 -o " +
                               q(dir + "/norm.mp3") + " >/dev/null");
     const double decode = timed("mpg123 -q -t " + q(src));
-    std::printf("normalize             %.3f s   mpg123 -t %.3f s   ratio %.2f (target 1.6)\n",
-                norm, decode, norm / decode);
+    std::printf("normalize             %.3f s   mpg123 -t %.3f s   ratio %.2f (target 1.6)\n", norm,
+                decode, norm / decode);
     std::filesystem::remove_all(dir);
     return 0;
 }

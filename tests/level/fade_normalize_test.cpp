@@ -40,8 +40,7 @@ TEST_F(Fade, FallsOrRisesAcrossTheRangeOnly) {
             EXPECT_LE(levels[i], levels[i - 1] + 0.5) << "window " << i;
         const SampleRange wide = heardRange(frames, 60, 140, -2);
         EXPECT_TRUE(sameSamples(source, faded, 0, wide.begin));
-        EXPECT_TRUE(
-            sameSamples(source, faded, wide.end, static_cast<int64_t>(source.size() / 2)));
+        EXPECT_TRUE(sameSamples(source, faded, wide.end, static_cast<int64_t>(source.size() / 2)));
     }
 }
 

@@ -16,7 +16,8 @@ void expectMusicCrcRight(const std::string& file) {
     const std::string bytes = readFile(file);
     const auto all = std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
     const auto audio = all.subspan(s.offset(1), s.framesEnd() - s.offset(1));
-    const auto tag = stream::findMetadataFrame(all.subspan(s.offset(0), static_cast<size_t>(s.size(0))));
+    const auto tag =
+        stream::findMetadataFrame(all.subspan(s.offset(0), static_cast<size_t>(s.size(0))));
     ASSERT_TRUE(tag && tag->tag);
     EXPECT_EQ(tag->tag->musicCrc, stream::crc16Reflected(audio)) << file;
     EXPECT_TRUE(tag->tag->tagCrcValid) << file;
@@ -107,6 +108,7 @@ TEST_F(Gain, ClampingIsRefusedUnlessAllowed) {
     const Outcome refused = cli({"gain", src, "10", "20", "200", "--json"});
     EXPECT_EQ(refused.code, 1);
     EXPECT_NE(refused.out.find("\"path\":null"), std::string::npos) << refused.out;
+    EXPECT_NE(refused.out.find("\"clamped_granules\":44"), std::string::npos) << refused.out;
     EXPECT_NE(refused.out.find("--allow-clamp"), std::string::npos) << refused.out;
     EXPECT_EQ(names(), before);
 

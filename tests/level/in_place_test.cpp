@@ -1,11 +1,12 @@
 // --in-place: the same bytes as a new file would get, no record left behind,
 // and the undo record a crash leaves putting the file back on the next run.
+#include "in_place.h"
+
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <fstream>
 
-#include "in_place.h"
 #include "level_rules.h"
 #include "level_test_support.h"
 #include "undo_record.h"
@@ -21,8 +22,9 @@ class InPlace : public LevelTest {
         auto reader = analysis::realFileSystem().openReader(file, err);
         const stream::Stream frames = framesOf(file);
         LevelEdit edit;
-        EXPECT_EQ(planLevelEdit(*reader, frames, 30, 90,
-                                [](int64_t) { return std::optional<int>(gainSteps(-6)); }, edit),
+        EXPECT_EQ(planLevelEdit(
+                      *reader, frames, 30, 90,
+                      [](int64_t) { return std::optional<int>(gainSteps(-6)); }, edit),
                   PlanResult::Ok);
         return edit;
     }
@@ -85,7 +87,8 @@ TEST_F(InPlace, TornAndMisfitRecords) {
     LevelEdit wrong = edit;
     wrong.changes[3].beforeBytes[0] ^= 0x55;
     wrong.changes[3].afterBytes[0] ^= 0x55;
-    const std::string otherBytes = undoRecordText({static_cast<int64_t>(original.size()), wrong.changes});
+    const std::string otherBytes =
+        undoRecordText({static_cast<int64_t>(original.size()), wrong.changes});
     for (const std::string& record : {otherSize, otherBytes}) {
         std::ofstream(undoRecordPath(src), std::ios::binary) << record;
         r = cli({"gain", src, "30", "90", "6", "--in-place"});

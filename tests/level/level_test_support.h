@@ -86,8 +86,8 @@ inline double relativeDb(const std::vector<int16_t>& got, const std::vector<int1
     return 10 * std::log10(std::max(a, 1e-9) / std::max(b, 1e-9));
 }
 
-inline bool sameSamples(const std::vector<int16_t>& a, const std::vector<int16_t>& b,
-                        int64_t begin, int64_t end) {
+inline bool sameSamples(const std::vector<int16_t>& a, const std::vector<int16_t>& b, int64_t begin,
+                        int64_t end) {
     return std::equal(a.begin() + begin * 2, a.begin() + end * 2, b.begin() + begin * 2);
 }
 

@@ -36,7 +36,9 @@ TEST(CrcDelta, MatchesTheCrcOfTheChangedStretch) {
 
 TEST(UndoRecord, ReadsBackAndTellsDamageApart) {
     using B = std::vector<uint8_t>;
-    const auto change = [](int64_t pos, B before, B after) { return Change::of(pos, before, after); };
+    const auto change = [](int64_t pos, B before, B after) {
+        return Change::of(pos, before, after);
+    };
     const UndoRecord record{4000, {change(12, {1, 2, 3}, {4, 5, 6}), change(400, {0xff}, {0x00})}};
     const std::string text = undoRecordText(record);
     UndoRecord back;
@@ -54,7 +56,8 @@ TEST(UndoRecord, ReadsBackAndTellsDamageApart) {
 
     // Complete records whose stretches leave the file or overlap are no records of ours.
     for (const UndoRecord& bad :
-         {UndoRecord{13, {change(12, {1, 2, 3}, {4, 5, 6})}}, UndoRecord{4000, {change(0, {1}, {2})}},
+         {UndoRecord{13, {change(12, {1, 2, 3}, {4, 5, 6})}},
+          UndoRecord{4000, {change(0, {1}, {2})}},
           UndoRecord{4000, {change(12, {1, 2}, {3, 4}), change(13, {1}, {2})}}})
         EXPECT_EQ(readUndoRecord(undoRecordText(bad), back), RecordRead::Malformed);
 }
