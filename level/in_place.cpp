@@ -18,10 +18,10 @@ namespace {
 // Records larger than this are no record of ours.
 constexpr int64_t kMaxRecordBytes = int64_t{1} << 30;
 
-constexpr const char* kNotRegular = "通常のファイルではありません";
-constexpr const char* kSizeDiffers = "ファイルの長さが記録と違います";
-constexpr const char* kBytesDiffer = "ファイルの内容が記録と違います";
-constexpr const char* kMalformed = "記録を読み込めません";
+using texts::kBytesDiffer;
+using texts::kMalformed;
+using texts::kNotRegular;
+using texts::kSizeDiffers;
 
 // Closes a descriptor on every way out.
 struct Fd {
@@ -75,7 +75,7 @@ bool readAllAt(int fd, uint8_t* data, size_t n, int64_t offset) {
 int openFileForChange(const std::string& path, std::string& reason) {
     const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
     if (fd < 0) {
-        reason = errno == ELOOP ? kNotRegular : analysis::errnoReason(errno);
+        reason = errno == ELOOP ? std::string(kNotRegular) : analysis::errnoReason(errno);
         return -1;
     }
     struct stat st {};
@@ -125,7 +125,8 @@ std::optional<std::string> readRecordText(const std::string& recordPath, std::st
     struct stat st {};
     if (fd.fd < 0 || ::fstat(fd.fd, &st) != 0 || !S_ISREG(st.st_mode) ||
         st.st_size > kMaxRecordBytes) {
-        reason = fd.fd < 0 && errno != ELOOP ? analysis::errnoReason(errno) : kNotRegular;
+        reason =
+            fd.fd < 0 && errno != ELOOP ? analysis::errnoReason(errno) : std::string(kNotRegular);
         return std::nullopt;
     }
     std::string text(static_cast<size_t>(st.st_size), '\0');
@@ -141,13 +142,13 @@ std::optional<std::string> readRecordText(const std::string& recordPath, std::st
 // same length, and every stretch holding its before or its after bytes.
 std::string misfit(int fd, const UndoRecord& record) {
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || st.st_size != record.fileSize) return kSizeDiffers;
+    if (::fstat(fd, &st) != 0 || st.st_size != record.fileSize) return std::string(kSizeDiffers);
     std::vector<uint8_t> now;
     for (const Change& c : record.changes) {
         now.resize(c.length);
         if (!readAllAt(fd, now.data(), now.size(), c.pos - 1)) return analysis::errnoReason(errno);
         if (!std::ranges::equal(now, c.before()) && !std::ranges::equal(now, c.after()))
-            return kBytesDiffer;
+            return std::string(kBytesDiffer);
     }
     return {};
 }

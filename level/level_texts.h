@@ -50,6 +50,12 @@ inline constexpr std::string_view kRecordFailed = "変更の記録を書き込�
 inline constexpr std::string_view kInPlaceFailed =
     "ファイルを書き換えられません。変更の記録から元に戻せます。(";
 
+// Reasons, inside the brackets above.
+inline constexpr std::string_view kNotRegular = "通常のファイルではありません";
+inline constexpr std::string_view kSizeDiffers = "ファイルの長さが記録と違います";
+inline constexpr std::string_view kBytesDiffer = "ファイルの内容が記録と違います";
+inline constexpr std::string_view kMalformed = "記録を読み込めません";
+
 inline constexpr std::string_view kClose = ")";
 
 // A line that opens a bracket, with its reason and the closing bracket.
