@@ -15,6 +15,9 @@ int runSplice(const std::vector<std::string>& args);
 int runOverview(const std::vector<std::string>& args);
 int runExport(const std::vector<std::string>& args);
 int runSplit(const std::vector<std::string>& args);
+int runGain(const std::vector<std::string>& args);
+int runFade(const std::vector<std::string>& args);
+int runNormalize(const std::vector<std::string>& args);
 // splice with --from-wav among its arguments re-encodes from the exported WAV;
 // without it, runSplice.
 int runSpliceOrFromWav(const std::vector<std::string>& args);

@@ -4,6 +4,10 @@
 #include <limits>
 #include <vector>
 
+#include "file_io.h"
+#include "header.h"
+#include "stream.h"
+
 namespace splicora::cli {
 
 namespace {
@@ -144,6 +148,34 @@ std::string rangeFault(const std::string& startText, const FramePlace& start,
     }
     if (range.start > range.end) return "the range is empty: START lies after END; got " + got;
     return {};
+}
+
+}  // namespace splicora::cli
+
+namespace splicora::cli {
+
+namespace {
+
+// The frame number a place names in stream (frameCount + 1 past the end).
+int64_t frameIn(const FramePlace& place, const stream::Stream& stream) {
+    switch (place.kind) {
+        case FramePlace::Kind::Frame:
+            return place.number;
+        case FramePlace::Kind::End:
+            return stream.frameCount();
+        case FramePlace::Kind::Time:
+            break;
+    }
+    return stream.frameHoldingSample(stream.playerSample(place.number, place.attoseconds)) + 1;
+}
+
+}  // namespace
+
+FrameRange frameRangeIn(const FramePlace& start, const FramePlace& end,
+                        const stream::Stream& stream) {
+    FrameRange r{frameIn(start, stream), frameIn(end, stream)};
+    if (end.kind == FramePlace::Kind::Time) r.end = std::min(r.end, stream.frameCount());
+    return r;
 }
 
 }  // namespace splicora::cli

@@ -57,3 +57,19 @@ std::string rangeFault(const std::string& startText, const FramePlace& start,
                        int64_t frameCount);
 
 }  // namespace splicora::cli
+
+namespace splicora::stream {
+class Stream;
+}
+
+namespace splicora::cli {
+
+// The frames that START and END name in stream, counted from 1 over every
+// frame (the encoder's header frame included, as the analysis counts them).
+// A frame number stays as given; a time is the audio frame holding the
+// sample a gapless player plays at that time, so it never names the header
+// frame; an END time past the end means the last frame.
+FrameRange frameRangeIn(const FramePlace& start, const FramePlace& end,
+                        const stream::Stream& stream);
+
+}  // namespace splicora::cli

@@ -27,6 +27,9 @@ constexpr Command kCommands[] = {
     {"overview", runOverview},
     {"export", runExport},
     {"split", runSplit},
+    {"gain", runGain},
+    {"fade", runFade},
+    {"normalize", runNormalize},
 };
 
 int dispatch(const std::vector<std::string>& all) {

@@ -31,6 +31,27 @@ int readBits(std::span<const uint8_t> bytes, int bit, int count) {
 }
 
 constexpr int kPart23Bits = 12;
+// global_gain follows part2_3_length (12 bits) and big_values (9 bits).
+constexpr int kGlobalGainBit = 21;
+constexpr int kGlobalGainBits = 8;
+
+// Bit of the granule-and-channel block inside the side information.
+int granuleChannelBit(const stream::FrameHeader& h, int granule, int channel) {
+    const int channels = h.mono ? 1 : 2;
+    return preambleBits(h) + (granule * channels + channel) * granuleChannelBits(h);
+}
+
+// Writes count bits of value MSB first from bit position bit of bytes.
+void writeBits(std::span<uint8_t> bytes, int bit, int count, int value) {
+    for (int i = count - 1; i >= 0; --i, ++bit) {
+        const auto mask = static_cast<uint8_t>(0x80 >> (bit % 8));
+        if ((value >> i) & 1) {
+            bytes[bit / 8] |= mask;
+        } else {
+            bytes[bit / 8] &= static_cast<uint8_t>(~mask);
+        }
+    }
+}
 
 }  // namespace
 
@@ -41,10 +62,8 @@ int mainDataBegin(std::span<const uint8_t> frame, const stream::FrameHeader& h) 
 
 int part23Length(std::span<const uint8_t> frame, const stream::FrameHeader& h, int granule,
                  int channel) {
-    const int channels = h.mono ? 1 : 2;
-    const int bit = preambleBits(h) + (granule * channels + channel) * granuleChannelBits(h);
-    return readBits(frame.subspan(static_cast<size_t>(stream::sideInfoOffset(h))), bit,
-                    kPart23Bits);
+    return readBits(frame.subspan(static_cast<size_t>(stream::sideInfoOffset(h))),
+                    granuleChannelBit(h, granule, channel), kPart23Bits);
 }
 
 uint16_t layer3FrameCrc(std::span<const uint8_t> frame, const stream::FrameHeader& h) {
@@ -58,11 +77,25 @@ void silenceFrame(std::span<uint8_t> frame, const stream::FrameHeader& h) {
     const auto side = frame.subspan(static_cast<size_t>(stream::sideInfoOffset(h)),
                                     static_cast<size_t>(h.sideInfoLength));
     std::fill(side.begin(), side.end(), uint8_t{0});
-    if (h.hasCrc) {
-        const uint16_t crc = layer3FrameCrc(frame, h);
-        frame[4] = static_cast<uint8_t>(crc >> 8);
-        frame[5] = static_cast<uint8_t>(crc);
-    }
+    renewFrameCrc(frame, h);
+}
+
+int globalGain(std::span<const uint8_t> frame, const stream::FrameHeader& h, int granule, int channel) {
+    return readBits(frame.subspan(static_cast<size_t>(stream::sideInfoOffset(h))),
+                    granuleChannelBit(h, granule, channel) + kGlobalGainBit, kGlobalGainBits);
+}
+
+void setGlobalGain(std::span<uint8_t> frame, const stream::FrameHeader& h, int granule, int channel,
+                   int value) {
+    writeBits(frame.subspan(static_cast<size_t>(stream::sideInfoOffset(h))),
+              granuleChannelBit(h, granule, channel) + kGlobalGainBit, kGlobalGainBits, value);
+}
+
+void renewFrameCrc(std::span<uint8_t> frame, const stream::FrameHeader& h) {
+    if (!h.hasCrc) return;
+    const uint16_t crc = layer3FrameCrc(frame, h);
+    frame[4] = static_cast<uint8_t>(crc >> 8);
+    frame[5] = static_cast<uint8_t>(crc);
 }
 
 }  // namespace splicora::cutsplice

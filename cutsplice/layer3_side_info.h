@@ -36,3 +36,22 @@ void silenceFrame(std::span<uint8_t> frame, const stream::FrameHeader& h);
 uint16_t layer3FrameCrc(std::span<const uint8_t> frame, const stream::FrameHeader& h);
 
 }  // namespace splicora::cutsplice
+
+namespace splicora::cutsplice {
+
+// Granules per frame: two in MPEG-1, one in MPEG-2/2.5.
+inline int granuleCount(const stream::FrameHeader& h) { return h.version == stream::MpegVersion::V1 ? 2 : 1; }
+
+// global_gain of one granule and channel: the 8-bit quantizer step of its
+// spectrum, one step being 2^(1/4) in amplitude (1.505 dB).
+int globalGain(std::span<const uint8_t> frame, const stream::FrameHeader& h, int granule, int channel);
+// Writes global_gain (0..255) of one granule and channel; the frame CRC is
+// left to renewFrameCrc.
+void setGlobalGain(std::span<uint8_t> frame, const stream::FrameHeader& h, int granule, int channel,
+                   int value);
+
+// Writes the frame CRC anew over the frame's current side information, when
+// the frame carries one.
+void renewFrameCrc(std::span<uint8_t> frame, const stream::FrameHeader& h);
+
+}  // namespace splicora::cutsplice

@@ -5,7 +5,7 @@
 _splicora_cli() {
     local cur=${COMP_WORDS[COMP_CWORD]} prev=${COMP_WORDS[COMP_CWORD - 1]}
     if ((COMP_CWORD == 1)); then
-        COMPREPLY=($(compgen -W "analyse cut splice overview export split -h --help -V --version" \
+        COMPREPLY=($(compgen -W "analyse cut splice overview export split gain fade normalize -h --help -V --version" \
             -- "$cur"))
         return
     fi
@@ -25,11 +25,17 @@ _splicora_cli() {
         overview) opts="--json --columns" files=$mpeg ;;
         split) opts="--at --every --cue --silence --threshold --min-silence --out-dir -n --no-clobber --json"
             files=$mpeg ;;
+        gain) opts="--json -n --no-clobber -o --output --in-place --allow-clamp" files=$mpeg ;;
+        fade) opts="--json -n --no-clobber -o --output --in-place --in --out" files=$mpeg ;;
+        normalize)
+            opts="--json -n --no-clobber -o --output --in-place --allow-clamp --loudness --peak"
+            files=$mpeg
+            ;;
         *) return ;;
     esac
     opts+=" -q --quiet"  # every command's
-    [[ $prev == --columns ]] && return  # a number
     case $prev in
+        --columns | --loudness | --peak) return ;;  # a number
         --at | --every | --threshold | --min-silence) return ;;  # times and numbers
         --format) COMPREPLY=($(compgen -W "wav wav24 float flac aiff" -- "$cur"))
             return ;;
@@ -41,12 +47,16 @@ _splicora_cli() {
             local IFS=$'\n'
             COMPREPLY=($(compgen -d -- "$cur"))
             return ;;
+        -o | --output) compopt -o filenames 2>/dev/null  # the output file
+            local IFS=$'\n'
+            COMPREPLY=($(compgen -f -- "$cur"))
+            return ;;
     esac
     # Count the operands before this word; after -- every word is one.
     local i operands=0 ended=
     for ((i = 2; i < COMP_CWORD; i++)); do
         if [[ -n $ended || ${COMP_WORDS[i]} != -* ]]; then
-            [[ ${COMP_WORDS[i - 1]} =~ ^--(columns|format|at|every|cue|threshold|min-silence|out-dir)$ &&
+            [[ ${COMP_WORDS[i - 1]} =~ ^(--columns|--format|--at|--every|--cue|--threshold|--min-silence|--out-dir|--loudness|--peak|-o|--output)$ &&
                 -z $ended ]] || ((operands++))
         elif [[ ${COMP_WORDS[i]} == -- ]]; then
             ended=1
@@ -56,13 +66,13 @@ _splicora_cli() {
         COMPREPLY=($(compgen -W "$opts --help --" -- "$cur"))
         return
     fi
-    # cut and export FILE START END: a frame or time comes after the file.
-    if [[ $cmd == cut || $cmd == export ]] && ((operands >= 1)); then
+    # cut, export, gain and fade FILE START END: a frame or time comes after the file.
+    if [[ $cmd =~ ^(cut|export|gain|fade)$ ]] && ((operands >= 1)); then
         ((operands == 2)) && COMPREPLY=($(compgen -W "end" -- "$cur"))
         return
     fi
-    # One file for overview, split and splice, but a WAV after the record with --from-wav.
-    if [[ $cmd == overview || $cmd == split || $cmd == splice ]] && ((operands >= 1)); then
+    # One file for overview, split, normalize and splice, but a WAV after the record with --from-wav.
+    if [[ $cmd =~ ^(overview|split|normalize|splice)$ ]] && ((operands >= 1)); then
         [[ $cmd == splice && $operands == 1 && " ${COMP_WORDS[*]} " == *" --from-wav "* ]] ||
             return
         files=$wav

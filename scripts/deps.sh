@@ -6,7 +6,7 @@ kind=${1:-test}
 pkgs=(cmake ninja-build g++ pkg-config libgtest-dev qt6-base-dev qt6-multimedia-dev
       libmpg123-dev libmp3lame-dev libtwolame-dev libcue-dev libsndfile1-dev fonts-ipafont-gothic
       libqt6svg6
-      qt6-translations-l10n)
+      qt6-translations-l10n libebur128-dev)
 # dpkg-shlibdeps, which the Debian package's library dependencies come from
 pkgs+=(dpkg-dev)
 if [ "$kind" = test ]; then
@@ -16,6 +16,8 @@ if [ "$kind" = test ]; then
   pkgs+=(lame twolame ffmpeg pulseaudio pulseaudio-utils clang strace)
   # the checks of what the Debian package installs, and of the package itself
   pkgs+=(man-db appstream lintian)
+  # the level commands' peers: mp3gain for the tests, mpg123 for the benchmark
+  pkgs+=(mp3gain mpg123)
 fi
 missing=()
 for p in "${pkgs[@]}"; do

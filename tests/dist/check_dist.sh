@@ -56,7 +56,7 @@ completion)
         got=$(complete_line "$@")
         [ "$got" = "$want" ] || fail "splicora-cli $*: got '$got', want '$want'"
     }
-    expect "--help --version -V -h analyse cut export overview splice split " ""
+    expect "--help --version -V -h analyse cut export fade gain normalize overview splice split " ""
     expect "cut " c
     expect "--no-clobber --no-record " cut --n
     expect "--summary " analyse --s
@@ -79,6 +79,11 @@ completion)
     expect "" split a.mp3 --at ""
     expect "" split a.mp3 --every 10 ""
     expect "--min-silence " split a.mp3 --silence --mi
+    expect "end " gain -o out.mp3 a.mp3 0 ""
+    expect "" gain a.mp3 0 end ""
+    expect "--in --in-place " fade a.mp3 1 end --in
+    expect "" normalize --loudness ""
+    expect "a.mp3 b.MP2 sub " normalize --loudness -16 ""
     ;;
 options)
     cli=$1 page=$2

@@ -1,0 +1,93 @@
+// Level-change benchmark: gain of a whole one-hour file into a new file
+// against cp + sync, in place against mp3gain -g, and normalize against
+// mpg123 -t, each run as the user runs it (separate processes, files warm in
+// the page cache). Usage: bench_level SPLICORA_CLI [FOLDER]
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+namespace {
+
+std::string q(const std::string& s) {
+    std::string out = "'";
+    for (char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return out + "'";
+}
+
+// Seconds one shell command line takes; exits when it fails.
+double timed(const std::string& cmd) {
+    const auto t0 = std::chrono::steady_clock::now();
+    if (std::system(cmd.c_str()) != 0) {
+        std::fprintf(stderr, "failed: %s\n", cmd.c_str());
+        std::exit(1);
+    }
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+// A one-hour 128 kb/s lame file: a minute of tone over pink noise encoded
+// once, its audio frames repeated sixty times behind the first minute's
+// Info frame (not timed).
+void makeHour(const std::string& dir, const std::string& path) {
+    timed(
+        "ffmpeg -nostdin -loglevel error -y -f lavfi -i 'sine=frequency=440:duration=60' "
+        "-f lavfi -i 'anoisesrc=d=60:c=pink:a=0.2' -filter_complex "
+        "'[0][1]amix=inputs=2,volume=2[a]' -map '[a]' -ac 2 -ar 44100 " +
+        q(dir + "/minute.wav"));
+    timed("lame --quiet -b 128 " + q(dir + "/minute.wav") + " " + q(dir + "/minute.mp3"));
+    std::ifstream in(dir + "/minute.mp3", std::ios::binary);
+    const std::string minute((std::istreambuf_iterator<char>(in)),
+                             std::istreambuf_iterator<char>());
+    constexpr size_t kInfoFrame = 417;  // 128 kb/s, 44.1 kHz, no padding
+    std::ofstream out(path, std::ios::binary);
+    out << minute;
+    for (int i = 1; i < 60; ++i) out.write(minute.data() + kInfoFrame, minute.size() - kInfoFrame);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: bench_level SPLICORA_CLI [FOLDER]\n");
+        return 2;
+    }
+    const std::string cli = argv[1];
+    const std::string dir = std::string(argc > 2 ? argv[2] : "/tmp") + "/splicora-bench-level-" +
+                            std::to_string(::getpid());
+    std::filesystem::create_directories(dir);
+    const std::string src = dir + "/hour.mp3";
+    makeHour(dir, src);
+    std::printf("source: %s, %.1f MiB\n", src.c_str(), std::filesystem::file_size(src) / 1048576.0);
+    timed("cat " + q(src) + " >/dev/null");  // warm the page cache
+
+    const double copy =
+        timed("cp " + q(src) + " " + q(dir + "/copy.mp3") + " && sync " + q(dir + "/copy.mp3"));
+    const double gain = timed(q(cli) + " gain " + q(src) + " 0.0 end -6 -o " +
+                              q(dir + "/gain.mp3") + " >/dev/null");
+    std::printf("gain into a new file  %.3f s   cp + sync %.3f s   ratio %.2f (target 1.2)\n", gain,
+                copy, gain / copy);
+
+    timed("cp " + q(src) + " " + q(dir + "/a.mp3") + " && cp " + q(src) + " " + q(dir + "/b.mp3") +
+          " && sync");
+    const double inPlace =
+        timed(q(cli) + " gain " + q(dir + "/a.mp3") + " 0.0 end -6 --in-place >/dev/null");
+    const double peer = timed("mp3gain -q -g -4 -s s " + q(dir + "/b.mp3") + " >/dev/null 2>&1");
+    const double peerSync = peer + timed("sync " + q(dir + "/b.mp3"));
+    std::printf(
+        "gain --in-place       %.3f s   mp3gain -g %.3f s (%.3f s with sync)   "
+        "ratio %.2f (%.2f; target 1.0 with syncs)\n",
+        inPlace, peer, peerSync, inPlace / peer, inPlace / peerSync);
+
+    const double norm = timed(q(cli) + " normalize " + q(src) + " --loudness -16 -o " +
+                              q(dir + "/norm.mp3") + " >/dev/null");
+    const double decode = timed("mpg123 -q -t " + q(src));
+    std::printf("normalize             %.3f s   mpg123 -t %.3f s   ratio %.2f (target 1.6)\n", norm,
+                decode, norm / decode);
+    std::filesystem::remove_all(dir);
+    return 0;
+}

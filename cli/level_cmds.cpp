@@ -1,0 +1,292 @@
+// splicora-cli gain, fade and normalize: level changes of a frame range (or of
+// the whole file) written into the Layer III side information, without
+// decoding, into a new file or in place.
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+
+#include "args.h"
+#include "commands.h"
+#include "frame_place.h"
+#include "gain_edit.h"
+#include "in_place.h"
+#include "json.h"
+#include "level_rules.h"
+#include "level_texts.h"
+#include "log_text.h"
+#include "loudness.h"
+#include "output.h"
+#include "stream.h"
+#include "write_edited.h"
+
+namespace splicora::cli {
+
+namespace {
+
+namespace lt = level::texts;
+
+// The true peak a loudness target is held under, as EBU R128 recommends.
+constexpr double kLoudnessPeakLimit = -1.0;
+
+// The options every level command takes besides its own.
+std::vector<Option> levelOptions(std::vector<Option> own) {
+    own.insert(own.end(), {{"json"}, {"no-clobber", 'n'}, {"in-place"}, {"output", 'o', true}});
+    return own;
+}
+
+std::string decimal(double v, int digits) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.*f", digits, v);
+    return buf;
+}
+
+// A JSON number, or null for a value that is not finite.
+void addNumber(JsonObject& o, std::string_view key, double v, int digits) {
+    std::isfinite(v) ? o.addJson(key, decimal(v, digits)) : o.addNull(key);
+}
+
+std::optional<double> parseDecibels(const std::string& s) {
+    if (s.empty()) return std::nullopt;
+    char* end = nullptr;
+    const double v = std::strtod(s.c_str(), &end);
+    if (end != s.c_str() + s.size() || !std::isfinite(v)) return std::nullopt;
+    return v;
+}
+
+// What one level command asks for, once its own arguments are read.
+struct LevelJob {
+    std::string command;  // "gain", "fade", "normalize"
+    std::string suffix;   // of the default output name
+    std::string path;
+    std::optional<FramePlace> start, end;  // nothing: the whole file
+    bool allowClamp = false;
+    // The steps of granule j of count granules in the range.
+    std::function<std::optional<int>(int64_t j, int64_t count)> steps;
+    // Lines said before the change is written (what was measured and applied).
+    std::function<void(cutsplice::LogSink&, const level::LevelEdit&, int64_t first, int64_t last)>
+        describe;
+    // The command's own JSON members after "path".
+    std::function<void(JsonObject&, const level::LevelEdit*)> addJson;
+    // Runs before the frames are edited (normalize measures here); false refuses.
+    std::function<bool(cutsplice::LogSink&)> prepare;
+};
+
+void printLevel(const Arguments& a, const LevelJob& job, const std::string* path,
+                const level::LevelEdit* edit, const std::string& log) {
+    JsonObject o;
+    path ? o.add("path", *path) : o.addNull("path");
+    job.addJson(o, edit);
+    printLog(a.has("json"), path != nullptr, log, o);
+}
+
+// Prints a refusal; edit, when the change was worked out, gives its counts.
+int refuse(const Arguments& a, const LevelJob& job, const std::string& log,
+           const level::LevelEdit* edit = nullptr) {
+    printLevel(a, job, nullptr, edit, log);
+    return 1;
+}
+
+int runLevel(const Arguments& a, LevelJob& job) {
+    const bool inPlace = a.has("in-place");
+    const std::optional<std::string> out = a.value("output");
+    if (inPlace && out) return usageError(job.command + ": -o and --in-place exclude each other");
+    std::error_code ec;
+    job.path = std::filesystem::absolute(job.path, ec).string();
+
+    LogText log;
+    // A change that a crash broke off is put back before anything else.
+    if (level::recoverInPlace(job.path, log) == level::Recovery::Refused)
+        return refuse(a, job, log.text);
+
+    analysis::OpenError err;
+    auto reader = analysis::realFileSystem().openReader(job.path, err);
+    if (!reader)
+        return log.mesOut(lt::withReason(lt::kOpenFailed, err.message)), refuse(a, job, log.text);
+    const stream::StreamResult read = stream::readStream(*reader);
+    if (!read.stream) return log.mesOut(read.error.message), refuse(a, job, log.text);
+    const stream::Stream& frames = *read.stream;
+    if (frames.layer() != 3)
+        return log.mesOut(std::string(lt::kNotLayer3)), refuse(a, job, log.text);
+    const int64_t n = frames.frameCount();
+    int64_t first = 1, last = n;
+    if (job.start) {
+        const FrameRange range = frameRangeIn(*job.start, *job.end, frames);
+        first = range.start, last = range.end;
+        if (first < 1 || last > n || first > last) {
+            printError(job.command + ": START and END must lie in 1.." + std::to_string(n) +
+                       " with START <= END; got frames " + std::to_string(first) + " and " +
+                       std::to_string(last) + "; nothing was written");
+            return refuse(a, job, {});
+        }
+    }
+    if (job.prepare && !job.prepare(log)) return refuse(a, job, log.text);
+
+    const int64_t count = level::granulesIn(frames, first, last);
+    level::LevelEdit edit;
+    switch (level::planLevelEdit(
+        *reader, frames, first, last, [&](int64_t j) { return job.steps(j, count); }, edit)) {
+        case level::PlanResult::Ok:
+            break;
+        case level::PlanResult::ReadFailed:
+            return log.mesOut(lt::withReason(lt::kReadFailed, reader->error())),
+                   refuse(a, job, log.text);
+        case level::PlanResult::NotLayer3:
+            return log.mesOut(std::string(lt::kNotLayer3)), refuse(a, job, log.text);
+    }
+    if (edit.clampedGranules > 0 && !job.allowClamp) {
+        log.mesOut(std::string(lt::kClampRefusedStart) + std::to_string(edit.clampedGranules) +
+                   std::string(lt::kClampRefusedEnd));
+        return refuse(a, job, log.text, &edit);
+    }
+    job.describe(log, edit, first, last);
+    if (edit.clampedGranules > 0 && a.has("allow-clamp"))
+        log.mesOut(std::string(lt::kClampedAllowed) + std::to_string(edit.clampedGranules));
+
+    if (inPlace) {
+        const int64_t size = reader->size();
+        reader.reset();
+        if (!level::changeInPlace(job.path, size, edit, log)) return refuse(a, job, log.text);
+        printLevel(a, job, &job.path, &edit, log.text);
+        return 0;
+    }
+    const std::string outPath = out ? *out : level::outputBeside(job.path, job.suffix);
+    const level::WriteResult res = level::writeEdited(
+        *reader, job.path, outPath, edit, a.has("no-clobber"), log, analysis::realFileSystem());
+    if (!res.existingOutput.empty()) refuseClobber(job.command, res.existingOutput);
+    if (!res.written) return refuse(a, job, log.text);
+    printLevel(a, job, &outPath, &edit, log.text);
+    return 0;
+}
+
+// Reads START and END; a usage error's exit code, or 0.
+int readRange(const Arguments& a, LevelJob& job) {
+    job.path = a.operand(0);
+    job.start = parseFramePlace(a.operand(1));
+    job.end = parseFramePlace(a.operand(2));
+    if (!job.start)
+        return usageError(job.command + ": START is no frame number or time: " + a.operand(1));
+    if (!job.end)
+        return usageError(job.command + ": END is no frame number or time: " + a.operand(2));
+    return 0;
+}
+
+std::string framesText(int64_t first, int64_t last) {
+    return std::to_string(first) + "-" + std::to_string(last);
+}
+
+// The gain line: "音量: " steps "段 (" dB " dB)、フレーム " first "-" last.
+void sayGain(cutsplice::LogSink& log, int steps, int64_t first, int64_t last) {
+    log.mesOut(std::string(lt::kGainStart) + std::to_string(steps) + std::string(lt::kGainSteps) +
+               decimal(level::stepsDb(steps), 2) + std::string(lt::kGainFrames) +
+               framesText(first, last));
+}
+
+void addGainJson(JsonObject& o, int steps, const level::LevelEdit* edit) {
+    o.add("steps", int64_t{steps});
+    addNumber(o, "db", level::stepsDb(steps), 2);
+    edit ? o.add("frames", edit->frames) : o.addNull("frames");
+    edit ? o.add("clamped_granules", edit->clampedGranules) : o.addNull("clamped_granules");
+}
+
+}  // namespace
+
+int runGain(const std::vector<std::string>& args) {
+    Arguments a;
+    if (const int bad = readArguments(args, "gain", levelOptions({{"allow-clamp"}}),
+                                      {"FILE", "START", "END", "DB"}, a))
+        return bad;
+    LevelJob job;
+    job.command = "gain";
+    job.suffix = "gain";
+    if (const int bad = readRange(a, job)) return bad;
+    const auto db = parseDecibels(a.operand(3));
+    if (!db) return usageError("gain: DB is no number: " + a.operand(3));
+    const int steps = level::gainSteps(*db);
+    job.allowClamp = a.has("allow-clamp");
+    job.steps = [steps](int64_t, int64_t) { return std::optional<int>(steps); };
+    job.describe = [steps](cutsplice::LogSink& log, const level::LevelEdit&, int64_t first,
+                           int64_t last) { sayGain(log, steps, first, last); };
+    job.addJson = [steps](JsonObject& o, const level::LevelEdit* edit) {
+        addGainJson(o, steps, edit);
+    };
+    return runLevel(a, job);
+}
+
+int runFade(const std::vector<std::string>& args) {
+    Arguments a;
+    if (const int bad = readArguments(args, "fade", levelOptions({{"in"}, {"out"}}),
+                                      {"FILE", "START", "END"}, a))
+        return bad;
+    if (a.has("in") == a.has("out")) return usageError("fade: one of --in and --out");
+    LevelJob job;
+    job.command = "fade";
+    job.suffix = "fade";
+    if (const int bad = readRange(a, job)) return bad;
+    const auto direction = a.has("in") ? level::FadeDirection::In : level::FadeDirection::Out;
+    // Fading lowers the gain; holding it at 0 is the silence it fades to.
+    job.allowClamp = true;
+    job.steps = [direction](int64_t j, int64_t count) {
+        return level::fadeSteps(j, count, direction);
+    };
+    job.describe = [direction](cutsplice::LogSink& log, const level::LevelEdit&, int64_t first,
+                               int64_t last) {
+        log.mesOut(std::string(direction == level::FadeDirection::In ? lt::kFadeIn : lt::kFadeOut) +
+                   framesText(first, last));
+    };
+    job.addJson = [direction](JsonObject& o, const level::LevelEdit* edit) {
+        o.add("fade", direction == level::FadeDirection::In ? "in" : "out");
+        edit ? o.add("frames", edit->frames) : o.addNull("frames");
+        edit ? o.add("granules", edit->granules) : o.addNull("granules");
+    };
+    return runLevel(a, job);
+}
+
+int runNormalize(const std::vector<std::string>& args) {
+    Arguments a;
+    if (const int bad = readArguments(
+            args, "normalize",
+            levelOptions({{"allow-clamp"}, {"loudness", 0, true}, {"peak", 0, true}}), {"FILE"}, a))
+        return bad;
+    const auto loudnessText = a.value("loudness"), peakText = a.value("peak");
+    if (loudnessText.has_value() == peakText.has_value())
+        return usageError("normalize: one of --loudness LUFS and --peak DBFS");
+    const auto target = parseDecibels(loudnessText ? *loudnessText : *peakText);
+    if (!target)
+        return usageError("normalize: the target is no number: " +
+                          (loudnessText ? *loudnessText : *peakText));
+    LevelJob job;
+    job.command = "normalize";
+    job.suffix = "norm";
+    job.path = a.operand(0);
+    job.allowClamp = a.has("allow-clamp");
+    auto measured = std::make_shared<std::optional<loudness::Measurement>>();
+    auto steps = std::make_shared<int>(0);
+    job.prepare = [&job, measured, steps, target = *target,
+                   byLoudness = loudnessText.has_value()](cutsplice::LogSink& log) {
+        std::string error;
+        *measured = loudness::measure(job.path, &error);
+        if (!*measured) return log.mesOut(lt::withReason(lt::kReadFailed, error)), false;
+        const loudness::Measurement& m = **measured;
+        *steps = byLoudness
+                     ? level::loudnessSteps(m.integrated, m.truePeak, target, kLoudnessPeakLimit)
+                     : level::peakSteps(m.truePeak, target);
+        log.mesOut(std::string(lt::kMeasuredStart) + decimal(m.integrated, 1) +
+                   std::string(lt::kMeasuredPeak) + decimal(m.truePeak, 1) +
+                   std::string(lt::kMeasuredEnd));
+        return true;
+    };
+    job.steps = [steps](int64_t, int64_t) { return std::optional<int>(*steps); };
+    job.describe = [steps](cutsplice::LogSink& log, const level::LevelEdit&, int64_t first,
+                           int64_t last) { sayGain(log, *steps, first, last); };
+    job.addJson = [measured, steps](JsonObject& o, const level::LevelEdit* edit) {
+        *measured ? addNumber(o, "loudness", (*measured)->integrated, 2)
+                  : (void)o.addNull("loudness");
+        *measured ? addNumber(o, "true_peak", (*measured)->truePeak, 2)
+                  : (void)o.addNull("true_peak");
+        addGainJson(o, *steps, edit);
+    };
+    return runLevel(a, job);
+}
+
+}  // namespace splicora::cli

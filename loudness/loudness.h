@@ -1,0 +1,20 @@
+// The loudness of a whole file as EBU R128 measures it: integrated loudness
+// and true peak over the decode of every frame (libmpg123), measured by
+// libebur128, the true peak of each channel on a thread of its own.
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace splicora::loudness {
+
+struct Measurement {
+    double integrated = 0;  // LUFS; -inf for a file too quiet to gate
+    double truePeak = 0;    // dBTP, the largest over the channels; -inf for digital silence
+};
+
+// Decodes the file at path and measures it; nothing (error set) when it
+// cannot be opened or decoded.
+std::optional<Measurement> measure(const std::string& path, std::string* error);
+
+}  // namespace splicora::loudness
