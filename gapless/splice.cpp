@@ -13,6 +13,7 @@
 
 #include "../cutsplice/texts.h"
 #include "cut_record.h"
+#include "record_source.h"
 #include "splicer.h"
 #include "texts.h"
 
@@ -44,6 +45,7 @@ SpliceResult spliceFromWav(const std::string& recordPath, const std::string& wav
     if (!cutsplice::readCutRecord(recordPath, rec, fs, &error)) {
         return refuse(bracket(cutsplice::texts::kRecordReadFailed, error));
     }
+    if (!cutsplice::locateRecordSource(recordPath, rec, log, fs)) return result;
     analysis::SilentHost host;
     const analysis::AnalysisResult a = analysis::analyse(rec.sourcePath, host, fs);
     if (!a.complete) return refuse(std::string(texts::kSourceAnalysis));
@@ -54,6 +56,7 @@ SpliceResult spliceFromWav(const std::string& recordPath, const std::string& wav
     analysis::OpenError err;
     auto reader = fs.openReader(rec.sourcePath, err);
     if (!reader) return refuse(bracket(cutsplice::texts::kReplaceSourceOpen, err.message));
+    if (!cutsplice::rangeMatchesRecord(*reader, rec, log)) return result;
     auto source = SourceStream::open(*reader, a.frameIndex, &error);
     if (!source) return refuse(bracket(texts::kReencodeFailed, error));
     const int64_t first = std::max<int64_t>(0, source->audioIndex(startFrame));

@@ -4,6 +4,7 @@
 #include <QLineEdit>
 
 #include "controls.h"
+#include "cut_record.h"
 #include "dialogs.h"
 #include "form1.h"
 #include "frame_index_model.h"
@@ -51,7 +52,9 @@ void Form1::command6Click() {
     req.endFrame = m_endFrame;
     req.startPos = *startPos;
     req.endPos = *endPos;
-    req.lastFrameLen = m_lastFrameLen;
+    // The range ends at the end frame's own last byte.
+    req.lastFrameLen =
+        cutsplice::endFrameLength(m_frameIndex->positions(), m_endFrame, m_fileLastFrameLen);
     req.check1 = Check1->value();
     req.frameKind = m_frameKind;
     const auto dryRun = [&req](analysis::FileSystem& fs, cutsplice::LogSink& log) {
