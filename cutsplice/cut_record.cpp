@@ -30,7 +30,8 @@ std::string replaceOutputPath(const CutRecord& r) {
 int32_t endFrameLength(const std::vector<int32_t>& frameIndex, int32_t endFrame,
                        int32_t lastFrameLen) {
     if (endFrame < 1 || static_cast<size_t>(endFrame) >= frameIndex.size()) return lastFrameLen;
-    return frameIndex[static_cast<size_t>(endFrame)] - frameIndex[static_cast<size_t>(endFrame - 1)];
+    return frameIndex[static_cast<size_t>(endFrame)] -
+           frameIndex[static_cast<size_t>(endFrame - 1)];
 }
 
 std::string sourceNameFault(const std::string& sourcePath) {

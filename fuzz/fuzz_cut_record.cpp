@@ -10,9 +10,9 @@
 #include "crc32.h"
 #include "cut_record.h"
 #include "cutsplice.h"
-#include "record_source.h"
 #include "header.h"
 #include "memory_fs.h"
+#include "record_source.h"
 #include "utf8.h"
 
 namespace {
@@ -42,7 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     cutsplice::CutRecord rec;
     std::string error;
     const bool ok = cutsplice::readCutRecord(recordPath, rec, fs, &error);
-    std::string sourceAt;  // where the source was put
+    std::string sourceAt;                        // where the source was put
     if (!ok && error.empty()) __builtin_trap();  // a refusal always says why
     if (ok) {
         // What was taken is written and read back unchanged.
@@ -86,7 +86,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             const int64_t from = int64_t{rec.startPos} - 1;
             const int64_t count = int64_t{rec.endPos} + rec.lastFrameLen - rec.startPos;
             if (from < 0 || count <= 0 || from + count > static_cast<int64_t>(source.size()) ||
-                cutsplice::crc32({source.data() + from, static_cast<size_t>(count)}) != *rec.rangeCrc)
+                cutsplice::crc32({source.data() + from, static_cast<size_t>(count)}) !=
+                    *rec.rangeCrc)
                 __builtin_trap();
         }
     }

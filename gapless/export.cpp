@@ -61,9 +61,12 @@ ExportResult exportRange(const std::string& sourcePath, const analysis::Analysis
     // The range ends at the end frame's own last byte; the record keeps the
     // CRC-32 of the source's bytes in it for the write-back's check.
     cutsplice::CutRecord record{
-        sourcePath, analysis::lastChars(sourcePath, 3), analysis.frameIndex[size_t(startFrame - 1)],
+        sourcePath,
+        analysis::lastChars(sourcePath, 3),
+        analysis.frameIndex[size_t(startFrame - 1)],
         analysis.frameIndex[size_t(endFrame - 1)],
-        cutsplice::endFrameLength(analysis.frameIndex, endFrame, analysis.lastFrameLen), {}};
+        cutsplice::endFrameLength(analysis.frameIndex, endFrame, analysis.lastFrameLen),
+        {}};
     uint32_t crc = 0;
     if (!cutsplice::crc32OfRange(*reader, record.startPos,
                                  int64_t{record.endPos} + record.lastFrameLen - record.startPos,

@@ -13,19 +13,29 @@ using namespace splicora::cutsplice;
 using namespace splicora::testing;
 using Lines = std::vector<std::string>;
 
+namespace {
+std::span<const uint8_t> asSpan(const Bytes& b) {
+    return {reinterpret_cast<const uint8_t*>(b.data()), b.size()};
+}
+}  // namespace
+
 TEST(Crc32, KnownCheckValuesAndPiecewiseFeeding) {
     EXPECT_EQ(crcOf(""), 0u);
     EXPECT_EQ(crcOf("123456789"), 0xCBF43926u);
     EXPECT_EQ(crcOf("The quick brown fox jumps over the lazy dog"), 0x414FA339u);
-    // The eight-bytes-a-step path gives the same as feeding any split.
+    // Long spans go in four interleaved streams, short ones byte by byte and
+    // eight bytes a step: all give the same as feeding the bytes in small
+    // pieces, whatever the split.
     Bytes data;
-    for (int i = 0; i < 1000; ++i) data += static_cast<char>(i * 37 + i / 7);
+    for (int i = 0; i < 10007; ++i) data += static_cast<char>(i * 37 + i / 7);
+    uint32_t inPieces = 0;
+    for (size_t at = 0; at < data.size(); at += 999)
+        inPieces = crc32(asSpan(data.substr(at, 999)), inPieces);
     const uint32_t whole = crcOf(data);
-    for (size_t split : {0, 1, 7, 8, 9, 15, 500, 999, 1000}) {
-        EXPECT_EQ(crc32({reinterpret_cast<const uint8_t*>(data.data()) + split, data.size() - split},
-                        crcOf(data.substr(0, split))),
-                  whole)
-            << split;
+    EXPECT_EQ(whole, 0x3DCB0886u);  // as zlib's crc32() gives it
+    EXPECT_EQ(whole, inPieces);
+    for (size_t split : {0, 1, 7, 8, 9, 15, 500, 4095, 4096, 5003, 10006, 10007}) {
+        EXPECT_EQ(crc32(asSpan(data).subspan(split), crcOf(data.substr(0, split))), whole) << split;
     }
 }
 
@@ -63,8 +73,8 @@ TEST(RecordSource, AMovedFolderIsSplicedFromBesideTheRecordWithEveryCheck) {
          "取り出し元のファイルが取り出した時と変わっています(取り出した範囲のCRC-32がINIファイルと"
          "合いません)。置き換えを中止します。"},
         {"no frame at start_pos", 2,
-         "INIファイルを読み込めません。置き換えを中止します。(取り出し元の開始位置にフレームがありませ"
-         "ん)"},
+         "INIファイルを読み込めません。置き換えを中止します。("
+         "取り出し元の開始位置にフレームがありません)"},
         {"source in neither place", 3, ""},
     };
     for (const Case& c : cases) {

@@ -177,8 +177,9 @@ TEST(Replace, RefusalsWriteNothing) {
     struct Case {
         const char* what;
         std::string record;  // empty: keep the extraction's record
-        int change;  // 0 none, 1 remove source, 2 remove cut, 3 empty cut, 4 source changed
-                     // inside the cut's range (same size, same frames)
+        // 0 none, 1 remove source, 2 remove cut, 3 empty cut, 4 source changed
+        // inside the cut's range (same size, same frames)
+        int change;
         bool recordRead;
         const char* message;  // start of the one log line
     };

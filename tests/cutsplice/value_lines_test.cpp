@@ -179,8 +179,9 @@ TEST(CutRecord, GoldenBytesAndReadBack) {
         const CutRecord r{"/home/u/音楽/曲 名, live.mp3", "mp3", 1, 418, -20, crc};
         std::string error;
         ASSERT_TRUE(writeCutRecord(path, r, analysis::realFileSystem(), &error)) << error;
-        EXPECT_EQ(readFile(path), "/home/u/音楽/曲 名, live.mp3\r\nmp3\r\n 1 \r\n 418 \r\n-20 \r\n" +
-                                      std::string(crc ? " 4294967295 \r\n" : ""));
+        EXPECT_EQ(readFile(path),
+                  "/home/u/音楽/曲 名, live.mp3\r\nmp3\r\n 1 \r\n 418 \r\n-20 \r\n" +
+                      std::string(crc ? " 4294967295 \r\n" : ""));
         CutRecord back;
         ASSERT_TRUE(readCutRecord(path, back, analysis::realFileSystem(), &error)) << error;
         EXPECT_EQ(back.sourcePath, r.sourcePath);
@@ -198,11 +199,12 @@ TEST(CutRecord, TheSixthLineIsOptional) {
         const char* tail;  // after the fifth line
         std::optional<uint32_t> crc;
     } cases[] = {
-        {"", std::nullopt}, {"\r\n", std::nullopt},    {" \t \r\n", std::nullopt},
-        {" 0 \r\n", 0u},   {"3735928559", 3735928559u}, {" 12 \r\nanything after\r\n", 12u},
+        {"", std::nullopt}, {"\r\n", std::nullopt},      {" \t \r\n", std::nullopt},
+        {" 0 \r\n", 0u},    {"3735928559", 3735928559u}, {" 12 \r\nanything after\r\n", 12u},
     };
     for (const auto& c : cases) {
-        writeFile(dir.file("r.ini"), std::string("/a.mp3\r\nmp3\r\n 1 \r\n 418 \r\n 417 \r\n") + c.tail);
+        writeFile(dir.file("r.ini"),
+                  std::string("/a.mp3\r\nmp3\r\n 1 \r\n 418 \r\n 417 \r\n") + c.tail);
         CutRecord out;
         std::string error;
         EXPECT_TRUE(readCutRecord(dir.file("r.ini"), out, analysis::realFileSystem(), &error))

@@ -112,8 +112,8 @@ TEST(GaplessRefusal, TheImportChecksTheSourceAsItWasExported) {
                       std::to_string(splicora::testing::crcOf(range)) + " \r\n");
     }
     const std::string beside =
-        "取り出し元のファイルがINIファイルに書かれた場所にないため、INIファイルと同じフォルダーにある"
-        "同じ名前のファイルを使います。(";
+        "取り出し元のファイルがINIファイルに書かれた場所にないため、"
+        "INIファイルと同じフォルダーにある同じ名前のファイルを使います。(";
     for (const bool changed : {false, true}) {
         SCOPED_TRACE(changed ? "changed inside the range" : "unchanged");
         const ExportedRange f("l3_128_js.mp3", 100, 120);
@@ -128,8 +128,8 @@ TEST(GaplessRefusal, TheImportChecksTheSourceAsItWasExported) {
         if (changed) bytes[size_t(f.analysed.frameIndex[109] + 100)] ^= 0x10;
         writeFile(moved + "/song.mp3", bytes);
         RecordingLog log;
-        const gapless::SpliceResult r = gapless::spliceFromWav(
-            moved + "/song-(100-120).ini", moved + "/song-(100-120).wav", log);
+        const gapless::SpliceResult r = gapless::spliceFromWav(moved + "/song-(100-120).ini",
+                                                               moved + "/song-(100-120).wav", log);
         EXPECT_EQ(r.written, !changed);
         ASSERT_GE(log.lines.size(), 2u);
         EXPECT_EQ(log.lines[0], beside + moved + "/song.mp3)");
@@ -151,9 +151,10 @@ TEST(GaplessRefusal, TheImportChecksTheSourceAsItWasExported) {
         const auto before = f.dir.names();
         RecordingLog log;
         EXPECT_FALSE(gapless::exportRange(bad, f.analysed, 100, 120, log).written);
-        EXPECT_EQ(log.lines, std::vector<std::string>{
-                                 "WAVを書き出せません。書き出しを中止します。(取り出し元のファイル名が"
-                                 "「.」と3文字の拡張子で終わっていません)"});
+        EXPECT_EQ(log.lines,
+                  std::vector<std::string>{
+                      "WAVを書き出せません。書き出しを中止します。(取り出し元のファイル名が"
+                      "「.」と3文字の拡張子で終わっていません)"});
         EXPECT_EQ(f.dir.names(), before);
         EXPECT_EQ(splicora::testing::namesIn(f.dir.file("sub")), std::set<std::string>{"mp3"});
     }
