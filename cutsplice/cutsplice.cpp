@@ -142,9 +142,13 @@ ExtractResult extract(const ExtractRequest& req, LogSink& log, analysis::FileSys
         sourceBits = source->permissions();
         cut->limitPermissions(sourceBits);
         std::string why;
-        // The record keeps the CRC-32 of the bytes cut, taken on the way.
+        // The record keeps the CRC-32 of the bytes cut, taken on the way
+        // (without a record the kernel may copy them).
         uint32_t crc = 0;
-        const auto takeCrc = [&crc](int64_t, std::span<uint8_t> chunk) { crc = crc32(chunk, crc); };
+        analysis::CopyHook takeCrc;
+        if (withRecord) {
+            takeCrc = [&crc](int64_t, std::span<uint8_t> chunk) { crc = crc32(chunk, crc); };
+        }
         if (!analysis::copyRange(*source, req.startPos, n, *cut, &why, takeCrc)) {
             cut->abort();
             log.mesOut(withOptionalReason(texts::kExtractCopyFailed, why));
