@@ -60,8 +60,8 @@ std::string replaceOutputPath(const CutRecord& r);
 // anyone can hand the user one, so its extension must be mp2, mp3 or mpa
 // (any case) and the last 3 characters of its source path, that path holds
 // no CR or LF (it would read back as other lines) and no NUL, and its file
-// name passes sourceNameFault. Paths are
-// bytes: names that are not UTF-8 are kept as they stand.
+// name passes sourceNameFault. Paths are bytes: names that are not UTF-8 are
+// kept as they stand.
 std::string cutRecordFault(const CutRecord& r);
 
 // Writes the record; false (error set) when it has a fault or cannot be
