@@ -1,6 +1,7 @@
 #include "record_source.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <vector>
 
 #include "crc32.h"
@@ -23,6 +24,12 @@ bool locateRecordSource(const std::string& recordPath, CutRecord& rec, LogSink& 
     if (beside != rec.sourcePath && fs.exists(beside)) {
         log.mesOut(std::string(texts::kSourceBesideRecord) + beside + std::string(texts::kClose));
         rec.sourcePath = beside;
+        return true;
+    }
+    // A source that is there but cannot be reached (a path too long, a
+    // folder without permission) is refused by the open, with its reason.
+    analysis::OpenError err;
+    if (fs.openReader(rec.sourcePath, err) || err.message != analysis::errnoReason(ENOENT)) {
         return true;
     }
     std::string looked = rec.sourcePath;

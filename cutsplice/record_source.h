@@ -19,7 +19,8 @@ std::string sourceBesideRecord(const std::string& recordPath, const CutRecord& r
 // Points rec.sourcePath at the source to read: the path the record names, or,
 // when nothing is there, the file of the same name beside the record (a line
 // says so). The record's other checks hold for either. False (the refusal,
-// naming every path looked at, logged) when neither is there.
+// naming every path looked at, logged) when neither is there; a source that
+// cannot be opened for another reason is left to the caller's open.
 bool locateRecordSource(const std::string& recordPath, CutRecord& rec, LogSink& log,
                         analysis::FileSystem& fs);
 
