@@ -8,6 +8,7 @@
 #include "args.h"
 #include "capture_host.h"
 #include "commands.h"
+#include "cut_record.h"
 #include "cutsplice.h"
 #include "error_codes.h"
 #include "frame_place.h"
@@ -109,7 +110,7 @@ int runCut(const std::vector<std::string>& args) {
     req.endFrame = static_cast<int32_t>(end);
     req.startPos = r.frameIndex[static_cast<size_t>(start - 1)];
     req.endPos = r.frameIndex[static_cast<size_t>(end - 1)];
-    req.lastFrameLen = r.lastFrameLen;
+    req.lastFrameLen = cutsplice::endFrameLength(r.frameIndex, req.endFrame, r.lastFrameLen);
     req.check1 = noRecord ? 1 : 0;
     req.noClobber = a.has("no-clobber");
     req.frameKind = r.frameKind;
@@ -118,12 +119,18 @@ int runCut(const std::vector<std::string>& args) {
     const cutsplice::ExtractResult res = cutsplice::extract(req, log);
     progress.finish();
     if (!res.existingOutput.empty()) refuseClobber("cut", res.existingOutput);
-    // A cut without the record that was asked for cannot be spliced back.
     const bool done = res.written && !res.recordFailed;
     std::optional<Failure> failure;
     if (!done) failure = coreFailure("cut", res.existingOutput, log.text);
-    // -q leaves out the log of a cut that was written, but not a failure.
-    if (res.written && failure && quiet() && !json) printError(failure->message);
+    // A cut without the record that was asked for cannot be spliced back:
+    // the record's failure lines go to stderr (-q or not), the cut's own
+    // line (the last) stays on stdout.
+    if (!json && res.written && res.recordFailed) {
+        const size_t lastLine = log.text.rfind("\r\n", log.text.size() - 3);
+        const size_t split = lastLine == std::string::npos ? 0 : lastLine + 2;
+        std::cerr << toTerminalText(log.text.substr(0, split)) << std::flush;
+        log.text.erase(0, split);
+    }
     printCut(json, res.written, res.cutPath, res.recordPath, log.text, failure);
     return done ? 0 : 1;
 }

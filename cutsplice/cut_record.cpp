@@ -27,6 +27,22 @@ std::string replaceOutputPath(const CutRecord& r) {
     return analysis::dropLastChars(r.sourcePath, 4) + "-rep." + r.extension;
 }
 
+int32_t endFrameLength(const std::vector<int32_t>& frameIndex, int32_t endFrame,
+                       int32_t lastFrameLen) {
+    if (endFrame < 1 || static_cast<size_t>(endFrame) >= frameIndex.size()) return lastFrameLen;
+    return frameIndex[static_cast<size_t>(endFrame)] -
+           frameIndex[static_cast<size_t>(endFrame - 1)];
+}
+
+std::string sourceNameFault(const std::string& sourcePath) {
+    const size_t slash = sourcePath.rfind('/');
+    const std::string name = slash == std::string::npos ? sourcePath : sourcePath.substr(slash + 1);
+    if (analysis::charCount(name) < 4 || analysis::lastChars(name, 4)[0] != '.') {
+        return std::string(texts::kReasonNoExtension);
+    }
+    return {};
+}
+
 std::string cutRecordFault(const CutRecord& r) {
     if (r.sourcePath.find_first_of("\r\n") != std::string::npos) {
         return std::string(texts::kReasonPathLineBreak);
@@ -42,7 +58,7 @@ std::string cutRecordFault(const CutRecord& r) {
     if (r.extension != analysis::lastChars(r.sourcePath, 3)) {
         return std::string(texts::kReasonExtensionMismatch);
     }
-    return {};
+    return sourceNameFault(r.sourcePath);
 }
 
 bool writeCutRecord(const std::string& recordPath, const CutRecord& r, analysis::FileSystem& fs,
@@ -64,6 +80,7 @@ std::unique_ptr<analysis::ByteWriter> prepareCutRecord(const std::string& record
     w.number(r.startPos);
     w.number(r.endPos);
     w.number(r.lastFrameLen);
+    if (r.rangeCrc) w.number(*r.rangeCrc);
     return prepareValueLinesFile(recordPath, w, fs, error, permissionBits);
 }
 
@@ -82,6 +99,7 @@ bool readCutRecord(const std::string& recordPath, CutRecord& out, analysis::File
     if (!in.readInt32(r.startPos)) return fail(3);
     if (!in.readInt32(r.endPos)) return fail(4);
     if (!in.readInt32(r.lastFrameLen)) return fail(5);
+    if (!in.readOptionalUInt32(r.rangeCrc)) return fail(6);
     if (std::string fault = cutRecordFault(r); !fault.empty()) {
         if (error) *error = std::move(fault);
         return false;

@@ -2,7 +2,9 @@
 
 #include <array>
 
+#include "crc32.h"
 #include "cut_record.h"
+#include "record_source.h"
 #include "texts.h"
 #include "utf8.h"
 #include "value_lines.h"
@@ -70,6 +72,12 @@ void removeStaleRecord(const std::string& recordPath, LogSink& log, analysis::Fi
 
 ExtractResult extract(const ExtractRequest& req, LogSink& log, analysis::FileSystem& fs) {
     ExtractResult result;
+    // Every output name is made from the source's: one that would not stay
+    // in the source's folder stops the cut before anything else.
+    if (!sourceNameFault(req.sourcePath).empty()) {
+        log.mesOut(withReason(texts::kExtractBadSourceName, req.sourcePath));
+        return result;
+    }
     const std::string cutPath = cutFilePath(req.sourcePath, req.startFrame, req.endFrame);
     const std::string recordPath = cutRecordPath(req.sourcePath, req.startFrame, req.endFrame);
     const std::string extension = analysis::lastChars(req.sourcePath, 3);
@@ -82,8 +90,8 @@ ExtractResult extract(const ExtractRequest& req, LogSink& log, analysis::FileSys
         }
     }
 
-    // The cut runs from the start frame's first byte over the last-frame
-    // length past the end frame's first byte, whatever the end frame's own size.
+    // The cut runs from the start frame's first byte to the end frame's last:
+    // lastFrameLen is the end frame's length (endFrameLength).
     const int64_t n = int64_t{req.endPos} + req.lastFrameLen - req.startPos;
     if (n <= 0) {
         log.mesOut(std::string(texts::kExtractNothing));
@@ -94,7 +102,7 @@ ExtractResult extract(const ExtractRequest& req, LogSink& log, analysis::FileSys
     // record that could not be written as asked stops the cut before
     // anything is written.
     const bool withRecord = req.check1 != 1;
-    const CutRecord record{req.sourcePath, extension, req.startPos, req.endPos, req.lastFrameLen};
+    CutRecord record{req.sourcePath, extension, req.startPos, req.endPos, req.lastFrameLen, {}};
     if (withRecord) {
         if (cutTakesRecordName(cutPath, recordPath)) {
             log.mesOut(withReason(texts::kExtractNameClash, cutPath));
@@ -135,11 +143,19 @@ ExtractResult extract(const ExtractRequest& req, LogSink& log, analysis::FileSys
         cut->limitPermissions(sourceBits);
         if (req.noClobber) cut->refuseReplace();
         std::string why;
-        if (!analysis::copyRange(*source, req.startPos, n, *cut, &why)) {
+        // The record keeps the CRC-32 of the bytes cut, taken on the way
+        // (without a record the kernel may copy them).
+        uint32_t crc = 0;
+        analysis::CopyHook takeCrc;
+        if (withRecord) {
+            takeCrc = [&crc](int64_t, std::span<uint8_t> chunk) { crc = crc32(chunk, crc); };
+        }
+        if (!analysis::copyRange(*source, req.startPos, n, *cut, &why, takeCrc)) {
             cut->abort();
             log.mesOut(withOptionalReason(texts::kExtractCopyFailed, why));
             return result;
         }
+        record.rangeCrc = crc;
         source.reset();
         // Both go to their temporary files first; then the cut is committed
         // and its record after it, so a record never stands beside a cut it
@@ -204,6 +220,8 @@ ReplaceResult replaceFromRecord(const std::string& recordPath, LogSink& log,
     // however the command ends.
     result.recordRead = true;
     result.lastFrameLen = rec.lastFrameLen;
+    // A folder moved with its record: the source is taken from beside the record.
+    if (!locateRecordSource(recordPath, rec, log, fs)) return result;
 
     // The edited cut lies beside the record under the name the extraction gave it.
     const std::string cutPath = analysis::dropLastChars(recordPath, 3) + rec.extension;
@@ -258,6 +276,9 @@ ReplaceResult replaceFromRecord(const std::string& recordPath, LogSink& log,
         log.mesOut(withReason(texts::kRecordReadFailed, std::string(texts::kReasonNoFrameAtStart)));
         return {};  // last_frame_len stays as it was
     }
+    // The same size and frames are not enough: the bytes the cut was taken
+    // from must be those the record's CRC-32 describes.
+    if (!rangeMatchesRecord(*source, rec, log)) return result;
 
     // The audio of the edited cut, past the tags and the metadata frame an
     // editor wrote around it, and the original cut's first audio frame.

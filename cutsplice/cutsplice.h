@@ -25,6 +25,8 @@ struct ExtractRequest {
     std::string sourcePath;  // the file-name box at the time of the click
     int32_t startFrame = 0, endFrame = 0;
     int32_t startPos = 0, endPos = 0;  // the frame index entries startFrame and endFrame
+    // The end frame's length (endFrameLength in cut_record.h): the cut ends at
+    // endPos + lastFrameLen - 1, and the record keeps it as its fifth value.
     int32_t lastFrameLen = 0;
     int check1 = 0;  // 0 unticked, 1 ticked (no record), 2 greyed
     // The analysed file's frames: the bytes at startPos must still start one

@@ -45,6 +45,9 @@ inline constexpr std::string_view kExtractRecordRefused =
     "INIファイルを書き込めません。取り出しを中止します。(";
 inline constexpr std::string_view kExtractNameClash =
     "取り出したファイルとINIファイルが同じ名前になります。取り出しを中止します。(";
+inline constexpr std::string_view kExtractBadSourceName =
+    "取り出し元のファイル名が「.」と3文字の拡張子で終わっていないため、出力の名前を作れません。"
+    "取り出しを中止します。(";
 inline constexpr std::string_view kExtractSourceChanged =
     "取り出し元のファイルが解析した時と変わっています(開始位置に同じ種類のフレームがありません)。"
     "取り出しを中止します。";
@@ -57,6 +60,19 @@ inline constexpr std::string_view kRecordReadFailed =
     "INIファイルを読み込めません。置き換えを中止します。(";
 inline constexpr std::string_view kReplaceSourceOpen =
     "取り出し元のファイルを開けません。置き換えを中止します。(";
+// The source named by the record is missing and the one beside the record
+// is used: the line names the file used. When neither is there, the refusal
+// names both places looked at, joined by kPathsAnd.
+inline constexpr std::string_view kSourceBesideRecord =
+    "取り出し元のファイルがINIファイルに書かれた場所にないため、"
+    "INIファイルと同じフォルダーにある同じ名前のファイルを使います。(";
+inline constexpr std::string_view kReplaceSourceMissing =
+    "取り出し元のファイルが見つかりません。置き換えを中止します。(";
+inline constexpr std::string_view kPathsAnd = "、";
+// The source's bytes in the cut's range differ from those the record's CRC-32 was taken of.
+inline constexpr std::string_view kReplaceRangeChanged =
+    "取り出し元のファイルが取り出した時と変わっています(取り出した範囲のCRC-32がINIファイルと合いま"
+    "せん)。置き換えを中止します。";
 inline constexpr std::string_view kReplaceCutOpen =
     "書き戻すファイルを開けません。置き換えを中止します。(";
 inline constexpr std::string_view kReplaceCutEmpty =
@@ -110,6 +126,8 @@ inline constexpr std::string_view kReasonPathNul = "取り出し元のパスにN
 inline constexpr std::string_view kReasonBadExtension = "拡張子がmp2、mp3、mpaのどれでもありません";
 inline constexpr std::string_view kReasonExtensionMismatch =
     "拡張子が取り出し元のファイル名と合いません";
+inline constexpr std::string_view kReasonNoExtension =
+    "取り出し元のファイル名が「.」と3文字の拡張子で終わっていません";
 inline constexpr std::string_view kReasonNoFrameAtStart =
     "取り出し元の開始位置にフレームがありません";
 inline constexpr std::string_view kClose = ")";

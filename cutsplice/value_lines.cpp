@@ -154,4 +154,16 @@ bool ValueLinesReader::readInt32(int32_t& out) {
     return true;
 }
 
+bool ValueLinesReader::readOptionalUInt32(std::optional<uint32_t>& out) {
+    out.reset();
+    const size_t lineStart = m_pos;
+    std::string line;
+    if (!nextLine(line) || line.find_first_not_of(" \t") == std::string::npos) return true;
+    m_pos = lineStart;
+    int64_t v = 0;
+    if (!readNumber(0, std::numeric_limits<uint32_t>::max(), v)) return false;
+    out = static_cast<uint32_t>(v);
+    return true;
+}
+
 }  // namespace splicora::cutsplice

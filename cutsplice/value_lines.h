@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "file_io.h"
@@ -68,6 +69,9 @@ class ValueLinesReader {
     // then digits. False when the line holds no number or it does not fit.
     bool readInt16(int16_t& out);
     bool readInt32(int32_t& out);
+    // An optional last value: nothing (and true) at the end of the file or on
+    // a blank line; a whole number 0 .. 4294967295; false on anything else.
+    bool readOptionalUInt32(std::optional<uint32_t>& out);
 
   private:
     bool nextLine(std::string& out);

@@ -5,6 +5,7 @@
 #include "cut_record.h"
 #include "gapless.h"
 #include "pcm_decoder.h"
+#include "record_source.h"
 #include "source_stream.h"
 #include "texts.h"
 #include "utf8.h"
@@ -34,6 +35,10 @@ ExportResult exportRange(const std::string& sourcePath, const analysis::Analysis
                    std::string(texts::kClose));
         return result;
     };
+    // The WAV and record names are made from the source's.
+    if (const std::string fault = cutsplice::sourceNameFault(sourcePath); !fault.empty()) {
+        return fail(fault);
+    }
     analysis::OpenError err;
     auto reader = fs.openReader(sourcePath, err);
     if (!reader) return fail(err.message);
@@ -64,9 +69,22 @@ ExportResult exportRange(const std::string& sourcePath, const analysis::Analysis
             }
         }
     }
-    const cutsplice::CutRecord record{
-        sourcePath, analysis::lastChars(sourcePath, 3), analysis.frameIndex[size_t(startFrame - 1)],
-        analysis.frameIndex[size_t(endFrame - 1)], analysis.lastFrameLen};
+    // The range ends at the end frame's own last byte; the record keeps the
+    // CRC-32 of the source's bytes in it for the write-back's check.
+    cutsplice::CutRecord record{
+        sourcePath,
+        analysis::lastChars(sourcePath, 3),
+        analysis.frameIndex[size_t(startFrame - 1)],
+        analysis.frameIndex[size_t(endFrame - 1)],
+        cutsplice::endFrameLength(analysis.frameIndex, endFrame, analysis.lastFrameLen),
+        {}};
+    uint32_t crc = 0;
+    if (!cutsplice::crc32OfRange(*reader, record.startPos,
+                                 int64_t{record.endPos} + record.lastFrameLen - record.startPos,
+                                 crc, &error)) {
+        return fail(error.empty() ? std::string(texts::kReadFailed) : error);
+    }
+    record.rangeCrc = crc;
     // Both go to their temporary files first; the audio file is committed,
     // then its record, so a record never stands beside audio it does not
     // describe.

@@ -14,6 +14,7 @@
 
 #include "../cutsplice/texts.h"
 #include "cut_record.h"
+#include "record_source.h"
 #include "splicer.h"
 #include "texts.h"
 #include "utf8.h"
@@ -57,6 +58,7 @@ SpliceResult spliceFromWav(const std::string& recordPath, const std::string& wav
     if (!cutsplice::readCutRecord(recordPath, rec, fs, &error)) {
         return refuse(bracket(cutsplice::texts::kRecordReadFailed, error));
     }
+    if (!cutsplice::locateRecordSource(recordPath, rec, log, fs)) return result;
     // The source is opened first, so that a missing one or a folder is named
     // as such rather than as a file the analysis could not read.
     analysis::OpenError err;
@@ -77,6 +79,7 @@ SpliceResult spliceFromWav(const std::string& recordPath, const std::string& wav
     if (reader->size() != a.fileSize) {
         return refuse(bracket(texts::kReencodeFailed, std::string(texts::kSourceChanged)));
     }
+    if (!cutsplice::rangeMatchesRecord(*reader, rec, log)) return result;
 
     auto source = SourceStream::open(*reader, a.frameIndex, &error);
     if (!source) return refuse(bracket(texts::kReencodeFailed, error));

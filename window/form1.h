@@ -211,6 +211,10 @@ class Form1 : public QWidget, public analysis::AnalysisHost, public cutsplice::L
     double m_mediaSeconds = 0.0;
     double m_secPerFrame = 0.0;
     int32_t m_lastFrameLen = 0;
+    // The analysed file's own last-frame region, the end frame's length when
+    // a range ends at the last frame: last_frame_len may hold a record's
+    // value since, which is the length of that record's end frame.
+    int32_t m_fileLastFrameLen = 0;
     analysis::FrameKind m_frameKind;  // of the analysed file, which a cut must still hold
 
     bool m_analysing = false;

@@ -160,6 +160,7 @@ void Form1::runKaiseki(const QString& path) {
     if (r.calcSecondsSet) m_calcSeconds = r.calcSeconds;
     if (r.scanned) {
         m_lastFrameLen = r.lastFrameLen;
+        m_fileLastFrameLen = r.lastFrameLen;
         m_frameKind = r.frameKind;
         m_frameIndex->setPositions(std::move(r.frameIndex));
     }

@@ -26,7 +26,9 @@ void Form1::command6Click() {
     req.endFrame = m_endFrame;
     req.startPos = *startPos;
     req.endPos = *endPos;
-    req.lastFrameLen = m_lastFrameLen;
+    // The range ends at the end frame's own last byte.
+    req.lastFrameLen =
+        cutsplice::endFrameLength(m_frameIndex->positions(), m_endFrame, m_fileLastFrameLen);
     req.check1 = Check1->value();
     req.frameKind = m_frameKind;
     WritingCommand command;

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <set>
 #include <tuple>
+#include <sstream>
 
 #include "cli_folder_test.h"
 #include "json.h"
@@ -209,6 +210,25 @@ TEST_F(CutSpliceCli, NamesThatAreNotUtf8RoundTripAndJsonStaysUtf8) {
     EXPECT_EQ(readFile((m_dir / "\xE9t\xE9-rep.mp3").string()), m_bytes);
 }
 
+TEST_F(CutSpliceCli, TheCutEndsAtTheEndFramesOwnLastByte) {
+    // Frame 27 is 417 bytes long, the last frame 418: the record's fifth
+    // value is 417 and the tail starts at frame 28's header.
+    const Outcome cut = cli({"cut", m_source, "10", "27"});
+    ASSERT_EQ(cut.code, 0) << cut.err;
+    const std::string stem = (m_dir / "曲 名-(10-27)").string();
+    std::istringstream record(readFile(stem + ".ini"));
+    std::string line;
+    std::vector<int64_t> values;
+    for (int k = 0; std::getline(record, line); ++k) {
+        if (k >= 2) values.push_back(std::stoll(line));
+    }
+    ASSERT_EQ(values.size(), 4u);  // start, end, the end frame's length, the CRC
+    const int64_t start = values[0], tail = values[1] + values[2];
+    EXPECT_EQ(values[2], 417);
+    EXPECT_EQ(static_cast<uint8_t>(m_bytes[tail - 1]), 0xFF);
+    EXPECT_EQ(readFile(stem + ".mp3"), m_bytes.substr(start - 1, tail - start));
+}
+
 TEST_F(CutSpliceCli, ACutWithoutItsRecordExitsOne) {
     // A folder stands where the record goes: the record cannot be committed.
     const std::string stem = (m_dir / "曲 名-(10-250)").string();
@@ -219,6 +239,12 @@ TEST_F(CutSpliceCli, ACutWithoutItsRecordExitsOne) {
     EXPECT_NE(cut.out.find("INIファイルを書き込めません。"), std::string::npos) << cut.out;
     EXPECT_TRUE(std::filesystem::is_directory(stem + ".ini"));
     EXPECT_EQ(readFile(m_source), m_bytes);
+    // As text: the record's failure on stderr, the cut's own line on stdout.
+    const Outcome text = cli({"cut", m_source, "10", "250"});
+    EXPECT_EQ(text.code, 1);
+    EXPECT_EQ(text.out, stem + ".mp3に取り出しました\n");
+    EXPECT_EQ(text.err.rfind("INIファイルを書き込めません。(", 0), 0u) << text.err;
+    EXPECT_EQ(text.err.find("に取り出しました"), std::string::npos) << text.err;
 }
 
 TEST_F(CutSpliceCli, ExportThenSpliceFromWavJson) {

@@ -1,11 +1,12 @@
 // The cut request for a frame range of an analysed file, with the positions,
-// last-frame length and frame kind that the analysis found.
+// end frame's length and frame kind that the analysis found.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
 #include "analysis.h"
+#include "cut_record.h"
 #include "cutsplice.h"
 
 namespace splicora::testing {
@@ -21,7 +22,7 @@ inline cutsplice::ExtractRequest requestFor(const std::string& path,
     r.endFrame = end;
     r.startPos = a.frameIndex[start - 1];
     r.endPos = a.frameIndex[end - 1];
-    r.lastFrameLen = a.lastFrameLen;
+    r.lastFrameLen = cutsplice::endFrameLength(a.frameIndex, end, a.lastFrameLen);
     r.check1 = check1;
     r.frameKind = a.frameKind;
     return r;

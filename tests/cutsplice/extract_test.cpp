@@ -19,9 +19,12 @@ TEST(Extract, CutRecordAndLogLineAreExact) {
     EXPECT_EQ(r.cutPath, f.dir.file("曲 名-(3-6).mp3"));
     EXPECT_EQ(r.recordPath, f.dir.file("曲 名-(3-6).ini"));
     const int32_t startPos = 100 + 2 * 417 + 1, endPos = 100 + 5 * 417 + 1;
-    EXPECT_EQ(readFile(r.cutPath), slice(f.src.bytes, startPos, endPos + 417 - 1));
+    const Bytes cut = slice(f.src.bytes, startPos, endPos + 417 - 1);
+    EXPECT_EQ(readFile(r.cutPath), cut);
+    // The sixth line: the CRC-32 of the bytes cut.
     EXPECT_EQ(readFile(r.recordPath), f.sourcePath + "\r\nmp3\r\n " + std::to_string(startPos) +
-                                          " \r\n " + std::to_string(endPos) + " \r\n 417 \r\n");
+                                          " \r\n " + std::to_string(endPos) + " \r\n 417 \r\n " +
+                                          std::to_string(crcOf(cut)) + " \r\n");
     EXPECT_EQ(log.lines, Lines{f.dir.file("曲 名-(3-6).mp3") + "に取り出しました"});
     EXPECT_EQ(readFile(f.sourcePath), f.src.bytes);
     EXPECT_EQ(f.dir.names(),
@@ -66,8 +69,10 @@ TEST(Extract, AnExistingCutIsReplacedWhole) {
     writeFile(f.dir.file("曲 名-(2-2).ini"), Bytes(5000, 'z'));
     RecordingLog log;
     const ExtractResult r = extract(f.request(2, 2), log);
-    EXPECT_EQ(readFile(r.cutPath), slice(f.src.bytes, 518, 518 + 416));
-    EXPECT_EQ(readFile(r.recordPath), f.sourcePath + "\r\nmp3\r\n 518 \r\n 518 \r\n 417 \r\n");
+    const Bytes cut = slice(f.src.bytes, 518, 518 + 416);
+    EXPECT_EQ(readFile(r.cutPath), cut);
+    EXPECT_EQ(readFile(r.recordPath), f.sourcePath + "\r\nmp3\r\n 518 \r\n 518 \r\n 417 \r\n " +
+                                          std::to_string(crcOf(cut)) + " \r\n");
 }
 
 TEST(Extract, NoClobberKeepsACutOrRecordThatAppearsBeforeTheCommit) {

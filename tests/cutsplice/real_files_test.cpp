@@ -58,12 +58,13 @@ TEST_P(RealFiles, UneditedCutSplicesBackToTheSource) {
     RecordingLog log;
     const ExtractResult cut = extract(req, log);
     ASSERT_TRUE(cut.written);
-    EXPECT_EQ(readFile(cut.cutPath),
-              slice(a.bytes, req.startPos, int64_t{req.endPos} + req.lastFrameLen - 1));
+    const Bytes cutBytes = slice(a.bytes, req.startPos, int64_t{req.endPos} + req.lastFrameLen - 1);
+    EXPECT_EQ(readFile(cut.cutPath), cutBytes);
     EXPECT_EQ(readFile(cut.recordPath), a.path + "\r\n" + name.substr(name.size() - 3) + "\r\n " +
                                             std::to_string(req.startPos) + " \r\n " +
                                             std::to_string(req.endPos) + " \r\n " +
-                                            std::to_string(req.lastFrameLen) + " \r\n");
+                                            std::to_string(req.lastFrameLen) + " \r\n " +
+                                            std::to_string(crcOf(cutBytes)) + " \r\n");
     const ReplaceResult rep = replaceFromRecord(cut.recordPath, log);
     ASSERT_TRUE(rep.written) << name;
     EXPECT_EQ(readFile(rep.outputPath), a.bytes) << name;

@@ -50,15 +50,13 @@ TEST(RecordGuard, ARecordThatCouldNotBeTakenStopsTheCutUnlessNoneWasAskedFor) {
     const Case cases[] = {
         {"ini source: the record would take the cut's name", "song.ini", "",
          "取り出したファイルとINIファイルが同じ名前になります。取り出しを中止します。("},
-        {"mini source", "song.mini", "",
-         "取り出したファイルとINIファイルが同じ名前になります。取り出しを中止します。("},
         {"INI source, as a case-blind file system sees it", "song.INI", "",
          "取り出したファイルとINIファイルが同じ名前になります。取り出しを中止します。("},
         {"line feed in the folder", "song.mp3", "a\nb",
          "INIファイルを書き込めません。取り出しを中止します。(取り出し元のパスに改行があります)"},
         {"carriage return in the name", "so\rng.mp3", "",
          "INIファイルを書き込めません。取り出しを中止します。(取り出し元のパスに改行があります)"},
-        {"extension splice does not take", "song.mpeg", "",
+        {"extension splice does not take", "song.wav", "",
          "INIファイルを書き込めません。取り出しを中止します。("
          "拡張子がmp2、mp3、mpaのどれでもありません)"},
     };
@@ -83,6 +81,34 @@ TEST(RecordGuard, ARecordThatCouldNotBeTakenStopsTheCutUnlessNoneWasAskedFor) {
             EXPECT_EQ(s.names().size(), 2u) << c.what;
         }
     }
+}
+
+TEST(RecordGuard, ASourceNameWithoutDotAndThreeCharacterExtensionIsRefused) {
+    // Every output name drops the source path's last 4 characters: "dir/mp3"
+    // would put "dir-(2-5).mp3" beside the folder. Such names are refused
+    // whether a record is asked for or not, before anything is written.
+    for (const std::string name : {"mp3", "abc", "song.mini", "song.mpeg", "曲mp3"}) {
+        for (int check1 : {0, 1}) {
+            Source12 s(name, "dir");
+            RecordingLog log;
+            const ExtractResult r = extract(s.request(2, 5, check1), log);
+            EXPECT_FALSE(r.written) << name;
+            EXPECT_EQ(log.lines,
+                      Lines{"取り出し元のファイル名が「.」と3文字の拡張子で終わっていないため、出力"
+                            "の名前を作れません。取り出しを中止します。(" +
+                            s.path + ")"})
+                << name;
+            EXPECT_EQ(s.names(), std::set<std::string>{name}) << name;
+            EXPECT_EQ(namesIn(s.dir.path()), std::set<std::string>{"dir"}) << name;
+        }
+    }
+    // A name that is all extension keeps its outputs in its folder.
+    Source12 s(".mp3", "dir");
+    RecordingLog log;
+    const ExtractResult r = extract(s.request(2, 5), log);
+    ASSERT_TRUE(r.written);
+    EXPECT_EQ(r.cutPath, s.folder + "/-(2-5).mp3");
+    EXPECT_EQ(r.recordPath, s.folder + "/-(2-5).ini");
 }
 
 TEST(RecordGuard, TheCutNeedsAFrameOfTheAnalysedKindAtStartPos) {

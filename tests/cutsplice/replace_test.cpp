@@ -177,7 +177,9 @@ TEST(Replace, RefusalsWriteNothing) {
     struct Case {
         const char* what;
         std::string record;  // empty: keep the extraction's record
-        int change;          // 0 none, 1 remove source, 2 remove cut, 3 empty cut
+        // 0 none, 1 remove source, 2 remove cut, 3 empty cut, 4 source changed
+        // inside the cut's range (same size, same frames)
+        int change;
         bool recordRead;
         const char* message;  // start of the one log line
     };
@@ -191,7 +193,18 @@ TEST(Replace, RefusalsWriteNothing) {
         {"record with a word for a number", "@SRC@\r\nmp3\r\n 101 \r\nabc\r\n 417 \r\n", 0, false,
          "INIファイルを読み込めません。置き換えを中止します。(4行目"},
         {"source missing", "", 1, true,
-         "取り出し元のファイルを開けません。置き換えを中止します。("},
+         "取り出し元のファイルが見つかりません。置き換えを中止します。("},
+        {"source changed inside the range", "", 4, true,
+         "取り出し元のファイルが取り出した時と変わっています(取り出した範囲のCRC-32がINIファイルと"
+         "合いません)。置き換えを中止します。"},
+        {"sixth line neither blank nor a CRC", rec(935, 2186, 417) + "x\r\n", 0, false,
+         "INIファイルを読み込めません。置き換えを中止します。(6行目"},
+        {"CRC over 32 bits", rec(935, 2186, 417) + " 4294967296 \r\n", 0, false,
+         "INIファイルを読み込めません。置き換えを中止します。(6行目"},
+        {"source name without an extension", "@SRC@/mp3\r\nmp3\r\n 1 \r\n 1 \r\n 417 \r\n", 0,
+         false,
+         "INIファイルを読み込めません。置き換えを中止します。(取り出し元のファイル名が「.」と3文字"
+         "の拡張子で終わっていません)"},
         {"edited cut missing", "", 2, true,
          "書き戻すファイルを開けません。置き換えを中止します。("},
         {"edited cut empty", "", 3, true, "書き戻すファイルが空です。"},
@@ -212,6 +225,12 @@ TEST(Replace, RefusalsWriteNothing) {
         if (c.change == 1) std::filesystem::remove(s.f.sourcePath);
         if (c.change == 2) std::filesystem::remove(s.cut.cutPath);
         if (c.change == 3) writeFile(s.cut.cutPath, "");
+        if (c.change == 4) {
+            // One byte of frame 4's audio data: the frames stay where they were.
+            Bytes changed = src.bytes;
+            changed[src.frameIndex[3] - 1 + 100] ^= 0x01;
+            writeFile(s.f.sourcePath, changed);
+        }
         const auto before = s.f.dir.names();
         s.run();
         EXPECT_FALSE(s.result.written) << c.what;

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "crc32.h"
 #include "cutsplice.h"
 #include "recording_log.h"
 
@@ -90,6 +91,11 @@ inline Source makeSource(const Bytes& head, int count, const Bytes& tail,
     }
     s.bytes += tail;
     return s;
+}
+
+// The CRC-32 of the bytes, as a cut record keeps it.
+inline uint32_t crcOf(const Bytes& b) {
+    return cutsplice::crc32({reinterpret_cast<const uint8_t*>(b.data()), b.size()});
 }
 
 // The request the cut button makes for frames start..end of src at path,

@@ -174,20 +174,46 @@ TEST(CutRecord, GoldenBytesAndReadBack) {
     TempDir dir;
     const std::string path = dir.file("曲 名-(1-2).ini");
     writeFile(path, std::string(300, 'o'));  // an older record of the same name
-    const CutRecord r{"/home/u/音楽/曲 名, live.mp3", "mp3", 1, 418, -20};
-    std::string error;
-    ASSERT_TRUE(writeCutRecord(path, r, analysis::realFileSystem(), &error)) << error;
-    EXPECT_EQ(readFile(path), "/home/u/音楽/曲 名, live.mp3\r\nmp3\r\n 1 \r\n 418 \r\n-20 \r\n");
-    CutRecord back;
-    ASSERT_TRUE(readCutRecord(path, back, analysis::realFileSystem(), &error)) << error;
-    EXPECT_EQ(back.sourcePath, r.sourcePath);
-    EXPECT_EQ(back.extension, "mp3");
-    EXPECT_EQ(back.startPos, 1);
-    EXPECT_EQ(back.endPos, 418);
-    EXPECT_EQ(back.lastFrameLen, -20);
+    // Without a CRC the five lines of older versions; with one a sixth, in decimal.
+    for (const std::optional<uint32_t> crc : {std::optional<uint32_t>{}, {0xFFFFFFFFu}}) {
+        const CutRecord r{"/home/u/音楽/曲 名, live.mp3", "mp3", 1, 418, -20, crc};
+        std::string error;
+        ASSERT_TRUE(writeCutRecord(path, r, analysis::realFileSystem(), &error)) << error;
+        EXPECT_EQ(readFile(path),
+                  "/home/u/音楽/曲 名, live.mp3\r\nmp3\r\n 1 \r\n 418 \r\n-20 \r\n" +
+                      std::string(crc ? " 4294967295 \r\n" : ""));
+        CutRecord back;
+        ASSERT_TRUE(readCutRecord(path, back, analysis::realFileSystem(), &error)) << error;
+        EXPECT_EQ(back.sourcePath, r.sourcePath);
+        EXPECT_EQ(back.extension, "mp3");
+        EXPECT_EQ(back.startPos, 1);
+        EXPECT_EQ(back.endPos, 418);
+        EXPECT_EQ(back.lastFrameLen, -20);
+        EXPECT_EQ(back.rangeCrc, crc);
+    }
 }
 
-TEST(CutRecord, ReadFailsBeforeTheFifthValue) {
+TEST(CutRecord, TheSixthLineIsOptional) {
+    TempDir dir;
+    const struct {
+        const char* tail;  // after the fifth line
+        std::optional<uint32_t> crc;
+    } cases[] = {
+        {"", std::nullopt}, {"\r\n", std::nullopt},      {" \t \r\n", std::nullopt},
+        {" 0 \r\n", 0u},    {"3735928559", 3735928559u}, {" 12 \r\nanything after\r\n", 12u},
+    };
+    for (const auto& c : cases) {
+        writeFile(dir.file("r.ini"),
+                  std::string("/a.mp3\r\nmp3\r\n 1 \r\n 418 \r\n 417 \r\n") + c.tail);
+        CutRecord out;
+        std::string error;
+        EXPECT_TRUE(readCutRecord(dir.file("r.ini"), out, analysis::realFileSystem(), &error))
+            << c.tail << error;
+        EXPECT_EQ(out.rangeCrc, c.crc) << c.tail;
+    }
+}
+
+TEST(CutRecord, ReadFailsBeforeTheFifthValueOrOnABadSixth) {
     TempDir dir;
     const char* bad[] = {
         "",
@@ -195,6 +221,8 @@ TEST(CutRecord, ReadFailsBeforeTheFifthValue) {
         "/a.mp3\r\nmp3\r\n 1 \r\n 418 \r\nx\r\n",  // no number in line 5
         "/a.mp3\r\nmp3\r\nabc\r\n 418 \r\n 417 \r\n",
         "/a.mp3\r\nmp3\r\n 1 \r\n 2147483648 \r\n 417 \r\n",
+        "/a.mp3\r\nmp3\r\n 1 \r\n 418 \r\n 417 \r\n-1 \r\n",  // no CRC in line 6
+        "/a.mp3\r\nmp3\r\n 1 \r\n 418 \r\n 417 \r\n0x1F \r\n",
     };
     for (const char* content : bad) {
         writeFile(dir.file("r.ini"), content);

@@ -337,6 +337,46 @@ TEST_F(WriteBack, RepairSilencesTheReportedFramesOnly) {
     }
 }
 
+// A range ends at its end frame's own last byte, also where that frame's
+// padding differs from the last frame's (lame's 417- and 418-byte frames):
+// unedited it goes back whole; re-encoded, the tail starts at a frame, so the
+// output analyses to its end, ffmpeg decodes it without an error and the
+// seam report sees the tail's frames.
+TEST_F(WriteBack, TheRangeEndsAtTheEndFramesOwnLastByte) {
+    CutFixture probe("lame128.mp3", 1, 2);
+    analysis::SilentHost host;
+    const analysis::AnalysisResult a = analysis::analyse(probe.source, host);
+    ASSERT_TRUE(a.complete);
+    int32_t end = 300;
+    const auto length = [&](int32_t k) { return a.frameIndex[k] - a.frameIndex[k - 1]; };
+    while (end < a.frameCount() - 1 && length(end) == a.lastFrameLen) ++end;
+    ASSERT_NE(length(end), a.lastFrameLen);
+
+    CutFixture f("lame128.mp3", 200, end);
+    ASSERT_TRUE(f.cut.written);
+    EXPECT_EQ(f.tailPos, a.frameIndex[end]);  // the next frame's first byte
+    EXPECT_EQ(f.original, f.sourceBytes.substr(f.startPos - 1, f.tailPos - f.startPos));
+    RecordingLog log;
+    ASSERT_TRUE(f.replace(log).written);
+    EXPECT_EQ(f.output(), f.sourceBytes);
+
+    ASSERT_TRUE(f.reencode("lame --quiet -b 128 IN OUT"));
+    const ReplaceResult r = f.replace(log);
+    ASSERT_TRUE(r.written);
+    const std::string out = f.dir.file("src-rep.mp3");
+    const Walked walked = Walked::file(out);
+    EXPECT_EQ(walked.audioEnd, static_cast<int64_t>(walked.bytes.size()));
+    const analysis::AnalysisResult b = analysis::analyse(out, host);
+    EXPECT_TRUE(b.complete);
+    EXPECT_EQ(b.frameCount(), static_cast<int32_t>(walked.frames.size()));
+    ASSERT_EQ(r.seams.size(), 2u);
+    EXPECT_GT(r.seams[1].framesAffected, 0);
+    const std::string errors = f.dir.file("errors.txt");
+    ASSERT_TRUE(
+        run("ffmpeg -nostdin -v error -i " + quoted(out) + " -f null - 2> " + quoted(errors)));
+    EXPECT_EQ(readFile(errors), "");
+}
+
 // Layer II has no reservoir: no seams, nothing left out of twolame's output.
 TEST_F(WriteBack, LayerTwoHasNoSeams) {
     CutFixture f("twolame192.mp2", 100, 300);

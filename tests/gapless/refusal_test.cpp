@@ -239,6 +239,74 @@ TEST(GaplessRefusal, ExportLeavesNoWavWithoutItsRecord) {
     }
 }
 
+// The export's record keeps the end frame's own length and the CRC-32 of
+// the source's bytes in the range; the import checks the CRC, also for a
+// source found beside its moved record. A source name that would put the
+// outputs outside its folder is refused by the export.
+TEST(GaplessRefusal, TheImportChecksTheSourceAsItWasExported) {
+    if (gaplessFixture("l3_128_js.mp3").empty()) {
+        GTEST_SKIP() << "SPLICORA_GAPLESS_FIXTURE_DIR not set";
+    }
+    {
+        const ExportedRange f("l3_128_js.mp3", 100, 120);
+        ASSERT_TRUE(f.exported.written);
+        const int64_t start = f.analysed.frameIndex[99], tail = f.analysed.frameIndex[120];
+        const std::string range = f.sourceBytes.substr(size_t(start - 1), size_t(tail - start));
+        EXPECT_EQ(readFile(f.exported.recordPath),
+                  f.source + "\r\nmp3\r\n " + std::to_string(start) + " \r\n " +
+                      std::to_string(f.analysed.frameIndex[119]) + " \r\n " +
+                      std::to_string(tail - f.analysed.frameIndex[119]) + " \r\n " +
+                      std::to_string(splicora::testing::crcOf(range)) + " \r\n");
+    }
+    const std::string beside =
+        "取り出し元のファイルがINIファイルに書かれた場所にないため、"
+        "INIファイルと同じフォルダーにある同じ名前のファイルを使います。(";
+    for (const bool changed : {false, true}) {
+        SCOPED_TRACE(changed ? "changed inside the range" : "unchanged");
+        const ExportedRange f("l3_128_js.mp3", 100, 120);
+        ASSERT_TRUE(f.exported.written);
+        // The folder's files moved into a folder of its own.
+        const std::string moved = f.dir.file("moved");
+        std::filesystem::create_directory(moved);
+        for (const std::string& p : {f.source, f.exported.recordPath, f.exported.wavPath}) {
+            std::filesystem::rename(p, moved + "/" + std::filesystem::path(p).filename().string());
+        }
+        std::string bytes = f.sourceBytes;
+        if (changed) bytes[size_t(f.analysed.frameIndex[109] + 100)] ^= 0x10;
+        writeFile(moved + "/song.mp3", bytes);
+        RecordingLog log;
+        const gapless::SpliceResult r = gapless::spliceFromWav(moved + "/song-(100-120).ini",
+                                                               moved + "/song-(100-120).wav", log);
+        EXPECT_EQ(r.written, !changed);
+        ASSERT_GE(log.lines.size(), 2u);
+        EXPECT_EQ(log.lines[0], beside + moved + "/song.mp3)");
+        if (changed) {
+            EXPECT_EQ(log.lines[1],
+                      "取り出し元のファイルが取り出した時と変わっています(取り出した範囲のCRC-32が"
+                      "INIファイルと合いません)。置き換えを中止します。");
+            EXPECT_EQ(f.dir.names(), std::set<std::string>{"moved"});
+            EXPECT_FALSE(std::filesystem::exists(moved + "/song-rep.mp3"));
+        } else {
+            EXPECT_EQ(r.outputPath, moved + "/song-rep.mp3");
+        }
+    }
+    {
+        const ExportedRange f("l3_128_js.mp3", 100, 120);
+        const std::string bad = f.dir.file("sub/mp3");
+        std::filesystem::create_directory(f.dir.file("sub"));
+        std::filesystem::copy_file(f.source, bad);
+        const auto before = f.dir.names();
+        RecordingLog log;
+        EXPECT_FALSE(gapless::exportRange(bad, f.analysed, 100, 120, log).written);
+        EXPECT_EQ(log.lines,
+                  std::vector<std::string>{
+                      "WAVを書き出せません。書き出しを中止します。(取り出し元のファイル名が"
+                      "「.」と3文字の拡張子で終わっていません)"});
+        EXPECT_EQ(f.dir.names(), before);
+        EXPECT_EQ(splicora::testing::namesIn(f.dir.file("sub")), std::set<std::string>{"mp3"});
+    }
+}
+
 }  // namespace
 
 // With -n, an output that appears after the start check and before its commit

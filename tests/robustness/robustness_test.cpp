@@ -66,8 +66,9 @@ TEST(Robustness, HostileCutRecordsAreRefusedCleanly) {
          "取り出し元のファイルを開けません。置き換えを中止します。(パスが長すぎます)"},
         {"path holding a NUL byte", std::string("@\0.mp3", 6), " 1 \r\n 418 \r\n 417 \r\n", false,
          "INIファイルを読み込めません。置き換えを中止します。(取り出し元のパスにNULがあります)"},
+        // Missing there and beside the record: both paths are named, as bytes.
         {"path of broken UTF-8, read as bytes", "/tmp/\xFF\xFE.mp3", " 1 \r\n 418 \r\n 417 \r\n", true,
-         "取り出し元のファイルを開けません。置き換えを中止します。(ファイルが見つかりません)"},
+         "取り出し元のファイルが見つかりません。置き換えを中止します。(/tmp/\xFF\xFE.mp3、@DIR@/\xFF\xFE.mp3)"},
         {"negative last_frame_len", "@", " 1669 \r\n 8340 \r\n-100000 \r\n", true,
          "INIファイルの位置が取り出し元のファイルと合いません。置き換えを中止します。"},
         {"largest positions", "@", " 2147483647 \r\n 2147483647 \r\n 2147483647 \r\n", true,
@@ -93,7 +94,10 @@ TEST(Robustness, HostileCutRecordsAreRefusedCleanly) {
         EXPECT_FALSE(r.written) << c.what;
         EXPECT_EQ(r.recordRead, c.recordRead) << c.what;
         ASSERT_EQ(log.lines.size(), 1u) << c.what;
-        EXPECT_EQ(log.lines[0], c.message) << c.what;
+        std::string message = c.message;
+        if (const size_t at = message.find("@DIR@"); at != std::string::npos)
+            message.replace(at, 5, road.dir.path().string());
+        EXPECT_EQ(log.lines[0], message) << c.what;
         EXPECT_EQ(road.dir.names(), before) << c.what;
         EXPECT_EQ(readAll(road.source), road.sourceBytes) << c.what;
         EXPECT_EQ(readAll(road.cut.cutPath), cutBytes) << c.what;
@@ -111,8 +115,9 @@ TEST(Robustness, HugeListSizeLeavesALengthThatExtractionRefuses) {
     const auto a = analysis::analyse(src, host);
     ASSERT_TRUE(a.complete) << host.log;
     EXPECT_LT(a.lastFrameLen, 0);
+    // Only a range that ends at the last frame takes the last-frame length.
     RecordingLog log;
-    const auto r = cutsplice::extract(testing::requestFor(src, a, 10, 250), log);
+    const auto r = cutsplice::extract(testing::requestFor(src, a, 10, 300), log);
     EXPECT_FALSE(r.written);
     ASSERT_EQ(log.lines.size(), 1u);
     EXPECT_EQ(dir.names(), std::set<std::string>{"a.mp3"});

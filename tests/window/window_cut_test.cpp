@@ -70,6 +70,33 @@ class WindowCutTest : public LoadedWindowFixture {
         QVERIFY(!QFile::exists(record));
     }
 
+    // The range ends at the end frame's own last byte: frame 5 is padded to
+    // 418 bytes, the last frame is 417. A record's fifth value read since
+    // (the length of that record's end frame) leaves a cut to the last
+    // frame ending at the file's end.
+    void rangeEndsAtTheEndFramesOwnLastByte() {
+        const char padded[4] = {char(0xFF), char(0xFB), char(0x92), char(0x64)};
+        const QByteArray bytes = l3Frames(4) + frame(padded, 418) + l3Frames(15);
+        const QString path = writeFile(m_dir, QStringLiteral("padded.mp3"), bytes);
+        dropFiles(form(), {path});
+        QCOMPARE(form().frameIndex().count(), 20);
+        setRange(2, 5);
+        QTest::mouseClick(control(form(), "Command6"), Qt::LeftButton);
+        QCOMPARE(readFile(m_dir.filePath(QStringLiteral("padded-(2-5).mp3"))),
+                 bytes.mid(417, 3 * 417 + 418));
+
+        const QByteArray rec = path.toUtf8() + "\r\nmp3\r\n 418 \r\n 1669 \r\n 300 \r\n";
+        FileDialog::instance().setNextFileName(
+            writeFile(m_dir, QStringLiteral("other-(2-5).ini"), rec));
+        MessageBox::instance().setNextAnswer(QMessageBox::No);
+        QTest::mouseClick(control(form(), "Command3"), Qt::LeftButton);
+        QCOMPARE(form().lastFrameLen(), 300);
+        setRange(15, 20);
+        QTest::mouseClick(control(form(), "Command6"), Qt::LeftButton);
+        QCOMPARE(readFile(m_dir.filePath(QStringLiteral("padded-(15-20).mp3"))),
+                 bytes.mid(4 * 417 + 418 + 9 * 417));
+    }
+
     // A cut, record or written-back file that exists with other bytes is
     // replaced only after a yes; the very same bytes are written without asking.
     void overwriteAsksFirst() {
