@@ -140,17 +140,6 @@ int runExport(const std::vector<std::string>& args) {
                                        " cannot be read to place a time; nothing was written"});
     }
     const int64_t start = range->start, end = range->end;
-    // A frame number outside the file is named as given (a number past 32
-    // bits is held saturated, and that value means nothing to the user).
-    for (const auto& [name, place, text] : {std::tuple{"START", *startPlace, a.operand(1)},
-                                            std::tuple{"END", *endPlace, a.operand(2)}}) {
-        if (place.kind == FramePlace::Kind::Frame && (place.number < 1 || place.number > n)) {
-            printError("export: " + std::string(name) + " " + text + " is no frame of " + path +
-                       ", which has frames 1.." + std::to_string(n) + "; nothing was written");
-            printExport(json, {}, {});
-            return 1;
-        }
-    }
     // One frame is a range too: START may equal END.
     if (const std::string fault =
             rangeFault(a.operand(1), *startPlace, a.operand(2), *endPlace, *range, n);

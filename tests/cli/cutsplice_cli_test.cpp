@@ -159,14 +159,14 @@ TEST_F(CutSpliceCli, SingleFramesAndRangesThatSayWhatWasRead) {
         std::string start, end, why;
     } refused[] = {
         {"5.0", "100",
-         "the range is empty: START lies after END; got START 5.0 (a time: frame 192), END 100 (a "
+         "the range is empty: START lies after END; got START 5.0 (a time: frame 194), END 100 (a "
          "frame number)"},
         {"end", "10",
          "the range is empty: START lies after END; got START end (the last frame, 385), END 10 "
          "(a frame number)"},
         {"0", "0:01",
          "START and END must lie in 1..385 (385 frames) with START <= END; got START 0 (a frame "
-         "number), END 0:01 (a time: frame 39)"},
+         "number), END 0:01 (a time: frame 41)"},
         {"1", "386",
          "START and END must lie in 1..385 (385 frames) with START <= END; got START 1 (a frame "
          "number), END 386 (a frame number)"},
@@ -309,8 +309,8 @@ TEST_F(CutSpliceCli, ExportRefusalsSayWhyAndLeaveNothing) {
         std::string said;  // on stderr
     } cases[] = {
         {{"export", m_source, "1", "99999999999999999999"}, 1,
-         "END 99999999999999999999 is no frame of " + m_source},
-        {{"export", m_source, "0", "5"}, 1, "START 0 is no frame of"},
+         "END 99999999999999999999 (a frame number)"},
+        {{"export", m_source, "0", "5"}, 1, "START 0 (a frame number)"},
         // Frame 1 is the encoder's Xing/Info frame.
         {{"export", m_source, "1", "1"}, 1, "Xing/Infoフレームしかありません"},
         {{"export", "--format", "mp3", m_source, "1", "5"}, 2, "--format takes wav, wav24"},

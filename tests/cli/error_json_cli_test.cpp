@@ -89,7 +89,7 @@ TEST_F(ErrorJsonCli, EveryRefusalCarriesItsCodeAndMessage) {
          "bad_arguments",
          "analyse: --summary takes no value"},
         {{"cut", path("none.mp3"), "1", "5"}, 1, "source_missing", "cut: the analysis of "},
-        {{"cut", source, "0", "5"}, 1, "range_outside", "cut: START must lie in 1..384"},
+        {{"cut", source, "0", "5"}, 1, "range_outside", "cut: START and END must lie in 1..385"},
         {{"cut", source, "10", "250", "-n"}, 1, "output_exists", "cut: " + path("a-(10-250).mp3")},
         {{"cut", source, "1x", "5"}, 2, "bad_arguments", "cut: START is no frame number or time"},
         {{"splice", path("none.ini")}, 1, "record_missing", "INIファイルを読み込めません。"},
@@ -111,7 +111,7 @@ TEST_F(ErrorJsonCli, EveryRefusalCarriesItsCodeAndMessage) {
         {{"splice", exported, "--from-wav", "-n"}, 1, "output_exists", "splice: "},
         {{"overview", path("text.mp3")}, 1, "not_mpeg", "overview: the analysis of "},
         {{"overview", source, "--columns", "0"}, 2, "bad_arguments", "overview: --columns takes"},
-        {{"export", source, "200", "20"}, 1, "range_outside", "export: START and END must lie"},
+        {{"export", source, "200", "20"}, 1, "range_outside", "export: the range is empty: START lies after END"},
         {{"export", path("none.mp3"), "1", "5"}, 1, "source_missing", "export: the analysis of "},
         {{"export", source, "20", "200", "-n"}, 1, "output_exists", "export: "},
     };

@@ -166,12 +166,13 @@ TEST(GaplessRefusal, ImportFailuresSayWhyAndWriteNothing) {
     full->failWriteAfter = 5000;
     cases.push_back({"disk full", rec, wav, std::move(full), cutsplice::texts::kReplaceWriteFailed,
                      analysis::errnoReason(ENOSPC)});
+    // Neither at its recorded path nor beside the record.
     cases.push_back({"source missing", rec, wav, std::make_unique<FailingFileSystem>(),
-                     cutsplice::texts::kReplaceSourceOpen, analysis::errnoReason(ENOENT)});
+                     cutsplice::texts::kReplaceSourceMissing, f.source});
     for (Case& c : cases) {
         SCOPED_TRACE(c.what);
         for (const auto& name : f.dir.names()) std::filesystem::remove(f.dir.file(name));
-        const bool missing = c.line == cutsplice::texts::kReplaceSourceOpen;
+        const bool missing = c.line == cutsplice::texts::kReplaceSourceMissing;
         if (!missing) writeFile(f.source, f.sourceBytes);
         writeFile(c.record, recordBytes);
         writeFile(c.wav, wavBytes);

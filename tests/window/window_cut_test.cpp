@@ -81,7 +81,7 @@ class WindowCutTest : public LoadedWindowFixture {
         dropFiles(form(), {path});
         QCOMPARE(form().frameIndex().count(), 20);
         setRange(2, 5);
-        QTest::mouseClick(control(form(), "Command6"), Qt::LeftButton);
+        clickAndWait("Command6");
         QCOMPARE(readFile(m_dir.filePath(QStringLiteral("padded-(2-5).mp3"))),
                  bytes.mid(417, 3 * 417 + 418));
 
@@ -89,10 +89,10 @@ class WindowCutTest : public LoadedWindowFixture {
         FileDialog::instance().setNextFileName(
             writeFile(m_dir, QStringLiteral("other-(2-5).ini"), rec));
         MessageBox::instance().setNextAnswer(QMessageBox::No);
-        QTest::mouseClick(control(form(), "Command3"), Qt::LeftButton);
+        clickAndWait("Command3");
         QCOMPARE(form().lastFrameLen(), 300);
         setRange(15, 20);
-        QTest::mouseClick(control(form(), "Command6"), Qt::LeftButton);
+        clickAndWait("Command6");
         QCOMPARE(readFile(m_dir.filePath(QStringLiteral("padded-(15-20).mp3"))),
                  bytes.mid(4 * 417 + 418 + 9 * 417));
     }
