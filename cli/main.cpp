@@ -1,5 +1,7 @@
 // splicora-cli: analyse, cut and splice MPEG audio files without a window,
 // through the same core as the desktop program.
+#include <sys/resource.h>
+
 #include <iostream>
 #include <string>
 #include <string_view>
@@ -51,9 +53,20 @@ int dispatch(const std::vector<std::string>& all) {
 
 }  // namespace splicora::cli
 
+// Every output being written holds its folder open until it is committed, and
+// split commits its pieces only when all are written: a split into more pieces
+// than the usual soft limit of 1,024 open files needs the hard limit.
+static void raiseOpenFileLimit() {
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur >= limit.rlim_max) return;
+    limit.rlim_cur = limit.rlim_max;
+    ::setrlimit(RLIMIT_NOFILE, &limit);
+}
+
 int main(int argc, char** argv) {
     using namespace splicora::cli;
     installSignalCleanup();
+    raiseOpenFileLimit();
     const int code = dispatch(std::vector<std::string>(argv + 1, argv + argc));
     // A result that could not be written is a failure, whatever the work did.
     std::cout.flush();

@@ -246,6 +246,18 @@ TEST_F(SplitTest, LayerIIPiecesArePlainRunsOfFrames) {
     EXPECT_EQ(joined, source);
 }
 
+// Every piece holds its folder open until all are committed: a split into more
+// pieces than the soft open-file limit still writes them all.
+TEST_F(SplitTest, MorePiecesThanTheSoftOpenFileLimit) {
+    const std::string cmd = "ulimit -Sn 64 && " + cli::test_support::quote(SPLICORA_CLI) +
+                            " split " + cli::test_support::quote(fixture("cbr.mp3")) +
+                            " --every 0.05 --out-dir " + cli::test_support::quote(m_dir.string()) +
+                            " 2>&1";
+    const auto shell = cli::test_support::runShell(cmd);
+    EXPECT_EQ(shell.exitCode(), 0) << shell.out;
+    EXPECT_GT(names().size(), 100u);
+}
+
 struct Refusal {
     const char* name;
     const char* file;
