@@ -70,7 +70,7 @@ struct Refusal {
 
 // Every line with which the core refuses, and its code.
 constexpr Refusal kRefusals[] = {
-    // The level changes (first: the analysis's lines start like some of them).
+    // The level changes.
     {lt::kClampRefusedStart, ErrorCode::GainClamped},
     {lt::kNotLayer3, ErrorCode::LayerUnsupported},
     {lt::kOpenFailed, ErrorCode::SourceMissing, Reason::Input},
