@@ -127,11 +127,11 @@ int runLevel(const Arguments& a, LevelJob& job) {
         const FrameRange range = frameRangeIn(*job.start, *job.end, frames);
         first = range.start, last = range.end;
         if (first < 1 || last > n || first > last) {
-            const Failure failure{
-                ErrorCode::RangeOutside,
-                job.command + ": START and END must lie in 1.." + std::to_string(n) +
-                    " with START <= END; got frames " + std::to_string(first) + " and " +
-                    std::to_string(last) + "; nothing was written"};
+            const Failure failure{ErrorCode::RangeOutside,
+                                  job.command + ": START and END must lie in 1.." +
+                                      std::to_string(n) + " with START <= END; got frames " +
+                                      std::to_string(first) + " and " + std::to_string(last) +
+                                      "; nothing was written"};
             printError(failure.message);
             return refuse(a, job, {}, failure);
         }

@@ -162,9 +162,9 @@ int runSplit(const std::vector<std::string>& args) {
     if (const auto d = a.value("out-dir")) {
         struct stat st {};
         if (::stat(d->c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
-            return refuseSplit(json, path,
-                               {ErrorCode::WriteFailed,
-                                "split: " + *d + " is no folder; nothing was written"});
+            return refuseSplit(
+                json, path,
+                {ErrorCode::WriteFailed, "split: " + *d + " is no folder; nothing was written"});
         outDir = *d;
     } else {
         outDir = std::filesystem::path(path).parent_path().string();
@@ -172,7 +172,8 @@ int runSplit(const std::vector<std::string>& args) {
 
     analysis::FileSystem& fs = analysis::realFileSystem();
     const auto refuse = [&](ErrorCode code, const std::string& why) {
-        return refuseSplit(json, path, {code, "split: " + path + ": " + why + "; nothing was written"});
+        return refuseSplit(json, path,
+                           {code, "split: " + path + ": " + why + "; nothing was written"});
     };
     analysis::OpenError openErr;
     const auto reader = fs.openReader(path, openErr);
@@ -201,21 +202,24 @@ int runSplit(const std::vector<std::string>& args) {
             analysis::OpenError err;
             const auto cue = fs.openReader(mode.value, err);
             if (!cue)
-                return refuse(ErrorCode::CueInvalid, "cannot read the cue sheet " + mode.value + ": " + err.message);
+                return refuse(ErrorCode::CueInvalid,
+                              "cannot read the cue sheet " + mode.value + ": " + err.message);
             if (cue->size() > kMaxCueSheet)
-                return refuse(ErrorCode::CueInvalid, "the cue sheet " + mode.value + " is too large");
+                return refuse(ErrorCode::CueInvalid,
+                              "the cue sheet " + mode.value + " is too large");
             std::string text(size_t(cue->size()), '\0');
             if (!cue->readExact(1, reinterpret_cast<uint8_t*>(text.data()), text.size()))
                 return refuse(ErrorCode::CueInvalid,
                               "cannot read the cue sheet " + mode.value + ": " + cue->error());
             cuesheet::ParseResult parsed = cuesheet::parseCueSheet(text);
-            if (!parsed.sheet) return refuse(ErrorCode::CueInvalid, parsed.error + " (" + mode.value + ")");
+            if (!parsed.sheet)
+                return refuse(ErrorCode::CueInvalid, parsed.error + " (" + mode.value + ")");
             sheet = std::move(parsed.sheet);
             for (const cuesheet::Track& t : sheet->tracks)
                 if (!cueNamesSource(fs, t.file, mode.value, path))
-                    return refuse(ErrorCode::CueInvalid,
-                                  "the cue sheet " + mode.value + " is for another file (FILE \"" +
-                                  t.file + "\")");
+                    return refuse(ErrorCode::CueInvalid, "the cue sheet " + mode.value +
+                                                             " is for another file (FILE \"" +
+                                                             t.file + "\")");
             for (size_t i = 1; i < sheet->tracks.size(); ++i)
                 cuts.push_back((sheet->tracks[i].start * rate + cuesheet::kFramesPerSecond / 2) /
                                cuesheet::kFramesPerSecond);
@@ -231,8 +235,9 @@ int runSplit(const std::vector<std::string>& args) {
             const auto minFrames = int64_t(std::floor(minSilence * rate / s.samplesPerFrame()));
             silences = split::findSilences(o.peaks, quiet, minFrames);
             if (silences.empty())
-                return refuse(ErrorCode::NoSilence, "no silence longer than " + numberText(minSilence) + " s below " +
-                              numberText(thresholdDb) + " dBFS was found");
+                return refuse(ErrorCode::NoSilence,
+                              "no silence longer than " + numberText(minSilence) + " s below " +
+                                  numberText(thresholdDb) + " dBFS was found");
             for (const split::Silence& q : silences)
                 cuts.push_back(std::clamp<int64_t>(
                     (q.firstFrame + q.endFrame) * s.samplesPerFrame() / 2 - grid.gaplessStart, 1,
@@ -286,12 +291,12 @@ int runSplit(const std::vector<std::string>& args) {
 
     const split::WriteResult written = split::writePieces(fs, *reader, s, jobs);
     if (!written.ok)
-        return refuseSplit(json, path,
-                           {writeFailureCode(written.error),
-                            "split: " + written.error +
-                                (written.removedCommitted
-                                     ? "; the pieces already in place were removed again"
-                                     : "; no piece was written")});
+        return refuseSplit(
+            json, path,
+            {writeFailureCode(written.error),
+             "split: " + written.error +
+                 (written.removedCommitted ? "; the pieces already in place were removed again"
+                                           : "; no piece was written")});
 
     if (json) {
         std::string pieces = "[";
