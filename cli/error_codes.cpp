@@ -5,6 +5,7 @@
 #include "../analysis/texts.h"
 #include "../cutsplice/texts.h"
 #include "../gapless/texts.h"
+#include "../level/level_texts.h"
 #include "file_io.h"
 #include "output.h"
 
@@ -15,6 +16,7 @@ namespace {
 namespace at = analysis::texts;
 namespace ct = cutsplice::texts;
 namespace gt = gapless::texts;
+namespace lt = level::texts;
 
 struct CodeName {
     ErrorCode code;
@@ -43,6 +45,12 @@ constexpr CodeName kNames[] = {
     {ErrorCode::EncodeFailed, "encode_failed"},
     {ErrorCode::WriteFailed, "write_failed"},
     {ErrorCode::DiskFull, "disk_full"},
+    {ErrorCode::NoSilence, "no_silence"},
+    {ErrorCode::CueInvalid, "cue_invalid"},
+    {ErrorCode::GainClamped, "gain_clamped"},
+    {ErrorCode::LayerUnsupported, "layer_unsupported"},
+    {ErrorCode::UndoMismatch, "undo_mismatch"},
+    {ErrorCode::FreeFormat, "free_format"},
 };
 
 // How the reason in brackets after a refusal line refines its code.
@@ -62,6 +70,16 @@ struct Refusal {
 
 // Every line with which the core refuses, and its code.
 constexpr Refusal kRefusals[] = {
+    // The level changes.
+    {lt::kClampRefusedStart, ErrorCode::GainClamped},
+    {lt::kNotLayer3, ErrorCode::LayerUnsupported},
+    {lt::kOpenFailed, ErrorCode::SourceMissing, Reason::Input},
+    {lt::kReadFailed, ErrorCode::ReadFailed},
+    {lt::kWriteFailed, ErrorCode::WriteFailed, Reason::Output},
+    {lt::kOutputIsSource, ErrorCode::OutputIsInput},
+    {lt::kRecordMismatch, ErrorCode::UndoMismatch},
+    {lt::kRecordFailed, ErrorCode::WriteFailed, Reason::Output},
+    {lt::kInPlaceFailed, ErrorCode::WriteFailed, Reason::Output},
     // The analysis.
     {at::kCannotOpen, ErrorCode::SourceMissing, Reason::Input},
     {at::kReadFailed, ErrorCode::ReadFailed},
@@ -123,10 +141,8 @@ ErrorCode refine(const Refusal& r, std::string_view reason) {
         case Reason::None:
             break;
         case Reason::Input:
-            if (isMissing(reason)) return r.code;
-            if (isNotRegular(reason)) return ErrorCode::NotRegularFile;
             if (reason == gt::kNotAudio) return ErrorCode::WavInvalid;
-            return ErrorCode::ReadFailed;
+            return openFailureCode(reason, r.code);
         case Reason::Output:
             return isDiskFull(reason) ? ErrorCode::DiskFull : r.code;
         case Reason::Record:
@@ -192,6 +208,32 @@ JsonObject& addError(JsonObject& o, const Failure& failure) {
     JsonObject error;
     error.add("code", codeName(failure.code)).add("message", failure.message);
     return o.addJson("error", error.str());
+}
+
+ErrorCode openFailureCode(std::string_view reason, ErrorCode missing) {
+    if (isMissing(reason)) return missing;
+    if (isNotRegular(reason)) return ErrorCode::NotRegularFile;
+    return ErrorCode::ReadFailed;
+}
+
+ErrorCode writeFailureCode(std::string_view text) {
+    for (const int err : {ENOSPC, EDQUOT})
+        if (text.ends_with(analysis::errnoReason(err))) return ErrorCode::DiskFull;
+    return ErrorCode::WriteFailed;
+}
+
+ErrorCode streamFailureCode(stream::StreamErrorCode code) {
+    switch (code) {
+        case stream::StreamErrorCode::NoFrames:
+            return ErrorCode::NotMpeg;
+        case stream::StreamErrorCode::FreeFormat:
+            return ErrorCode::FreeFormat;
+        case stream::StreamErrorCode::Open:
+        case stream::StreamErrorCode::Read:
+        case stream::StreamErrorCode::Stopped:
+            break;
+    }
+    return ErrorCode::ReadFailed;
 }
 
 std::optional<Failure> failureInLog(std::string_view log) {

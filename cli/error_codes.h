@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "json.h"
+#include "stream.h"
 
 namespace splicora::cli {
 
@@ -35,6 +36,12 @@ enum class ErrorCode {
     EncodeFailed,     // the range could not be re-encoded
     WriteFailed,      // an output could not be written
     DiskFull,         // an output could not be written: no space left
+    NoSilence,        // split --silence found no silence to split at
+    CueInvalid,       // the cue sheet cannot be read or is for another file
+    GainClamped,      // a level change would push a granule's gain out of range
+    LayerUnsupported, // a level change of a Layer I or II file
+    UndoMismatch,     // an in-place change's undo record does not fit its file
+    FreeFormat,       // a free-format stream: its frame lengths are unknown
 };
 
 // The code as scripts see it: "bad_arguments", "source_missing", ...
@@ -66,6 +73,16 @@ Failure coreFailure(std::string_view command, std::string_view existingOutput,
 // Why an analysis did not complete: the refusal in its log, or else the log's
 // last line as AnalysisStopped.
 Failure analysisFailure(std::string_view log);
+
+// The code of an input that could not be opened for reason (the open's
+// message): missing (given as missing), not a regular file, or unreadable.
+ErrorCode openFailureCode(std::string_view reason, ErrorCode missing);
+
+// WriteFailed, or DiskFull when text ends with the reason of a full disk.
+ErrorCode writeFailureCode(std::string_view text);
+
+// The code of a stream that could not be read as MPEG audio frames.
+ErrorCode streamFailureCode(stream::StreamErrorCode code);
 
 // Whether a usage error is also answered on stdout as a JSON error object
 // (the command line asked for --json).

@@ -8,6 +8,7 @@
 
 #include "args.h"
 #include "commands.h"
+#include "error_codes.h"
 #include "frame_place.h"
 #include "gain_edit.h"
 #include "in_place.h"
@@ -73,17 +74,26 @@ struct LevelJob {
 };
 
 void printLevel(const Arguments& a, const LevelJob& job, const std::string* path,
-                const level::LevelEdit* edit, const std::string& log) {
+                const level::LevelEdit* edit, const std::string& log,
+                const std::optional<Failure>& failure = {}) {
     JsonObject o;
     path ? o.add("path", *path) : o.addNull("path");
     job.addJson(o, edit);
+    if (failure) addError(o, *failure);
     printLog(a.has("json"), path != nullptr, log, o);
 }
 
-// Prints a refusal; edit, when the change was worked out, gives its counts.
+// Prints a refusal, with the error its log's refusal line names.
 int refuse(const Arguments& a, const LevelJob& job, const std::string& log,
-           const level::LevelEdit* edit = nullptr) {
-    printLevel(a, job, nullptr, edit, log);
+           const level::LevelEdit* edit = nullptr, const std::string& existingOutput = {}) {
+    printLevel(a, job, nullptr, edit, log, coreFailure(job.command, existingOutput, log));
+    return 1;
+}
+
+// Prints a refusal whose code the log's line does not tell.
+int refuse(const Arguments& a, const LevelJob& job, const std::string& log,
+           const Failure& failure) {
+    printLevel(a, job, nullptr, nullptr, log, failure);
     return 1;
 }
 
@@ -104,7 +114,10 @@ int runLevel(const Arguments& a, LevelJob& job) {
     if (!reader)
         return log.mesOut(lt::withReason(lt::kOpenFailed, err.message)), refuse(a, job, log.text);
     const stream::StreamResult read = stream::readStream(*reader);
-    if (!read.stream) return log.mesOut(read.error.message), refuse(a, job, log.text);
+    if (!read.stream)
+        return log.mesOut(read.error.message),
+               refuse(a, job, log.text,
+                      Failure{streamFailureCode(read.error.code), read.error.message});
     const stream::Stream& frames = *read.stream;
     if (frames.layer() != 3)
         return log.mesOut(std::string(lt::kNotLayer3)), refuse(a, job, log.text);
@@ -114,10 +127,13 @@ int runLevel(const Arguments& a, LevelJob& job) {
         const FrameRange range = frameRangeIn(*job.start, *job.end, frames);
         first = range.start, last = range.end;
         if (first < 1 || last > n || first > last) {
-            printError(job.command + ": START and END must lie in 1.." + std::to_string(n) +
-                       " with START <= END; got frames " + std::to_string(first) + " and " +
-                       std::to_string(last) + "; nothing was written");
-            return refuse(a, job, {});
+            const Failure failure{ErrorCode::RangeOutside,
+                                  job.command + ": START and END must lie in 1.." +
+                                      std::to_string(n) + " with START <= END; got frames " +
+                                      std::to_string(first) + " and " + std::to_string(last) +
+                                      "; nothing was written"};
+            printError(failure.message);
+            return refuse(a, job, {}, failure);
         }
     }
     if (job.prepare && !job.prepare(log)) return refuse(a, job, log.text);
@@ -154,7 +170,7 @@ int runLevel(const Arguments& a, LevelJob& job) {
     const level::WriteResult res = level::writeEdited(
         *reader, job.path, outPath, edit, a.has("no-clobber"), log, analysis::realFileSystem());
     if (!res.existingOutput.empty()) refuseClobber(job.command, res.existingOutput);
-    if (!res.written) return refuse(a, job, log.text);
+    if (!res.written) return refuse(a, job, log.text, nullptr, res.existingOutput);
     printLevel(a, job, &outPath, &edit, log.text);
     return 0;
 }

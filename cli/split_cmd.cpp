@@ -11,6 +11,7 @@
 #include "args.h"
 #include "commands.h"
 #include "cue_sheet.h"
+#include "error_codes.h"
 #include "file_io.h"
 #include "frame_place.h"
 #include "json.h"
@@ -77,6 +78,18 @@ bool cueNamesSource(analysis::FileSystem& fs, const std::string& file, const std
         named.is_absolute() ? named : std::filesystem::path(cuePath).parent_path() / named;
     if (fs.exists(resolved.string())) return fs.sameFile(resolved.string(), source);
     return lastComponent(file) == std::filesystem::path(source).filename().string();
+}
+
+// A refusal: its line on stderr, and with --json the result without pieces
+// and with the error.
+int refuseSplit(bool json, const std::string& path, const Failure& failure) {
+    printError(failure.message);
+    if (json) {
+        JsonObject o;
+        o.add("path", path).addNull("pieces");
+        writeOut(addError(o, failure).str() + "\n");
+    }
+    return 1;
 }
 
 struct Mode {
@@ -148,25 +161,26 @@ int runSplit(const std::vector<std::string>& args) {
     std::string outDir;
     if (const auto d = a.value("out-dir")) {
         struct stat st {};
-        if (::stat(d->c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
-            printError("split: " + *d + " is no folder; nothing was written");
-            return 1;
-        }
+        if (::stat(d->c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+            return refuseSplit(
+                json, path,
+                {ErrorCode::WriteFailed, "split: " + *d + " is no folder; nothing was written"});
         outDir = *d;
     } else {
         outDir = std::filesystem::path(path).parent_path().string();
     }
 
     analysis::FileSystem& fs = analysis::realFileSystem();
-    const auto refuse = [&](const std::string& why) {
-        printError("split: " + path + ": " + why + "; nothing was written");
-        return 1;
+    const auto refuse = [&](ErrorCode code, const std::string& why) {
+        return refuseSplit(json, path,
+                           {code, "split: " + path + ": " + why + "; nothing was written"});
     };
     analysis::OpenError openErr;
     const auto reader = fs.openReader(path, openErr);
-    if (!reader) return refuse(openErr.message);
+    if (!reader)
+        return refuse(openFailureCode(openErr.message, ErrorCode::SourceMissing), openErr.message);
     split::ReadResult read = split::readSourceFrames(*reader);
-    if (!read.frames) return refuse(read.error);
+    if (!read.frames) return refuse(streamFailureCode(read.errorCode), read.error);
     const split::SourceFrames& s = *read.frames;
     const int rate = s.sampleRate();
     const split::Grid grid = split::gridOf(s);
@@ -187,19 +201,25 @@ int runSplit(const std::vector<std::string>& args) {
         case Mode::Kind::Cue: {
             analysis::OpenError err;
             const auto cue = fs.openReader(mode.value, err);
-            if (!cue) return refuse("cannot read the cue sheet " + mode.value + ": " + err.message);
+            if (!cue)
+                return refuse(ErrorCode::CueInvalid,
+                              "cannot read the cue sheet " + mode.value + ": " + err.message);
             if (cue->size() > kMaxCueSheet)
-                return refuse("the cue sheet " + mode.value + " is too large");
+                return refuse(ErrorCode::CueInvalid,
+                              "the cue sheet " + mode.value + " is too large");
             std::string text(size_t(cue->size()), '\0');
             if (!cue->readExact(1, reinterpret_cast<uint8_t*>(text.data()), text.size()))
-                return refuse("cannot read the cue sheet " + mode.value + ": " + cue->error());
+                return refuse(ErrorCode::CueInvalid,
+                              "cannot read the cue sheet " + mode.value + ": " + cue->error());
             cuesheet::ParseResult parsed = cuesheet::parseCueSheet(text);
-            if (!parsed.sheet) return refuse(parsed.error + " (" + mode.value + ")");
+            if (!parsed.sheet)
+                return refuse(ErrorCode::CueInvalid, parsed.error + " (" + mode.value + ")");
             sheet = std::move(parsed.sheet);
             for (const cuesheet::Track& t : sheet->tracks)
                 if (!cueNamesSource(fs, t.file, mode.value, path))
-                    return refuse("the cue sheet " + mode.value + " is for another file (FILE \"" +
-                                  t.file + "\")");
+                    return refuse(ErrorCode::CueInvalid, "the cue sheet " + mode.value +
+                                                             " is for another file (FILE \"" +
+                                                             t.file + "\")");
             for (size_t i = 1; i < sheet->tracks.size(); ++i)
                 cuts.push_back((sheet->tracks[i].start * rate + cuesheet::kFramesPerSecond / 2) /
                                cuesheet::kFramesPerSecond);
@@ -207,7 +227,7 @@ int runSplit(const std::vector<std::string>& args) {
         }
         case Mode::Kind::Silence: {
             overview::Overview o = overview::makeOverview(path);
-            if (!o.decoded) return refuse("no frame could be decoded");
+            if (!o.decoded) return refuse(ErrorCode::DecodeFailed, "no frame could be decoded");
             // The overview counts the encoder's header frame as a frame.
             if (s.stream.hasHeaderFrame() && !o.peaks.empty()) o.peaks.erase(o.peaks.begin());
             o.peaks.resize(size_t(s.frames()), 0);
@@ -215,8 +235,9 @@ int runSplit(const std::vector<std::string>& args) {
             const auto minFrames = int64_t(std::floor(minSilence * rate / s.samplesPerFrame()));
             silences = split::findSilences(o.peaks, quiet, minFrames);
             if (silences.empty())
-                return refuse("no silence longer than " + numberText(minSilence) + " s below " +
-                              numberText(thresholdDb) + " dBFS was found");
+                return refuse(ErrorCode::NoSilence,
+                              "no silence longer than " + numberText(minSilence) + " s below " +
+                                  numberText(thresholdDb) + " dBFS was found");
             for (const split::Silence& q : silences)
                 cuts.push_back(std::clamp<int64_t>(
                     (q.firstFrame + q.endFrame) * s.samplesPerFrame() / 2 - grid.gaplessStart, 1,
@@ -227,9 +248,9 @@ int runSplit(const std::vector<std::string>& args) {
 
     bool readOk = true;
     const auto planned = split::planPieces(grid, cuts, split::reservoirFacts(*reader, s, readOk));
-    if (!readOk) return refuse("cannot read the file: " + reader->error());
+    if (!readOk) return refuse(ErrorCode::ReadFailed, "cannot read the file: " + reader->error());
     if (const auto* e = std::get_if<split::PlanError>(&planned))
-        return refuse(split::planErrorText(*e, cuts, rate, grid.length()));
+        return refuse(ErrorCode::RangeOutside, split::planErrorText(*e, cuts, rate, grid.length()));
     const auto& plans = std::get<std::vector<split::PiecePlan>>(planned);
 
     // NAME-01.EXT ...: zero-padded to the width of the count, at least 2.
@@ -249,10 +270,9 @@ int runSplit(const std::vector<std::string>& args) {
             job.text.title = sheet->tracks[i].title;
             job.text.performer = sheet->tracks[i].performer;
         }
-        if (a.has("no-clobber") && fs.exists(job.path)) {
-            refuseClobber("split", job.path);
-            return 1;
-        }
+        if (a.has("no-clobber") && fs.exists(job.path))
+            return refuseSplit(json, path,
+                               {ErrorCode::OutputExists, clobberMessage("split", job.path)});
         jobs.push_back(std::move(job));
     }
 
@@ -270,12 +290,13 @@ int runSplit(const std::vector<std::string>& args) {
     }
 
     const split::WriteResult written = split::writePieces(fs, *reader, s, jobs);
-    if (!written.ok) {
-        printError("split: " + written.error +
-                   (written.removedCommitted ? "; the pieces already in place were removed again"
-                                             : "; no piece was written"));
-        return 1;
-    }
+    if (!written.ok)
+        return refuseSplit(
+            json, path,
+            {writeFailureCode(written.error),
+             "split: " + written.error +
+                 (written.removedCommitted ? "; the pieces already in place were removed again"
+                                           : "; no piece was written")});
 
     if (json) {
         std::string pieces = "[";

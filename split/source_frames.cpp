@@ -9,11 +9,13 @@ ReadResult readSourceFrames(analysis::ByteReader& reader) {
     stream::StreamResult r = stream::readStream(reader);
     if (!r.stream) {
         out.error = r.error.message;
+        out.errorCode = r.error.code;
         return out;
     }
     SourceFrames s{std::move(*r.stream), {}, {}, {}};
     const auto readFailed = [&] {
         out.error = "cannot read the file" + (reader.error().empty() ? "" : ": " + reader.error());
+        out.errorCode = stream::StreamErrorCode::Read;
         return out;
     };
     if (s.frames() == 0) {

@@ -43,6 +43,7 @@ struct SourceFrames {
 struct ReadResult {
     std::optional<SourceFrames> frames;
     std::string error;  // the line the user sees, when there are no frames
+    stream::StreamErrorCode errorCode = stream::StreamErrorCode::NoFrames;  // and its kind
 };
 
 ReadResult readSourceFrames(analysis::ByteReader& reader);

@@ -12,6 +12,7 @@
 #include "../analysis/texts.h"
 #include "../cutsplice/texts.h"
 #include "../gapless/texts.h"
+#include "../level/level_texts.h"
 #include "file_io.h"
 
 using namespace splicora;
@@ -31,6 +32,7 @@ TEST(ErrorCodes, RefusalLinesGiveTheirCodes) {
     namespace at = analysis::texts;
     namespace ct = cutsplice::texts;
     namespace gt = gapless::texts;
+    namespace lt = level::texts;
     const struct {
         std::string line;
         ErrorCode code;
@@ -63,6 +65,13 @@ TEST(ErrorCodes, RefusalLinesGiveTheirCodes) {
         {line(gt::kWavFormat), ErrorCode::WavInvalid},
         {line(gt::kReencodeFailed, gt::kEncodeFailed), ErrorCode::EncodeFailed},
         {line(gt::kReencodeFailed, gt::kSourceFramesChanged), ErrorCode::SourceChanged},
+        {line(lt::kOpenFailed, errnoText(ENOENT)), ErrorCode::SourceMissing},
+        {line(lt::kOpenFailed, lt::kNotRegular), ErrorCode::NotRegularFile},
+        {line(lt::kWriteFailed, errnoText(ENOSPC)), ErrorCode::DiskFull},
+        {line(lt::kInPlaceFailed, errnoText(EIO)), ErrorCode::WriteFailed},
+        {line(lt::kRecordMismatch, lt::kSizeDiffers), ErrorCode::UndoMismatch},
+        {std::string(lt::kClampRefusedStart) + "3" + std::string(lt::kClampRefusedEnd),
+         ErrorCode::GainClamped},
     };
     for (const auto& c : cases) {
         const auto f = failureInLog("a step\r\n" + c.line + "\r\n");
@@ -70,6 +79,15 @@ TEST(ErrorCodes, RefusalLinesGiveTheirCodes) {
         EXPECT_EQ(codeName(f->code), codeName(c.code)) << c.line;
         EXPECT_EQ(f->message, c.line);
     }
+}
+
+TEST(ErrorCodes, AWriteFailureEndingInAFullDiskIsDiskFull) {
+    EXPECT_EQ(writeFailureCode("cannot write /a/b-01.mp3: " + errnoText(ENOSPC)),
+              ErrorCode::DiskFull);
+    EXPECT_EQ(writeFailureCode("cannot write /a/b-01.mp3: " + errnoText(EDQUOT)),
+              ErrorCode::DiskFull);
+    EXPECT_EQ(writeFailureCode("cannot write /a/b-01.mp3: " + errnoText(EROFS)),
+              ErrorCode::WriteFailed);
 }
 
 TEST(ErrorCodes, TheFirstRefusalCountsAndOthersAreNone) {

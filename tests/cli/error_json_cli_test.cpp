@@ -70,6 +70,15 @@ TEST_F(ErrorJsonCli, EveryRefusalCarriesItsCodeAndMessage) {
     write("a-rep.mp3", "in the way");
     const std::string wav = readFile(path("a-(20-200).wav"));
     write("short.wav", wav.substr(0, wav.size() - 4));
+    const std::string layer2 = copyFixture("mpeg1_l2_192.mp2", "b.mp2");
+    write("a-02.mp3", "in the way");
+    write("a-gain.mp3", "in the way");
+    write("none.cue", "");
+    std::filesystem::remove(path("none.cue"));
+    write("other.cue", "FILE \"other.mp3\" MP3\nTRACK 01 AUDIO\nINDEX 01 00:00:00\n");
+    // A copy whose undo record (of a broken-off in-place change) is no file.
+    write("u.mp3", bytes);
+    std::filesystem::create_directory(path("u.mp3.splicora-undo"));
     const auto names = CliFolderTest::names();
 
     const struct {
@@ -114,6 +123,66 @@ TEST_F(ErrorJsonCli, EveryRefusalCarriesItsCodeAndMessage) {
         {{"export", source, "200", "20"}, 1, "range_outside", "export: the range is empty: START lies after END"},
         {{"export", path("none.mp3"), "1", "5"}, 1, "source_missing", "export: the analysis of "},
         {{"export", source, "20", "200", "-n"}, 1, "output_exists", "export: "},
+        {{"split", path("none.mp3"), "--at", "1"},
+         1,
+         "source_missing",
+         "split: " + path("none.mp3") + ": "},
+        {{"split", path("folder.mp3"), "--at", "1"}, 1, "not_regular_file", "split: "},
+        {{"split", path("text.mp3"), "--every", "1"}, 1, "not_mpeg", "split: "},
+        {{"split", source, "--at", "999"},
+         1,
+         "range_outside",
+         "split: " + source + ": split point"},
+        {{"split", source, "--at", "2,1"},
+         1,
+         "range_outside",
+         "split: " + source + ": split point"},
+        {{"split", source, "--silence"}, 1, "no_silence", "split: " + source + ": no silence"},
+        {{"split", source, "--cue", path("none.cue")},
+         1,
+         "cue_invalid",
+         "split: " + source + ": cannot read the cue sheet"},
+        {{"split", source, "--cue", path("other.cue")},
+         1,
+         "cue_invalid",
+         "split: " + source + ": the cue sheet"},
+        {{"split", source, "--at", "5", "-n"}, 1, "output_exists", "split: " + path("a-02.mp3")},
+        {{"split", source, "--at", "x"}, 2, "bad_arguments", "split: --at: no time"},
+        {{"gain", path("none.mp3"), "1", "5", "3"},
+         1,
+         "source_missing",
+         "ファイルを開けません。変更を中止します。("},
+        {{"gain", path("folder.mp3"), "1", "5", "3"},
+         1,
+         "not_regular_file",
+         "ファイルを開けません"},
+        {{"gain", path("text.mp3"), "1", "5", "3"},
+         1,
+         "not_mpeg",
+         "MPEGオーディオのフレームが見つかりません"},
+        {{"gain", source, "0", "5", "3"},
+         1,
+         "range_outside",
+         "gain: START and END must lie in 1..385"},
+        {{"gain", source, "10", "20", "200"}, 1, "gain_clamped", "global_gainが0未満か255を超える"},
+        {{"gain", layer2, "1", "5", "3"},
+         1,
+         "layer_unsupported",
+         "Layer III のファイルではありません"},
+        {{"gain", source, "1", "5", "3", "-n"}, 1, "output_exists", "gain: " + path("a-gain.mp3")},
+        {{"gain", source, "1", "5", "3", "-o", source}, 1, "output_is_input", "書き込み先が元の"},
+        {{"gain", path("u.mp3"), "1", "5", "3", "--in-place"},
+         1,
+         "undo_mismatch",
+         "変更の記録がファイルと合いません。"},
+        {{"gain", source, "1", "5", "x"}, 2, "bad_arguments", "gain: DB is no number"},
+        {{"fade", source, "1", "500", "--out"}, 1, "range_outside", "fade: START and END"},
+        {{"fade", layer2, "1", "5", "--in"}, 1, "layer_unsupported", "Layer III"},
+        {{"normalize", layer2, "--peak", "-1"}, 1, "layer_unsupported", "Layer III"},
+        {{"normalize", path("none.mp3"), "--loudness", "-16"},
+         1,
+         "source_missing",
+         "ファイルを開け"},
     };
     for (const auto& c : cases) {
         std::vector<std::string> args = c.args;
@@ -139,6 +208,7 @@ TEST_F(ErrorJsonCli, EveryRefusalCarriesItsCodeAndMessage) {
         // Nothing was written or changed.
         EXPECT_EQ(CliFolderTest::names(), names) << shown;
         EXPECT_EQ(readFile(source), bytes);
+        EXPECT_EQ(readFile(path("u.mp3")), bytes);
     }
 }
 
