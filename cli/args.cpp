@@ -1,5 +1,8 @@
 #include "args.h"
 
+#include <cmath>
+#include <cstdlib>
+
 #include "commands.h"
 #include "error_codes.h"
 #include "progress.h"
@@ -133,6 +136,14 @@ int readArguments(const std::vector<std::string>& args, std::string_view command
 
 bool asksForHelp(const std::vector<std::string>& args) {
     return givesBeforeEnd(args, "-h") || givesBeforeEnd(args, "--help");
+}
+
+std::optional<double> decimalNumber(const std::string& text) {
+    if (text.empty()) return std::nullopt;
+    char* end = nullptr;
+    const double v = std::strtod(text.c_str(), &end);
+    if (end != text.c_str() + text.size() || !std::isfinite(v)) return std::nullopt;
+    return v;
 }
 
 }  // namespace splicora::cli

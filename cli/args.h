@@ -49,4 +49,7 @@ int readArguments(const std::vector<std::string>& args, std::string_view command
 // True when args asks for help before any `--`.
 bool asksForHelp(const std::vector<std::string>& args);
 
+// A finite decimal number written whole ("-6", "2.5", "1e3"), or nothing.
+std::optional<double> decimalNumber(const std::string& text);
+
 }  // namespace splicora::cli

@@ -47,14 +47,6 @@ void addNumber(JsonObject& o, std::string_view key, double v, int digits) {
     std::isfinite(v) ? o.addJson(key, decimal(v, digits)) : o.addNull(key);
 }
 
-std::optional<double> parseDecibels(const std::string& s) {
-    if (s.empty()) return std::nullopt;
-    char* end = nullptr;
-    const double v = std::strtod(s.c_str(), &end);
-    if (end != s.c_str() + s.size() || !std::isfinite(v)) return std::nullopt;
-    return v;
-}
-
 // What one level command asks for, once its own arguments are read.
 struct LevelJob {
     std::string command;  // "gain", "fade", "normalize"
@@ -216,7 +208,7 @@ int runGain(const std::vector<std::string>& args) {
     job.command = "gain";
     job.suffix = "gain";
     if (const int bad = readRange(a, job)) return bad;
-    const auto db = parseDecibels(a.operand(3));
+    const auto db = decimalNumber(a.operand(3));
     if (!db) return usageError("gain: DB is no number: " + a.operand(3));
     const int steps = level::gainSteps(*db);
     job.allowClamp = a.has("allow-clamp");
@@ -267,7 +259,7 @@ int runNormalize(const std::vector<std::string>& args) {
     const auto loudnessText = a.value("loudness"), peakText = a.value("peak");
     if (loudnessText.has_value() == peakText.has_value())
         return usageError("normalize: one of --loudness LUFS and --peak DBFS");
-    const auto target = parseDecibels(loudnessText ? *loudnessText : *peakText);
+    const auto target = decimalNumber(loudnessText ? *loudnessText : *peakText);
     if (!target)
         return usageError("normalize: the target is no number: " +
                           (loudnessText ? *loudnessText : *peakText));

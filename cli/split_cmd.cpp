@@ -44,15 +44,6 @@ int64_t gaplessSample(const FramePlace& t, const stream::Stream& s) {
     return s.playerSample(t.number, atto) - s.playerSkip();
 }
 
-// A decimal number, or nothing.
-std::optional<double> numberOf(const std::string& text) {
-    if (text.empty()) return std::nullopt;
-    char* end = nullptr;
-    const double v = std::strtod(text.c_str(), &end);
-    if (end != text.c_str() + text.size() || !std::isfinite(v)) return std::nullopt;
-    return v;
-}
-
 // A number as the shortest decimal: "-48", "2.5".
 std::string numberText(double v) {
     char buf[32];
@@ -128,13 +119,13 @@ int runSplit(const std::vector<std::string>& args) {
         return usageError("split: --threshold and --min-silence go with --silence");
     double thresholdDb = kDefaultThresholdDb, minSilence = kDefaultMinSilence;
     if (const auto v = a.value("threshold")) {
-        const auto n = numberOf(*v);
+        const auto n = decimalNumber(*v);
         if (!n || *n > 0)
             return usageError("split: --threshold takes a level in dBFS (0 or less): " + *v);
         thresholdDb = *n;
     }
     if (const auto v = a.value("min-silence")) {
-        const auto n = numberOf(*v);
+        const auto n = decimalNumber(*v);
         if (!n || *n <= 0 || *n > 1e6)
             return usageError("split: --min-silence takes a number of seconds above 0: " + *v);
         minSilence = *n;
