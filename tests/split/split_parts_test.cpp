@@ -7,6 +7,11 @@
 #include "piece_tags.h"
 #include "silence.h"
 
+// libcue does not free what its parser built for a cue sheet with a syntax
+// error: its leak, not ours (the same as fuzz/lsan_libcue.supp, built in, so
+// it holds however the test is started).
+extern "C" const char* __lsan_default_suppressions() { return "leak:libcue.so\n"; }
+
 namespace {
 
 using namespace splicora;
