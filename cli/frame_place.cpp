@@ -150,10 +150,6 @@ std::string rangeFault(const std::string& startText, const FramePlace& start,
     return {};
 }
 
-}  // namespace splicora::cli
-
-namespace splicora::cli {
-
 namespace {
 
 // The frame number a place names in stream (frameCount + 1 past the end).
@@ -166,7 +162,7 @@ int64_t frameIn(const FramePlace& place, const stream::Stream& stream) {
         case FramePlace::Kind::Time:
             break;
     }
-    return stream.frameHoldingSample(stream.playerSample(place.number, place.attoseconds)) + 1;
+    return stream.frameAtTime(place.number, place.attoseconds) + 1;
 }
 
 }  // namespace

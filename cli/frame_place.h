@@ -56,14 +56,6 @@ std::string rangeFault(const std::string& startText, const FramePlace& start,
                        const std::string& endText, const FramePlace& end, const FrameRange& range,
                        int64_t frameCount);
 
-}  // namespace splicora::cli
-
-namespace splicora::stream {
-class Stream;
-}
-
-namespace splicora::cli {
-
 // The frames that START and END name in stream, counted from 1 over every
 // frame (the encoder's header frame included, as the analysis counts them).
 // A frame number stays as given; a time is the audio frame holding the
