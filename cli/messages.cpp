@@ -172,9 +172,8 @@ Language languageFromEnvironment() {
         const char* v = std::getenv(name);
         if (!v || !*v) continue;
         const std::string_view value(v);
-        const bool japanese = value.starts_with("ja") &&
-                              (value.size() == 2 || value[2] == '_' || value[2] == '.' ||
-                               value[2] == '@');
+        const bool japanese = value.starts_with("ja") && (value.size() == 2 || value[2] == '_' ||
+                                                          value[2] == '.' || value[2] == '@');
         return japanese ? Language::Japanese : Language::English;
     }
     return Language::English;

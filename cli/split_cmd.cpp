@@ -15,6 +15,7 @@
 #include "file_io.h"
 #include "frame_place.h"
 #include "json.h"
+#include "messages.h"
 #include "output.h"
 #include "overview.h"
 #include "piece_plan.h"
@@ -163,8 +164,8 @@ int runSplit(const std::vector<std::string>& args) {
 
     analysis::FileSystem& fs = analysis::realFileSystem();
     const auto refuse = [&](ErrorCode code, const std::string& why) {
-        return refuseSplit(json, path,
-                           {code, "split: " + path + ": " + why + "; nothing was written"});
+        return refuseSplit(
+            json, path, {code, "split: " + path + ": " + localized(why) + "; nothing was written"});
     };
     analysis::OpenError openErr;
     const auto reader = fs.openReader(path, openErr);
@@ -285,7 +286,7 @@ int runSplit(const std::vector<std::string>& args) {
         return refuseSplit(
             json, path,
             {writeFailureCode(written.error),
-             "split: " + written.error +
+             "split: " + localized(written.error) +
                  (written.removedCommitted ? "; the pieces already in place were removed again"
                                            : "; no piece was written")});
 

@@ -84,7 +84,8 @@ bool feed(mpg123_handle* h, Meters& meters, long rate, std::string* error) {
         filled += got / sizeof(float);
         const bool done = r == MPG123_DONE;
         if ((filled == buf.size() || done) && filled >= channels) {
-            if (!meters.add(buf.data(), filled / channels)) return fail(error, std::string(kMeterFailed));
+            if (!meters.add(buf.data(), filled / channels))
+                return fail(error, std::string(kMeterFailed));
             filled = 0;
         }
         if (done) return true;

@@ -44,8 +44,8 @@ class LocaleCli : public CliFolderTest {
   protected:
     // Runs the program with only the case's locale variables set.
     Outcome run(const LocaleCase& c, const std::vector<std::string>& args) {
-        std::string cmd = "env -u LC_ALL -u LC_MESSAGES -u LANG -u LANGUAGE " +
-                          std::string(c.env) + " " + quote(SPLICORA_CLI);
+        std::string cmd = "env -u LC_ALL -u LC_MESSAGES -u LANG -u LANGUAGE " + std::string(c.env) +
+                          " " + quote(SPLICORA_CLI);
         for (const auto& a : args) cmd += " " + quote(a);
         const ShellOutcome r = runShell(cmd + " 2>" + quote(errFile()));
         return {r.exitCode(), r.out, readFile(errFile())};
@@ -56,7 +56,8 @@ TEST_F(LocaleCli, MessagesFollowTheLocaleAndNameTheFile) {
     const std::string source = copyFixture("mpeg1_l3_id3.mp3", "a.mp3");
     const std::string gone = (m_dir / "gone.mp3").string();
     const std::string cut = (m_dir / "a-(1-10).mp3").string();
-    const std::string openLine = "ファイルを開けません。解析を中断します。(ファイルが見つかりません)";
+    const std::string openLine =
+        "ファイルを開けません。解析を中断します。(ファイルが見つかりません)";
     const std::string openEnglish = "Cannot open " + gone + ". The analysis stops. (no such file)";
     for (const LocaleCase& c : kCases) {
         SCOPED_TRACE(c.env);
@@ -75,6 +76,28 @@ TEST_F(LocaleCli, MessagesFollowTheLocaleAndNameTheFile) {
         EXPECT_NE(json.out.find(member("message", line)), std::string::npos) << json.out;
         EXPECT_EQ(json.err, "splicora-cli: analyse: " + gone + ": " + line + "\n");
 
+        // The other commands' refusals of a missing file, each naming it.
+        const std::string record = (m_dir / "gone.ini").string();
+        const struct {
+            std::vector<std::string> args;
+            std::string japanese, english;
+        } refusals[] = {
+            {{"gain", gone, "1", "2", "3"},
+             "ファイルを開けません。変更を中止します。(ファイルが見つかりません)\n",
+             "Cannot open " + gone + ". Nothing was changed. (no such file)\n"},
+            {{"split", gone, "--every", "1"},
+             "splicora-cli: split: " + gone + ": ファイルが見つかりません; nothing was written\n",
+             "splicora-cli: split: " + gone + ": no such file; nothing was written\n"},
+            {{"splice", record},
+             "INIファイルを読み込めません。置き換えを中止します。(ファイルが見つかりません)\n",
+             "Cannot read the cut record " + record + ". The write-back stops. (no such file)\n"},
+        };
+        for (const auto& r : refusals) {
+            const Outcome o = run(c, r.args);
+            EXPECT_EQ(o.code, 1) << r.args[0];
+            EXPECT_EQ(o.err, c.japanese ? r.japanese : r.english);
+        }
+
         // A command's text result.
         const Outcome done = run(c, {"cut", source, "1", "10"});
         EXPECT_EQ(done.code, 0);
@@ -91,14 +114,14 @@ TEST_F(LocaleCli, AnalysisReportInEachLanguage) {
     const Outcome en = run({"LANG=C", false}, {"analyse", source});
     ASSERT_EQ(ja.code, 0);
     ASSERT_EQ(en.code, 0);
-    for (const char* text : {"[タグ]\nID3v1タグ         :なし\n", "[Mpeg Audio 情報]\n",
-                             "演奏時間          ：", "[処理ログ]\nMpeg Audio情報取得\n",
-                             "フレーム解析終了\n"})
+    for (const char* text :
+         {"[タグ]\nID3v1タグ         :なし\n", "[Mpeg Audio 情報]\n", "演奏時間          ：",
+          "[処理ログ]\nMpeg Audio情報取得\n", "フレーム解析終了\n"})
         EXPECT_NE(ja.out.find(text), std::string::npos) << text << "\n" << ja.out;
     for (const std::string& text :
-         {std::string("[Tags]\nID3v1 tag         : no\n"), std::string("[MPEG audio information]\n"),
-          std::string("Bitrate           : 128 kb/s\n"), std::string(" min "),
-          "[Log]\nReading the MPEG audio information of " + source + "\n",
+         {std::string("[Tags]\nID3v1 tag         : no\n"),
+          std::string("[MPEG audio information]\n"), std::string("Bitrate           : 128 kb/s\n"),
+          std::string(" min "), "[Log]\nReading the MPEG audio information of " + source + "\n",
           std::string("Frame scan finished\n")})
         EXPECT_NE(en.out.find(text), std::string::npos) << text << "\n" << en.out;
     // Nothing Japanese is left in the English report.

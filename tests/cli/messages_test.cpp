@@ -144,21 +144,16 @@ TEST(Messages, LanguageFromTheFirstVariableSet) {
     };
     const Language ja = Language::Japanese, en = Language::English;
     const Case cases[] = {
-        {nullptr, nullptr, nullptr, en},
-        {nullptr, nullptr, "C", en},
-        {nullptr, nullptr, "ja_JP.UTF-8", ja},
-        {nullptr, nullptr, "ja", ja},
-        {nullptr, nullptr, "jv_ID.UTF-8", en},
-        {"C.UTF-8", nullptr, "ja_JP.UTF-8", en},
-        {"", nullptr, "ja_JP.UTF-8", ja},
-        {nullptr, "ja_JP.UTF-8", "C", ja},
-        {"", "", "ja_JP@cjknarrow", ja},
-        {"en_GB.UTF-8", "ja_JP.UTF-8", "ja_JP.UTF-8", en},
+        {nullptr, nullptr, nullptr, en},       {nullptr, nullptr, "C", en},
+        {nullptr, nullptr, "ja_JP.UTF-8", ja}, {nullptr, nullptr, "ja", ja},
+        {nullptr, nullptr, "jv_ID.UTF-8", en}, {"C.UTF-8", nullptr, "ja_JP.UTF-8", en},
+        {"", nullptr, "ja_JP.UTF-8", ja},      {nullptr, "ja_JP.UTF-8", "C", ja},
+        {"", "", "ja_JP@cjknarrow", ja},       {"en_GB.UTF-8", "ja_JP.UTF-8", "ja_JP.UTF-8", en},
     };
     for (const Case& c : cases) {
-        for (const auto& [name, value] : {std::pair{"LC_ALL", c.lcAll},
-                                          std::pair{"LC_MESSAGES", c.lcMessages},
-                                          std::pair{"LANG", c.lang}})
+        for (const auto& [name, value] :
+             {std::pair{"LC_ALL", c.lcAll}, std::pair{"LC_MESSAGES", c.lcMessages},
+              std::pair{"LANG", c.lang}})
             value ? ::setenv(name, value, 1) : ::unsetenv(name);
         EXPECT_EQ(languageFromEnvironment(), c.want)
             << (c.lcAll ? c.lcAll : "-") << " " << (c.lcMessages ? c.lcMessages : "-") << " "
