@@ -164,8 +164,10 @@ int runSplit(const std::vector<std::string>& args) {
 
     analysis::FileSystem& fs = analysis::realFileSystem();
     const auto refuse = [&](ErrorCode code, const std::string& why) {
-        return refuseSplit(
-            json, path, {code, "split: " + path + ": " + localized(why) + "; nothing was written"});
+        // The reason in the user's language, which may name the file itself.
+        const std::string reason = localized(why);
+        const std::string named = reason.starts_with(path + ": ") ? reason : path + ": " + reason;
+        return refuseSplit(json, path, {code, "split: " + named + "; nothing was written"});
     };
     analysis::OpenError openErr;
     const auto reader = fs.openReader(path, openErr);
