@@ -318,7 +318,7 @@ void SeekBar::mouseReleaseEvent(QMouseEvent* event) {
     const strip::View view = zoomable() ? m_view : strip::wholeView(m_envFrames);
     auto frameAt = [&](int px) {
         const double column = std::clamp(double(px - g.left()), 0.0, double(g.width()));
-        return strip::frameHolding(view, column, g.width(), m_envFrames);
+        return strip::wholeFrameAt(view, column, g.width(), m_envFrames);
     };
     const int64_t a = frameAt(m_pressX);
     const int64_t b = frameAt(x);

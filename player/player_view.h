@@ -76,8 +76,9 @@ class SeekBar : public QWidget {
     // The user moves the playhead: while dragging (final false) and when the
     // button is let go or a key was pressed (final true).
     void seekRequested(double seconds, bool final);
-    // The user dragged across the bar: the frames (from 0, on the envelope's
-    // axis) under the press and under the release, first <= last.
+    // The user dragged across the bar: the whole frames at the press and at
+    // the release (frame k at k / frames of the media, the envelope's frame
+    // count), first <= last.
     void framesSelected(qint64 firstFrame, qint64 lastFrame);
 
   protected:

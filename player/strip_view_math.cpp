@@ -67,11 +67,10 @@ Span columnSpan(const View& v, int column, int columns, int64_t frames) {
     return s;
 }
 
-int64_t frameHolding(const View& v, double column, int columns, int64_t frames) {
+int64_t wholeFrameAt(const View& v, double column, int columns, int64_t frames) {
     if (frames <= 0) return 0;
     const double f = std::floor(frameAt(v, column, columns));
-    return std::clamp<int64_t>(std::isfinite(f) ? int64_t(std::clamp(f, -1.0, 9.0e15)) : 0, 0,
-                               frames - 1);
+    return std::isfinite(f) ? int64_t(std::clamp(f, 0.0, double(frames))) : 0;
 }
 
 }  // namespace splicora::player::strip

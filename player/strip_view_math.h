@@ -51,7 +51,8 @@ struct Span {
 };
 Span columnSpan(const View& v, int column, int columns, int64_t frames);
 
-// The frame (from 0) that holds position x, within the file.
-int64_t frameHolding(const View& v, double column, int columns, int64_t frames);
+// The whole frame at a column position, rounded down, within 0..frames:
+// frame k lies at k / frames of the media, as the range rows count them.
+int64_t wholeFrameAt(const View& v, double column, int columns, int64_t frames);
 
 }  // namespace splicora::player::strip

@@ -221,8 +221,6 @@ class Form1 : public QWidget, public analysis::AnalysisHost, public cutsplice::L
     void showRangeOnStrip();
     // Takes the frames dragged across on the strip as start and end.
     void stripFramesSelected(qint64 firstFrame, qint64 lastFrame);
-    // The frame (from 1) holding the player's position.
-    int64_t playheadFrame();
 
     // Keyboard shortcuts (form1_keys.cpp): the table, and the actions it
     // names.

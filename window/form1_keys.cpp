@@ -25,8 +25,8 @@ void Form1::setUpKeys() {
         m_keys->add(keys, {std::move(action), analysed});
     };
     add(Qt::Key_Space, [this] { playOrStopKey(); });
-    add(Qt::Key_I, [this] { enterFrame(Text5, playheadFrame()); });
-    add(Qt::Key_O, [this] { enterFrame(Text6, playheadFrame()); });
+    add(Qt::Key_I, [this] { command4Click(); });
+    add(Qt::Key_O, [this] { command5Click(); });
     add(Qt::Key_Left, [this] { stepFramesKey(-1); });
     add(Qt::Key_Right, [this] { stepFramesKey(1); });
     add(Qt::ShiftModifier | Qt::Key_Left, [this] { stepSecondsKey(-1.0); });

@@ -111,8 +111,9 @@ bool Form1::takeEntry(QLineEdit* box) {
 }
 
 // A time (it has a ':') names the frame holding what a gapless player plays
-// then, a time past the end one frame past the last; the file's stream
-// model is read for it once. Text that is no time, or a file whose model
+// then; past the end of the media, a start one frame past the last (which
+// the row refuses) and an end the last frame, as on the command line. The
+// file's stream model is read for it once. Text that is no time, or a file whose model
 // cannot be read, stays as typed (and is refused as a number).
 QString Form1::entryText(const QLineEdit* box) {
     const QString text = box->text().trimmed();
@@ -126,7 +127,10 @@ QString Form1::entryText(const QLineEdit* box) {
         m_timeModel = std::make_shared<const stream::Stream>(std::move(*read.stream));
         m_timeModelPath = path;
     }
-    return QString::number(stream::frameOf(*place, m_frameIndex->positions(), m_timeModel.get()));
+    int64_t frame = stream::frameOf(*place, m_frameIndex->positions(), m_timeModel.get());
+    // An end past the end of the media means the last frame.
+    if (box == Text6) frame = std::min<int64_t>(frame, m_frameIndex->count());
+    return QString::number(frame);
 }
 
 void Form1::enterFrame(QLineEdit* box, int64_t frame) {

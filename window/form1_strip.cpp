@@ -6,7 +6,6 @@
 #include <cmath>
 
 #include "form1.h"
-#include "frame_index_model.h"
 #include "media_player.h"
 #include "spin_control.h"
 #include "texts.h"
@@ -26,14 +25,14 @@ void Form1::setUpStrip() {
     connect(seekBar(), &player::SeekBar::framesSelected, this, &Form1::stripFramesSelected);
 }
 
-// The range as the cut takes it: the start frame's beginning to the end
-// frame's end, frame k (from 1) lying over [k - 1, k) × sec_per_frame.
+// The range as the range rows and the range's preview put it: frame k
+// stands for k × sec_per_frame seconds.
 void Form1::showRangeOnStrip() {
-    if (!(m_secPerFrame > 0.0) || m_startFrame < 1 || m_endFrame < m_startFrame) {
+    if (!(m_secPerFrame > 0.0) || m_endFrame < m_startFrame) {
         seekBar()->setRange(NAN, NAN);
         return;
     }
-    seekBar()->setRange((m_startFrame - 1) * m_secPerFrame, m_endFrame * m_secPerFrame);
+    seekBar()->setRange(m_startFrame * m_secPerFrame, m_endFrame * m_secPerFrame);
 }
 #else
 player::SeekBar* Form1::seekBar() const { return nullptr; }
@@ -41,18 +40,14 @@ void Form1::setUpStrip() {}
 void Form1::showRangeOnStrip() {}
 #endif
 
-// The strip counts its frames from 0, the range rows from 1.
+// The strip's frames are the range rows' (laid on the analysis's frame
+// count), the frame at a time rounded down as the start and end buttons
+// take it. A drag from the very beginning starts at frame 1, the first the
+// start row takes, as the start button would.
 void Form1::stripFramesSelected(qint64 firstFrame, qint64 lastFrame) {
     if (!UpDown3->isEnabled()) return;
-    enterFrame(Text5, firstFrame + 1);
-    enterFrame(Text6, lastFrame + 1);
-}
-
-int64_t Form1::playheadFrame() {
-    if (!(m_secPerFrame > 0.0)) return 0;
-    const double p = std::max(0.0, m_player->position());
-    const double f = std::floor(std::min(p / m_secPerFrame, 4.0e9)) + 1;
-    return std::clamp<int64_t>(int64_t(f), 1, m_frameIndex->count());
+    enterFrame(Text5, std::max<qint64>(firstFrame, 1));
+    enterFrame(Text6, lastFrame);
 }
 
 }  // namespace splicora::window

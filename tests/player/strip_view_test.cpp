@@ -134,12 +134,12 @@ void StripViewTest::wholeViewColumnsAreTheOverviewsColumns() {
             }
         }
     }
-    // The frame under a column position, held within the file.
+    // The whole frame at a column position, held within the file.
     const View v{100, 50};
-    QCOMPARE(strip::frameHolding(v, 0, 100, 1000), 100);
-    QCOMPARE(strip::frameHolding(v, 99.9, 100, 1000), 149);
-    QCOMPARE(strip::frameHolding(v, 1e9, 100, 1000), 999);
-    QCOMPARE(strip::frameHolding(View{0, 1000}, -5, 100, 1000), 0);
+    QCOMPARE(strip::wholeFrameAt(v, 0, 100, 1000), 100);
+    QCOMPARE(strip::wholeFrameAt(v, 99.9, 100, 1000), 149);
+    QCOMPARE(strip::wholeFrameAt(v, 1e9, 100, 1000), 1000);
+    QCOMPARE(strip::wholeFrameAt(View{0, 1000}, -5, 100, 1000), 0);
 }
 
 void StripViewTest::loudestOverRunsMatchesAScan() {
