@@ -35,6 +35,8 @@ constexpr double kPanPerNotch = 1.0 / 8;
 // The player's limits, once a range is tinted: a band this high along the
 // bottom edge.
 constexpr int kLimitsBand = 3;
+// A turned page keeps this much of the view before the playhead.
+constexpr double kPageOverlap = 0.05;
 // The envelope's scale: -48 dB at the middle line, 0 dB at the full height,
 // so that quiet speech still shows.
 constexpr double kEnvelopeFloorDb = -48.0;
@@ -83,10 +85,12 @@ void SeekBar::setPosition(double seconds) {
     const QRect g = grooveRect();
     const bool wasShown = before >= g.left() && before <= g.right();
     m_position = seconds;
-    // Zoomed in, a playhead that runs off the right edge turns the page.
-    if (zoomable() && wasShown && xAt(m_position) > g.right()) {
+    // Zoomed in, a playhead that leaves the view (playing on past its right
+    // edge, or moved by a key) turns the page: it comes back near the left.
+    const int after = xAt(m_position);
+    if (zoomable() && wasShown && (after < g.left() || after > g.right())) {
         const double frame = m_position / m_length * double(m_envFrames);
-        setView(strip::reveal(m_view, frame + m_view.span * 0.95, m_envFrames, deviceColumns()));
+        setView({frame - m_view.span * kPageOverlap, m_view.span});
     }
     if (xAt(m_position) != before) update();
 }
@@ -96,6 +100,7 @@ void SeekBar::clearEnvelope() {
     m_envFrames = 0;
     m_envFramesFixed = false;
     m_view = {};
+    m_rangeSet = false;
     update();
 }
 

@@ -49,7 +49,8 @@ class SeekBar : public QWidget {
 
     // The loudness envelope: one peak byte per frame (see
     // overview::peakByte), laid over the bar with frame k at k / frames of
-    // the length. Frames not given yet are left blank.
+    // the length. Frames not given yet are left blank. Clearing the
+    // envelope takes the range away too.
     void clearEnvelope();
     // A count set as fixed (the analysis's) is kept until the next clear;
     // others (the overview's own) apply only until then.

@@ -35,12 +35,6 @@ View panBy(const View& v, double delta, int64_t frames, int columns) {
     return clampView({v.first + delta, v.span}, frames, columns);
 }
 
-View reveal(const View& v, double frame, int64_t frames, int columns) {
-    if (frame < v.first) return clampView({frame, v.span}, frames, columns);
-    if (frame >= v.first + v.span) return clampView({frame - v.span, v.span}, frames, columns);
-    return v;
-}
-
 double frameAt(const View& v, double column, int columns) {
     if (columns <= 0) return v.first;
     return v.first + column * v.span / columns;

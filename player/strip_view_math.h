@@ -34,9 +34,6 @@ View zoomAround(const View& v, double anchor, double factor, int64_t frames, int
 // Moved by delta frames (negative: towards the start); then clamped.
 View panBy(const View& v, double delta, int64_t frames, int columns);
 
-// Moved the least so that frame lies inside the view, when it does not.
-View reveal(const View& v, double frame, int64_t frames, int columns);
-
 // The (fractional) frame at a column position, and the column position of
 // a frame; column 0 is the view's first frame, `columns` its end.
 double frameAt(const View& v, double column, int columns);

@@ -41,6 +41,8 @@ void Form1::setUpKeys() {
     add(Qt::Key_Minus, [this] { seekBar()->zoomAtPlayhead(1 / player::SeekBar::kZoomStep); });
     add(Qt::Key_0, [this] { seekBar()->showWholeMedia(); });
 #endif
+    // The edit list's keys (Delete, Ctrl+Z, Ctrl+Y, Ctrl+S) go here, each
+    // with its own availability.
 }
 
 // Plays from where the playhead is to the end of the media, the player's

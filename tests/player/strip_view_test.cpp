@@ -30,6 +30,7 @@ class StripViewTest : public QObject {
     void ctrlWheelZoomsAroundTheMouse();
     void wheelPansAndZeroShowsTheWhole();
     void dragSelectsFramesAClickSeeks();
+    void playheadLeavingTheViewTurnsThePage();
     void closestZoomIsCrispInDevicePixels();
 
   private:
@@ -92,8 +93,6 @@ void StripViewTest::zoomAndPan_data() {
     QTest::newRow("pan stops at the end") << "pan" << View{700, 200} << 500.0 << View{800, 200};
     QTest::newRow("pan stops at the start") << "pan" << View{100, 200} << -500.0 << View{0, 200};
     QTest::newRow("whole cannot pan") << "pan" << whole << 30.0 << whole;
-    QTest::newRow("reveal past the end") << "reveal" << View{0, 200} << 450.0 << View{250, 200};
-    QTest::newRow("reveal inside") << "reveal" << View{0, 200} << 150.0 << View{0, 200};
     QTest::newRow("not a number") << "clamp" << View{NAN, 3} << 0.0 << whole;
     QTest::newRow("too close") << "clamp" << View{10, 20} << 0.0 << View{10, 100};
 }
@@ -111,8 +110,6 @@ void StripViewTest::zoomAndPan() {
         got = strip::zoomAround(from, anchor, arg, frames, columns);
     } else if (op == QStringLiteral("pan")) {
         got = strip::panBy(from, arg, frames, columns);
-    } else if (op == QStringLiteral("reveal")) {
-        got = strip::reveal(from, arg, frames, columns);
     } else {
         got = strip::clampView(from, frames, columns);
     }
@@ -220,6 +217,18 @@ void StripViewTest::dragSelectsFramesAClickSeeks() {
     QCOMPARE(selected.size(), 1);
     QVERIFY(!m_fake->calls.isEmpty());
     QVERIFY(m_fake->calls.last().startsWith(QStringLiteral("position=")));
+}
+
+void StripViewTest::playheadLeavingTheViewTurnsThePage() {
+    m_bar->zoomAtPlayhead(4.0);  // the playhead at 0: frames 0 to 2500
+    QCOMPARE(m_bar->view().first, 0.0);
+    emit m_fake->positionTick(2000 * 0.026);  // inside: the view stays
+    QCOMPARE(m_bar->view().first, 0.0);
+    emit m_fake->positionTick(2600 * 0.026);  // past the right edge
+    QVERIFY(std::abs(m_bar->view().first - (2600 - 0.05 * 2500)) < 1e-6);
+    emit m_fake->positionTick(0.0);  // a key moved it back to the start
+    QCOMPARE(m_bar->view().first, 0.0);
+    QCOMPARE(m_bar->view().span, 2500.0);
 }
 
 // At 4 device pixels a frame, frames loud and silent by turns show as runs
