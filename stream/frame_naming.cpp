@@ -80,8 +80,7 @@ std::optional<FramePlace> parseFramePlace(const std::string& text) {
     return place;
 }
 
-int64_t frameOf(const FramePlace& place, const std::vector<int32_t>& frameIndex,
-                const Stream* s) {
+int64_t frameOf(const FramePlace& place, const std::vector<int32_t>& frameIndex, const Stream* s) {
     const auto count = static_cast<int64_t>(frameIndex.size());
     switch (place.kind) {
         case FramePlace::Kind::Frame:

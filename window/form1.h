@@ -32,7 +32,7 @@ class QTreeView;
 namespace splicora::player {
 class MediaPlayer;
 class SeekBar;
-}
+}  // namespace splicora::player
 namespace splicora::stream {
 class Stream;
 }

@@ -113,8 +113,8 @@ bool Form1::takeEntry(QLineEdit* box) {
 // A time (it has a ':') names the frame holding what a gapless player plays
 // then; past the end of the media, a start one frame past the last (which
 // the row refuses) and an end the last frame, as on the command line. The
-// file's stream model is read for it once. Text that is no time, or a file whose model
-// cannot be read, stays as typed (and is refused as a number).
+// file's stream model is read for it once. Text that is no time, or a file
+// whose model cannot be read, stays as typed (and is refused as a number).
 QString Form1::entryText(const QLineEdit* box) {
     const QString text = box->text().trimmed();
     if (!text.contains(u':')) return box->text();

@@ -69,12 +69,12 @@ int main(int argc, char** argv) {
     bar->setRange(kLength * 0.3, kLength * 0.4);
     bar->repaint();
 
-    std::printf("device pixel ratio %.0f, %lld frames, strip %d x %d\n\n",
-                bar->devicePixelRatioF(), static_cast<long long>(kFrames), bar->width(),
-                bar->height());
-    std::printf("| zoom | frames shown | device px a frame | zoom step | median pan | longest of %d "
-                "pans |\n",
-                kPans);
+    std::printf("device pixel ratio %.0f, %lld frames, strip %d x %d\n\n", bar->devicePixelRatioF(),
+                static_cast<long long>(kFrames), bar->width(), bar->height());
+    std::printf(
+        "| zoom | frames shown | device px a frame | zoom step | median pan | longest of %d "
+        "pans |\n",
+        kPans);
     std::printf("|---|---|---|---|---|---|\n");
     double worst = 0.0;
     const double columns = std::lround((bar->width() - 12) * bar->devicePixelRatioF());
@@ -82,7 +82,8 @@ int main(int argc, char** argv) {
         // The first row's "zoom step" is a plain repaint of the whole file.
         const double zoomMs = step == 0 ? paint(bar) : wheelAndPaint(bar, 240, Qt::ControlModifier);
         std::vector<double> pans;
-        for (int i = 0; i < kPans; ++i) pans.push_back(wheelAndPaint(bar, i % 8 < 4 ? -120 : 120, {}));
+        for (int i = 0; i < kPans; ++i)
+            pans.push_back(wheelAndPaint(bar, i % 8 < 4 ? -120 : 120, {}));
         std::sort(pans.begin(), pans.end());
         const double panMs = pans.back();
         const double span = bar->view().span;

@@ -87,8 +87,8 @@ void StripViewTest::zoomAndPan_data() {
     QTest::newRow("anchor stays put") << "zoom@300" << View{200, 400} << 4.0 << View{275, 100};
     QTest::newRow("stops at 4 px a frame") << "zoom" << whole << 1e6 << View{450, 100};
     QTest::newRow("out stops at the whole") << "zoom" << View{450, 100} << 1e-6 << whole;
-    QTest::newRow("out near the end stays inside") << "zoom@990" << View{800, 200} << 0.5
-                                                   << View{600, 400};
+    QTest::newRow("out near the end stays inside")
+        << "zoom@990" << View{800, 200} << 0.5 << View{600, 400};
     QTest::newRow("pan right") << "pan" << View{100, 200} << 50.0 << View{150, 200};
     QTest::newRow("pan stops at the end") << "pan" << View{700, 200} << 500.0 << View{800, 200};
     QTest::newRow("pan stops at the start") << "pan" << View{100, 200} << -500.0 << View{0, 200};
@@ -118,7 +118,8 @@ void StripViewTest::zoomAndPan() {
 }
 
 void StripViewTest::wholeViewColumnsAreTheOverviewsColumns() {
-    for (const auto [frames, columns] : {std::pair{1000, 377}, {137, 400}, {1, 50}, {5000000, 1193}}) {
+    for (const auto [frames, columns] :
+         {std::pair{1000, 377}, {137, 400}, {1, 50}, {5000000, 1193}}) {
         const View whole = strip::wholeView(frames);
         for (int c = 0; c < columns; ++c) {
             const strip::Span s = strip::columnSpan(whole, c, columns, frames);
@@ -243,7 +244,8 @@ void StripViewTest::closestZoomIsCrispInDevicePixels() {
     const qreal dpr = img.devicePixelRatio();
     QCOMPARE(dpr, m_bar->devicePixelRatioF());
     const int y = int(std::lround(12 * dpr));  // above the middle: only loud frames reach it
-    const int from = int(std::lround(6 * dpr)) + 8, to = int(std::lround((m_bar->width() - 6) * dpr)) - 8;
+    const int from = int(std::lround(6 * dpr)) + 8,
+              to = int(std::lround((m_bar->width() - 6) * dpr)) - 8;
     QList<int> runs;
     int run = 0;
     QColor runColour;

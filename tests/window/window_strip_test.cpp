@@ -40,8 +40,8 @@ class WindowStripTest : public LoadedWindowFixture {
     QString caption(const char* name) { return control<QLabel>(form(), name)->text(); }
     QLineEdit* box(const char* name) { return control<QLineEdit>(form(), name); }
     Rows rows() {
-        return {form().startFrame(), form().endFrame(), caption("Label9"), caption("Label7"),
-                caption("Label10"), caption("Label8")};
+        return {form().startFrame(), form().endFrame(),  caption("Label9"),
+                caption("Label7"),   caption("Label10"), caption("Label8")};
     }
     // The x of a fraction of the bar's groove (6 pixels at each end).
     int xAt(double fraction) { return 6 + int(std::lround(fraction * (bar()->width() - 12))); }
@@ -189,9 +189,9 @@ class WindowStripTest : public LoadedWindowFixture {
         QCOMPARE(bar()->toolTip(), texts::kTipSeekBar);
         control(form(), "Command8")->setFocus();
         key(Qt::Key_Space);
-        QCOMPARE(m_player->calls, (QStringList{QStringLiteral("selectionStart=-1"),
-                                               QStringLiteral("selectionEnd=13"),
-                                               QStringLiteral("play")}));
+        QCOMPARE(m_player->calls,
+                 (QStringList{QStringLiteral("selectionStart=-1"),
+                              QStringLiteral("selectionEnd=13"), QStringLiteral("play")}));
         QVERIFY(control(form(), "Command2")->isVisible());
         m_player->raiseState(MediaPlayer::kPlaying);
         m_player->clear();
