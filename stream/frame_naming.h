@@ -35,6 +35,6 @@ std::optional<FramePlace> parseFramePlace(const std::string& text);
 // which; it is only read for a time). A time past the end gives
 // frameIndex.size() + 1; the caller clamps or refuses it.
 int64_t frameOf(const FramePlace& place, const std::vector<int32_t>& frameIndex,
-                const stream::Stream* s);
+                const Stream* s);
 
 }  // namespace splicora::stream
