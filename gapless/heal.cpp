@@ -50,7 +50,8 @@ std::optional<HealError> openInputs(const std::vector<std::string>& paths,
 
 // The encoder's bitrate for a run: the largest whose frames are no larger
 // than the run's slots on average (smallest: the smallest slot's).
-int runBitrate(FrameSource& frames, int64_t from, int64_t to, bool smallest) {
+int runBitrate(FrameSource& frames, int64_t from, int64_t to, int attempt) {
+    const bool smallest = attempt == 2;
     int64_t bytes = 0, count = 0;
     int least = 0;
     FrameHeader h;
@@ -65,6 +66,7 @@ int runBitrate(FrameSource& frames, int64_t from, int64_t to, bool smallest) {
     int best = 1;
     for (int i = 1; i <= 14; ++i)
         if (f.sizeWith(i, false) <= bytes / count) best = i;
+    if (attempt == 0) best = std::min(best + 1, 14);
     if (smallest && least > 0) best = std::min(best, least);
     analysis::HeaderBytes b = f.bytes;
     setBitrateAndPadding(b.data(), best, false);
@@ -99,13 +101,13 @@ HealOutcome heal(std::vector<HealInput>& inputs, const EditPlan& plan, const std
         std::string error;
         std::unique_ptr<Splicer> splicer;
         // Layer III: the slots' average bitrate, else their smallest.
-        for (int attempt = 0; attempt < (rules.layer3 ? 2 : 1) && !splicer; ++attempt) {
+        for (int attempt = 0; attempt < (rules.layer3 ? 3 : 1) && !splicer; ++attempt) {
             auto spill = ScratchFile::create(folder, &error);
             if (!spill) return HealError{HealError::Kind::Write, error};
             auto s = std::make_unique<Splicer>(frames, noLog, std::move(spill));
             if (rules.layer3) {
                 s->setEncoderBitrate(runBitrate(frames, run.first - seam.move,
-                                                run.last + seam.move, attempt == 1));
+                                                run.last + seam.move, attempt));
             }
             const EncodeSpan span = encodeSpan(run.first, run.last, plan.frames, seam, spf);
             if (!s->encode(target, span.lead, span.end, &error))
