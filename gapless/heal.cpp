@@ -4,8 +4,12 @@
 
 #include <filesystem>
 
+#include "../cutsplice/texts.h"
+#include "cut_record.h"
 #include "heal_engine.h"
+#include "record_source.h"
 #include "texts.h"
+#include "utf8.h"
 
 namespace splicora::gapless {
 
@@ -21,8 +25,11 @@ bool sameKind(const FrameHeader& a, const FrameHeader& b) {
            a.mono == b.mono;
 }
 
+// Inputs from decodedFrom on are only decoded: they need the first one's
+// rate and channels, not its layer.
 std::optional<HealError> openInputs(const std::vector<std::string>& paths,
-                                    analysis::FileSystem& fs, std::vector<HealInput>& inputs) {
+                                    analysis::FileSystem& fs, std::vector<HealInput>& inputs,
+                                    size_t decodedFrom = SIZE_MAX) {
     for (size_t i = 0; i < paths.size(); ++i) {
         HealInput in;
         in.path = paths[i];
@@ -41,7 +48,11 @@ std::optional<HealError> openInputs(const std::vector<std::string>& paths,
         auto opened = SourceStream::open(*in.reader, *in.model, {}, &why);
         if (!opened) return HealError{HealError::Kind::Stream, why, i};
         in.frames.emplace(std::move(*opened));
-        if (!inputs.empty() && !sameKind(in.frames->format(), inputs[0].frames->format()))
+        const FrameHeader& f = in.frames->format();
+        if (!inputs.empty() &&
+            (i < decodedFrom ? !sameKind(f, inputs[0].frames->format())
+                             : f.sampleRate != inputs[0].frames->format().sampleRate ||
+                                   f.mono != inputs[0].frames->format().mono))
             return HealError{HealError::Kind::Mismatch, {}, i};
         inputs.push_back(std::move(in));
     }
@@ -178,6 +189,42 @@ HealOutcome joinFiles(const std::vector<std::string>& paths, const std::string& 
     auto planned = planJoin(grids, fadeSamples(options, inputs[0]));
     if (const auto* fault = std::get_if<PlanFault>(&planned)) return planError(*fault);
     return heal(inputs, std::get<EditPlan>(planned), outPath, options, fs);
+}
+
+SpliceOutcome spliceReencoded(const std::string& recordPath, cutsplice::LogSink& log,
+                              const HealOptions& options, analysis::FileSystem& fs) {
+    const auto refused = [&](std::string line) {
+        if (!line.empty()) log.mesOut(line);
+        return HealError{HealError::Kind::Record, line};
+    };
+    cutsplice::CutRecord rec;
+    std::string error;
+    if (!cutsplice::readCutRecord(recordPath, rec, fs, &error))
+        return refused(std::string(cutsplice::texts::kRecordReadFailed) + error +
+                       std::string(texts::kClose));
+    if (!cutsplice::locateRecordSource(recordPath, rec, log, fs)) return refused({});
+    const std::string cutPath = analysis::dropLastChars(recordPath, 3) + rec.extension;
+    std::vector<HealInput> inputs;
+    if (auto failed = openInputs({rec.sourcePath, cutPath}, fs, inputs, 1)) return *failed;
+    if (!cutsplice::rangeMatchesRecord(*inputs[0].reader, rec, log)) return refused({});
+    const SourceStream& source = *inputs[0].frames;
+    int64_t first = -1, last = -1;
+    for (int64_t k = 0; k < source.audioFrames(); ++k) {
+        if (source.position(k) == rec.startPos) first = k;
+        if (source.position(k) == rec.endPos) last = k;
+    }
+    if (first < 0 || last < first) return refused(std::string(texts::kRecordFrames));
+    const std::string outPath = cutsplice::replaceOutputPath(rec);
+    if (outPath == recordPath || fs.sameFile(outPath, recordPath))
+        return HealError{HealError::Kind::OutputIsInput, outPath};
+    auto planned = planReplace(inputs[0].grid(), first, last, inputs[1].grid(),
+                               fadeSamples(options, inputs[0]));
+    if (const auto* fault = std::get_if<PlanFault>(&planned)) return planError(*fault);
+    const EditPlan& plan = std::get<EditPlan>(planned);
+    HealOutcome healed = heal(inputs, plan, outPath, options, fs);
+    if (auto* e = std::get_if<HealError>(&healed)) return *e;
+    return SpliceReport{std::get<HealReport>(std::move(healed)),
+                        (plan.frames - source.audioFrames()) * source.samplesPerFrame()};
 }
 
 std::string deletedPath(const std::string& source) {

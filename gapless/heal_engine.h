@@ -47,7 +47,11 @@ class PlannedFrames : public FrameSource {
 
     // The part holding output frame k, and that frame's frame in its input.
     const Part& partOf(int64_t k) const;
-    int64_t inputFrame(int64_t k) const { return k + partOf(k).inFirst - partOf(k).outFirst; }
+    int64_t inputFrame(int64_t k) const {
+        const Part& p = partOf(k);
+        const int64_t f = k + p.inFirst - p.outFirst;
+        return p.reencoded ? std::min(f, p.inLast) : f;
+    }
 
   private:
     SourceStream& source(int64_t k) { return *m_inputs[size_t(partOf(k).input)].frames; }
