@@ -190,6 +190,40 @@ TEST_F(HealTest, JoinPlaysBothInputsLessTheOverlap) {
     EXPECT_LE(step(got, na - 2 * kSpf, na + 2 * kSpf), ends * 3 / 2);
 }
 
+// An exported range lowered by 6 dB and encoded by lame, written back as
+// audio: the source's length and size, the same audio outside the range,
+// both seams at least min(15 dB, the range's own SNR - 3 dB).
+TEST_F(HealTest, SpliceReencodeWritesTheEditBackInPlace) {
+    const auto e = cli({"export", at("cbr.mp3"), "2.0", "3.0", "--json"});
+    ASSERT_EQ(e.code, 0) << e.err;
+    const std::string record = at("cbr-(79-117).ini");
+    ASSERT_TRUE(fs::exists(record)) << e.out;
+    const std::string edited = at("cbr-(79-117).mp3"), wav = at("cbr-(79-117).wav");
+    ASSERT_EQ(runShell("ffmpeg -nostdin -loglevel error -i " + quote(wav) +
+                       " -af volume=-6dB -f wav - | lame --quiet -b 128 - " + quote(edited))
+                  .exitCode(),
+              0);
+    const auto r = cli({"splice", record, "--reencode", "--json"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(number(r.out, "samples_added"), 0);
+    const std::string out = at("cbr-rep.mp3");
+    EXPECT_EQ(fs::file_size(out), fs::file_size(at("cbr.mp3")));
+    const std::vector<int16_t> source = decode(at("cbr.mp3")), got = decode(out);
+    ASSERT_EQ(got.size(), source.size());
+    expectHeaderCounts(out, int64_t(got.size() / 2));
+    // Frames 79..117 (the Info frame is frame 1): audio frames 77..115.
+    const int64_t a = 77 * kSpf - 1105, b = 116 * kSpf - 1105;
+    std::vector<int16_t> ideal(source);
+    for (int64_t i = a * 2; i < b * 2; ++i) ideal[size_t(i)] = int16_t(std::lround(ideal[size_t(i)] * 0.501));
+    EXPECT_LE(maxDiff(source, 0, got, 0, a - 8 * kSpf), 1);
+    const int64_t n = int64_t(got.size() / 2);
+    EXPECT_LE(maxDiff(source, b + 8 * kSpf, got, b + 8 * kSpf, n - b - 8 * kSpf), 1);
+    const double inRange = snr(ideal, got, a, b);
+    const double floor = std::min(15.0, inRange - 3);
+    EXPECT_GE(snr(ideal, got, a - 4 * kSpf, a + 4 * kSpf), floor);
+    EXPECT_GE(snr(ideal, got, b - 4 * kSpf, b + 4 * kSpf), floor);
+}
+
 struct Refusal {
     const char* name;
     std::vector<std::string> args;  // "@x" is the test folder's file x
