@@ -56,7 +56,7 @@ completion)
         got=$(complete_line "$@")
         [ "$got" = "$want" ] || fail "splicora-cli $*: got '$got', want '$want'"
     }
-    expect "--help --version -V -h analyse cut export fade gain normalize overview splice split " ""
+    expect "--help --version -V -h analyse cut delete export fade gain join normalize overview splice split " ""
     expect "cut " c
     expect "--no-clobber --no-record " cut --n
     expect "--summary " analyse --s
