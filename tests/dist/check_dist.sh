@@ -60,7 +60,7 @@ completion)
     expect "cut " c
     expect "--no-clobber --no-record " cut --n
     expect "--summary " analyse --s
-    expect "-- --from-wav --help --json --no-clobber --quiet --repair-seams -n -q " splice -
+    expect "-- --crossfade --from-wav --help --json --no-clobber --quiet --reencode --repair-seams -n -q " splice -
     expect "a.mp3 b.MP2 sub " analyse ""
     expect "a-(1-2).ini sub " splice -n ""
     expect "end " cut a.mp3 1 ""
