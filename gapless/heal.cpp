@@ -59,10 +59,22 @@ std::optional<HealError> openInputs(const std::vector<std::string>& paths,
     return std::nullopt;
 }
 
+// How a run's Layer III frames are encoded, in the order tried until their
+// main data fits the slots: with the reservoir (the encoder spends the bits
+// a transient needs) at the slots' average bitrate and a step below it (room
+// for the bytes the frame after the run borrows), then without it a step
+// above the average, at it, and at the smallest slot's.
+struct Attempt {
+    bool reservoir;
+    int step;  // bitrate steps from the slots' average
+    bool smallest = false;  // the smallest slot's bitrate
+};
+constexpr Attempt kAttempts[] = {
+    {true, 0}, {true, -1}, {false, 1}, {false, 0}, {false, 0, true}};
+
 // The encoder's bitrate for a run: the largest whose frames are no larger
-// than the run's slots on average (smallest: the smallest slot's).
-int runBitrate(FrameSource& frames, int64_t from, int64_t to, int attempt) {
-    const bool smallest = attempt == 2;
+// than the run's slots on average, moved as the attempt says.
+int runBitrate(FrameSource& frames, int64_t from, int64_t to, const Attempt& attempt) {
     int64_t bytes = 0, count = 0;
     int least = 0;
     FrameHeader h;
@@ -77,8 +89,8 @@ int runBitrate(FrameSource& frames, int64_t from, int64_t to, int attempt) {
     int best = 1;
     for (int i = 1; i <= 14; ++i)
         if (f.sizeWith(i, false) <= bytes / count) best = i;
-    if (attempt == 0) best = std::min(best + 1, 14);
-    if (smallest && least > 0) best = std::min(best, least);
+    best = std::clamp(best + attempt.step, 1, 14);
+    if (attempt.smallest && least > 0) best = std::min(best, least);
     analysis::HeaderBytes b = f.bytes;
     setBitrateAndPadding(b.data(), best, false);
     const auto parsed = parseHeader(b.data());
@@ -111,21 +123,24 @@ HealOutcome heal(std::vector<HealInput>& inputs, const EditPlan& plan, const std
         if (options.cancel && options.cancel->load()) return HealError{HealError::Kind::Stopped, {}};
         std::string error;
         std::unique_ptr<Splicer> splicer;
-        // Layer III: the slots' average bitrate, else their smallest.
-        for (int attempt = 0; attempt < (rules.layer3 ? 3 : 1) && !splicer; ++attempt) {
+        for (const Attempt& attempt : kAttempts) {
+            if (splicer || (!rules.layer3 && attempt.reservoir)) continue;
             auto spill = ScratchFile::create(folder, &error);
             if (!spill) return HealError{HealError::Kind::Write, error};
             auto s = std::make_unique<Splicer>(frames, noLog, std::move(spill));
             if (rules.layer3) {
                 s->setEncoderBitrate(runBitrate(frames, run.first - seam.move,
                                                 run.last + seam.move, attempt));
+                s->setReservoir(attempt.reservoir);
             }
             const EncodeSpan span = encodeSpan(run.first, run.last, plan.frames, seam, spf);
             if (!s->encode(target, span.lead, span.end, &error))
                 return HealError{HealError::Kind::Encode, error};
             const bool chosen = rules.layer3 ? s->chooseAndRepack(run.first, run.last, seam, &error)
                                              : s->chooseLayer2(run.first, run.last, &error);
-            if (chosen) splicer = std::move(s);
+            // With the reservoir, only when the slots keep their bitrates.
+            if (chosen && !(attempt.reservoir && s->m_fallback == Fallback::Bitrate))
+                splicer = std::move(s);
         }
         if (!splicer) return HealError{HealError::Kind::Encode, error};
         runs.push_back({run, std::move(splicer)});
