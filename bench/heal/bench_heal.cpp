@@ -43,8 +43,8 @@ bool report(const char* what, const std::filesystem::path& dir, const std::strin
     std::system("sync");
     resetPeak();
     const auto t = Clock::now();
+    // The output is written out to the disk (fsync) before edit() returns.
     const gapless::HealOutcome r = edit();
-    std::system("sync");
     const double ours = seconds(t);
     const long peak = bench::peakKiB();
     if (const auto* e = std::get_if<gapless::HealError>(&r)) {
