@@ -71,6 +71,12 @@ struct HealedRun {
     std::unique_ptr<Splicer> splicer;
 };
 
+// The ID3v2 tag with its chapters moved as the removed spans move the audio
+// (at rate samples a second); the tag as it is when it has no chapters or
+// cannot be read.
+std::vector<uint8_t> chaptersAfterDelete(std::span<const uint8_t> tag,
+                                         const std::vector<RemovedSpan>& removed, int rate);
+
 // Writes the output: the first input's ID3v2 tag, the header frame (Layer
 // III), the frames copied and re-encoded, the tags after the first input's
 // audio. Fills the seams' byte positions in report.

@@ -93,6 +93,8 @@ std::optional<HealError> writeHealed(analysis::ByteWriter& out, std::vector<Heal
 
     std::vector<uint8_t> tag(size_t(model.tags().id3v2Length));
     if (!tag.empty() && !first.reader->readExact(1, tag.data(), tag.size())) return readFailed(first);
+    if (!tag.empty() && !plan.removed.empty())
+        tag = chaptersAfterDelete(tag, plan.removed, first.frames->format().sampleRate);
 
     std::vector<uint8_t> header;
     if (layer3) {

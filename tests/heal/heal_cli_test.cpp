@@ -83,7 +83,8 @@ class HealTest : public ::testing::Test {
         m_fixtures = fixtures;
         m_dir = fs::temp_directory_path() / ("splicora-heal-" + std::to_string(::getpid()));
         fs::create_directories(m_dir);
-        for (const char* f : {"cbr.mp3", "vbr.mp3", "other.mp3", "rate22.mp3", "l2.mp2"})
+        for (const char* f :
+             {"cbr.mp3", "vbr.mp3", "other.mp3", "rate22.mp3", "l2.mp2", "chapters.mp3"})
             fs::copy_file(m_fixtures / f, m_dir / f);
     }
     void TearDown() override {
@@ -222,6 +223,21 @@ TEST_F(HealTest, SpliceReencodeWritesTheEditBackInPlace) {
     const double floor = std::min(15.0, inRange - 3);
     EXPECT_GE(snr(ideal, got, a - 4 * kSpf, a + 4 * kSpf), floor);
     EXPECT_GE(snr(ideal, got, b - 4 * kSpf, b + 4 * kSpf), floor);
+}
+
+// The chapters move with the audio; the one inside the removed range goes.
+TEST_F(HealTest, DeleteMovesTheChapters) {
+    const auto r = cli({"delete", at("chapters.mp3"), "0.99", "2.01", "--json"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    const auto probe = runShell("ffprobe -v error -show_chapters -of csv=p=0 -show_entries "
+                                "chapter=start,end:chapter_tags=title " +
+                                quote(at("chapters-del.mp3")));
+    // Intro keeps 0 to the range's start, Main starts there; the advert is gone.
+    const int64_t cut = number(r.out, "first_sample") * 1000 / 44100;
+    const int64_t removed = number(r.out, "samples", r.out.find("\"removed\""));
+    const int64_t end = (6 * 44100 - removed) * 1000 / 44100;
+    EXPECT_EQ(probe.out, "0," + std::to_string(cut) + ",Intro\n" + std::to_string(cut) + "," +
+                             std::to_string(end) + ",Main\n");
 }
 
 struct Refusal {

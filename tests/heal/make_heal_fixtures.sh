@@ -20,4 +20,12 @@ lame --quiet -V2 a.wav vbr.mp3
 lame --quiet -b 160 b.wav other.mp3
 lame --quiet -b 64 --resample 22.05 b.wav rate22.mp3
 twolame --quiet -b 192 a.wav l2.mp2
+# Three chapters (ID3v2 CHAP frames with a CTOC), the second from 1 s to 2 s.
+printf ';FFMETADATA1\ntitle=Show\n' > chapters.txt
+for c in 0:1000:Intro 1000:2000:Advert 2000:6000:Main; do
+  IFS=: read -r start end title <<<"$c"
+  printf '[CHAPTER]\nTIMEBASE=1/1000\nSTART=%s\nEND=%s\ntitle=%s\n' "$start" "$end" "$title" >> chapters.txt
+done
+ffmpeg -nostdin -loglevel error -y -i cbr.mp3 -i chapters.txt -map 0 -map_metadata 1 -map_chapters 1 \
+  -c copy chapters.mp3
 touch .done
