@@ -139,6 +139,8 @@ int runLevel(const Arguments& a, LevelJob& job) {
     level::EditSinks sinks;
     if (inPlace) {
         record.fileSize = reader->size();
+        // A granule's global_gain fields change in a run or two of a few bytes each.
+        record.reserve(static_cast<size_t>(count) * 16);
         sinks.heads = [&record](int64_t pos, std::span<const uint8_t> before,
                                 std::span<const uint8_t> after) { record.add(pos, before, after); };
     } else {

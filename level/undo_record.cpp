@@ -1,5 +1,6 @@
 #include "undo_record.h"
 
+#include <algorithm>
 #include <array>
 
 #include "crc32.h"
@@ -13,6 +14,7 @@ constexpr uint32_t kVersion = 2;
 constexpr size_t kVersionAt = 8, kFileSizeAt = 12, kRunsLengthAt = 20, kCrcAt = 28;
 constexpr size_t kHeaderBytes = 32;
 constexpr size_t kMaxRunBytes = 255;
+static_assert(Change::kMaxBytes <= kMaxRunBytes);
 // A LEB128 number of up to 63 bits takes at most nine bytes.
 constexpr size_t kMaxNumberBytes = 9;
 
@@ -26,9 +28,11 @@ uint64_t getLittle(std::string_view s, size_t at, size_t bytes) {
     return v;
 }
 
-void putNumber(std::string& s, uint64_t v) {
-    for (; v >= 0x80; v >>= 7) s += static_cast<char>(0x80 | (v & 0x7F));
-    s += static_cast<char>(v);
+// Writes v as a LEB128 number at out; returns the end.
+char* putNumber(char* out, uint64_t v) {
+    for (; v >= 0x80; v >>= 7) *out++ = static_cast<char>(0x80 | (v & 0x7F));
+    *out++ = static_cast<char>(v);
+    return out;
 }
 
 // Reads a LEB128 number from the front of s, written as putNumber writes it
@@ -50,23 +54,32 @@ std::span<const uint8_t> bytesOf(std::string_view s) {
     return {reinterpret_cast<const uint8_t*>(s.data()), s.size()};
 }
 
-// Appends the runs where before and after differ, the first gap counted from end.
+// Appends the runs where before and after differ, the first gap counted
+// from end: built in a buffer of its own (a run takes at most its bytes
+// twice and two more for each of a number's nine), then appended at once.
 void appendRuns(std::string& s, int64_t& end, int64_t pos, std::span<const uint8_t> before,
                 std::span<const uint8_t> after) {
-    for (size_t i = 0; i < before.size();) {
-        if (before[i] == after[i]) {
-            ++i;
-            continue;
+    std::array<char, Change::kMaxBytes * (2 + kMaxNumberBytes + 1)> buf;
+    for (size_t from = 0; from < before.size();) {
+        const size_t part = std::min(before.size() - from, Change::kMaxBytes);
+        char* out = buf.data();
+        for (size_t i = from; i < from + part;) {
+            if (before[i] == after[i]) {
+                ++i;
+                continue;
+            }
+            size_t n = 1;
+            while (i + n < from + part && before[i + n] != after[i + n]) ++n;
+            const int64_t at = pos + static_cast<int64_t>(i);
+            out = putNumber(out, static_cast<uint64_t>(at - end));
+            *out++ = static_cast<char>(n);
+            out = std::copy_n(reinterpret_cast<const char*>(before.data() + i), n, out);
+            out = std::copy_n(reinterpret_cast<const char*>(after.data() + i), n, out);
+            end = at + static_cast<int64_t>(n);
+            i += n;
         }
-        size_t n = 1;
-        while (i + n < before.size() && n < kMaxRunBytes && before[i + n] != after[i + n]) ++n;
-        const int64_t at = pos + static_cast<int64_t>(i);
-        putNumber(s, static_cast<uint64_t>(at - end));
-        s += static_cast<char>(n);
-        s.append(reinterpret_cast<const char*>(before.data() + i), n);
-        s.append(reinterpret_cast<const char*>(after.data() + i), n);
-        end = at + static_cast<int64_t>(n);
-        i += n;
+        s.append(buf.data(), static_cast<size_t>(out - buf.data()));
+        from += part;
     }
 }
 
@@ -92,7 +105,8 @@ void UndoRecord::addFront(const Change& change) {
     // the end of the runs in front.
     std::string_view rest = m_runs;
     const uint64_t gap = *takeNumber(rest);
-    putNumber(front, gap + 1 - static_cast<uint64_t>(end));
+    std::array<char, kMaxNumberBytes> number;
+    front.append(number.data(), putNumber(number.data(), gap + 1 - static_cast<uint64_t>(end)));
     m_runs.replace(0, m_runs.size() - rest.size(), front);
 }
 

@@ -60,6 +60,8 @@ class UndoRecord {
     // Puts a change that lies before every run taken in so far in front of them.
     void addFront(const Change& change);
     bool empty() const { return m_runs.empty(); }
+    // Makes room for runs of about this many bytes in all.
+    void reserve(size_t bytes) { m_runs.reserve(bytes); }
 
     // Reads the runs one after another in rising position.
     class Cursor {
