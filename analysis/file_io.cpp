@@ -301,6 +301,9 @@ class PosixWriter : public ByteWriter {
     }
 
     void deferFolderSync() override { m_deferFolderSync = true; }
+    void startWriteOut() override {
+        if (m_fd >= 0) ::sync_file_range(m_fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+    }
     void dataWrittenOut() override { m_writtenOut = m_finished && !m_tmp.empty(); }
 
     void abort() override {

@@ -65,6 +65,9 @@ class ByteWriter {
     // Leaves writing out the folder after commit()'s rename to the caller
     // (syncFolderOf), so that many outputs in one folder need it once.
     virtual void deferFolderSync() {}
+    // Starts writing out what was written so far, so that a long output's
+    // commit() waits for less (a hint: a failure shows at commit()).
+    virtual void startWriteOut() {}
     // Says that the data of the finished output is on the disk already (a
     // FileSystemSync after finish()), so that commit() only renames.
     virtual void dataWrittenOut() {}

@@ -21,6 +21,8 @@ constexpr size_t kMaxFrameHead = Change::kMaxBytes;
 // The file is read in blocks of this size (a block ends early rather than
 // split a frame's head).
 constexpr int64_t kBlockBytes = 1 << 20;
+// A copy is started on its way to the disk every this many blocks.
+constexpr int64_t kWriteOutBlocks = 8;
 
 // The changed stretch between before and after, or nothing when they are equal.
 std::optional<Change> changeOf(int64_t pos, std::span<const uint8_t> before,
@@ -142,6 +144,7 @@ PlanResult planLevelEdit(analysis::ByteReader& reader, const stream::Stream& str
     std::vector<uint8_t> block(static_cast<size_t>(std::min(kBlockBytes, std::max<int64_t>(end - begin, 0))));
     std::array<uint8_t, kMaxFrameHead> before{};
     int64_t i = firstIndex;
+    int64_t blocks = 0;
     for (int64_t at = begin; at < end;) {
         int64_t blockEnd = std::min(at + kBlockBytes, end);
         // A block never splits a head: it ends before one that would not fit.
@@ -169,8 +172,11 @@ PlanResult planLevelEdit(analysis::ByteReader& reader, const stream::Stream& str
             if (delta) delta->change(pos, was, head);
             if (sinks.heads) sinks.heads(pos, was, head);
         }
-        if (sinks.copy && sinks.copyError.empty() && !sinks.copy->write(block.data(), n))
-            sinks.copyError = sinks.copy->error();
+        if (sinks.copy && sinks.copyError.empty()) {
+            if (!sinks.copy->write(block.data(), n)) sinks.copyError = sinks.copy->error();
+            // The disk writes the copy out while the rest is edited.
+            if (++blocks % kWriteOutBlocks == 0) sinks.copy->startWriteOut();
+        }
         at = blockEnd;
     }
     bool readOk = true;
