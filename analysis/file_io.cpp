@@ -272,7 +272,7 @@ class PosixWriter : public ByteWriter {
             if (m_fd < 0) return false;
             setMode();
             if (!dataSync(m_fd) || !closeFile()) return false;
-        } else {
+        } else if (!m_writtenOut) {
             // The file was closed by finish(): opened again to wait for its data.
             if (m_tmp.empty()) return false;
             const int fd = ::openat(m_folder, m_tmp.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
@@ -301,6 +301,10 @@ class PosixWriter : public ByteWriter {
     }
 
     void deferFolderSync() override { m_deferFolderSync = true; }
+    void startWriteOut() override {
+        if (m_fd >= 0) ::sync_file_range(m_fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+    }
+    void dataWrittenOut() override { m_writtenOut = m_finished && !m_tmp.empty(); }
 
     void abort() override {
         m_finished = false;
@@ -398,6 +402,7 @@ class PosixWriter : public ByteWriter {
     bool m_noReplace = false;
     bool m_replaceRefused = false;
     bool m_deferFolderSync = false;  // the caller writes the folder out after commit()
+    bool m_writtenOut = false;       // the caller wrote the finished data out (FileSystemSync)
     bool m_finished = false;  // closed by finish(): commit() opens it again to sync
 };
 
@@ -585,13 +590,30 @@ bool copyRange(ByteReader& reader, int64_t pos, int64_t count, ByteWriter& write
     return true;
 }
 
-void syncFolderOf(const std::string& path) {
+namespace {
+
+// Opens the folder holding path; -1 when it cannot.
+int openFolderOf(const std::string& path) {
     const auto slash = path.find_last_of('/');
     const std::string folder = slash == std::string::npos ? std::string(".") : path.substr(0, slash + 1);
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    return ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+}
+
+}  // namespace
+
+void syncFolderOf(const std::string& path) {
+    const int fd = openFolderOf(path);
     if (fd < 0) return;
     ::fsync(fd);
     ::close(fd);
 }
+
+FileSystemSync::FileSystemSync(const std::string& path) : m_fd(openFolderOf(path)) {}
+
+FileSystemSync::~FileSystemSync() {
+    if (m_fd >= 0) ::close(m_fd);
+}
+
+bool FileSystemSync::sync() { return m_fd >= 0 && ::syncfs(m_fd) == 0; }
 
 }  // namespace splicora::analysis

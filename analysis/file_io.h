@@ -65,6 +65,12 @@ class ByteWriter {
     // Leaves writing out the folder after commit()'s rename to the caller
     // (syncFolderOf), so that many outputs in one folder need it once.
     virtual void deferFolderSync() {}
+    // Starts writing out what was written so far, so that a long output's
+    // commit() waits for less (a hint: a failure shows at commit()).
+    virtual void startWriteOut() {}
+    // Says that the data of the finished output is on the disk already (a
+    // FileSystemSync after finish()), so that commit() only renames.
+    virtual void dataWrittenOut() {}
     // Writes the data out to the disk and renames the temporary file over
     // the target, durably.
     virtual bool commit() = 0;
@@ -113,6 +119,22 @@ FileSystem& realFileSystem();
 
 // Writes out the folder holding path, so that renames in it survive a crash.
 void syncFolderOf(const std::string& path);
+
+// The file system that holds path's folder, taken before a batch of outputs
+// is written there: sync() writes out everything written to it in one go
+// (one journal commit for many new files instead of one each) and says
+// whether the writing out failed anywhere on it since it was taken.
+class FileSystemSync {
+  public:
+    explicit FileSystemSync(const std::string& path);
+    ~FileSystemSync();
+    FileSystemSync(const FileSystemSync&) = delete;
+    FileSystemSync& operator=(const FileSystemSync&) = delete;
+    bool sync();
+
+  private:
+    int m_fd;
+};
 
 // The words the user sees for a system error number (errno).
 std::string errnoReason(int err);

@@ -19,6 +19,7 @@
 #include "loudness.h"
 #include "output.h"
 #include "stream.h"
+#include "undo_record.h"
 #include "write_edited.h"
 
 namespace splicora::cli {
@@ -131,9 +132,27 @@ int runLevel(const Arguments& a, LevelJob& job) {
     if (job.prepare && !job.prepare(log)) return refuse(a, job, log.text);
 
     const int64_t count = level::granulesIn(frames, first, last);
+    // One pass works the edit out: in place, into the undo record of the
+    // bytes it changes; else straight into the new file, which a refusal drops.
+    level::UndoRecord record;
+    level::EditedOutput output;
+    level::EditSinks sinks;
+    if (inPlace) {
+        record.fileSize = reader->size();
+        // A granule's global_gain fields change in a run or two of a few bytes each.
+        record.reserve(static_cast<size_t>(count) * 16);
+        sinks.heads = [&record](int64_t pos, std::span<const uint8_t> before,
+                                std::span<const uint8_t> after) { record.add(pos, before, after); };
+    } else {
+        output = level::openEdited(*reader, job.path,
+                                   out ? *out : level::outputBeside(job.path, job.suffix),
+                                   a.has("no-clobber"), analysis::realFileSystem());
+        sinks.copy = output.writer.get();
+    }
     level::LevelEdit edit;
     switch (level::planLevelEdit(
-        *reader, frames, first, last, [&](int64_t j) { return job.steps(j, count); }, edit)) {
+        *reader, frames, first, last, [&](int64_t j) { return job.steps(j, count); }, edit,
+        sinks)) {
         case level::PlanResult::Ok:
             break;
         case level::PlanResult::ReadFailed:
@@ -152,18 +171,16 @@ int runLevel(const Arguments& a, LevelJob& job) {
         log.mesOut(std::string(lt::kClampedAllowed) + std::to_string(edit.clampedGranules));
 
     if (inPlace) {
-        const int64_t size = reader->size();
+        if (edit.tagChange) record.addFront(*edit.tagChange);
         reader.reset();
-        if (!level::changeInPlace(job.path, size, edit, log)) return refuse(a, job, log.text);
+        if (!level::changeInPlace(job.path, record, log)) return refuse(a, job, log.text);
         printLevel(a, job, &job.path, &edit, log.text);
         return 0;
     }
-    const std::string outPath = out ? *out : level::outputBeside(job.path, job.suffix);
-    const level::WriteResult res = level::writeEdited(
-        *reader, job.path, outPath, edit, a.has("no-clobber"), log, analysis::realFileSystem());
+    const level::WriteResult res = level::finishEdited(output, edit, sinks, log);
     if (!res.existingOutput.empty()) refuseClobber(job.command, res.existingOutput);
     if (!res.written) return refuse(a, job, log.text, nullptr, res.existingOutput);
-    printLevel(a, job, &outPath, &edit, log.text);
+    printLevel(a, job, &output.path, &edit, log.text);
     return 0;
 }
 

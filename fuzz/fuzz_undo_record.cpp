@@ -1,7 +1,7 @@
-// Fuzz target: the undo record reader over arbitrary text, as a run finds a
+// Fuzz target: the undo record reader over arbitrary bytes, as a run finds a
 // record beside a file after a crash (or one put there by someone else). A
-// record it takes as complete writes back to the very same text, and every
-// stretch it holds lies inside the file it names.
+// record it takes as complete writes back to the very same bytes, and every
+// run it holds lies inside the file it names, after the run before.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -12,14 +12,20 @@
 using splicora::level::readUndoRecord;
 using splicora::level::RecordRead;
 using splicora::level::UndoRecord;
-using splicora::level::undoRecordText;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    const std::string text(reinterpret_cast<const char*>(data), size);
+    const std::string bytes(reinterpret_cast<const char*>(data), size);
     UndoRecord record;
-    if (readUndoRecord(text, record) != RecordRead::Complete) return 0;
-    for (const auto& c : record.changes)
-        if (c.pos < 1 || c.pos - 1 + c.length > record.fileSize) std::abort();
-    if (undoRecordText(record) != text) std::abort();
+    if (readUndoRecord(bytes, record) != RecordRead::Complete) return 0;
+    UndoRecord::Cursor cursor(record);
+    int64_t end = 1;
+    for (UndoRecord::Run run; cursor.next(run);) {
+        const auto n = static_cast<int64_t>(run.before.size());
+        if (run.pos < end || n < 1 || n != static_cast<int64_t>(run.after.size()) ||
+            run.pos - 1 + n > record.fileSize)
+            std::abort();
+        end = run.pos + n;
+    }
+    if (record.bytes() != bytes) std::abort();
     return 0;
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <vector>
 
 #include "crc_delta.h"
 #include "layer3_side_info.h"
@@ -17,6 +18,12 @@ constexpr int kTagCrc = 34;
 // The largest header, CRC and side information: 4 + 2 + 32 bytes.
 constexpr size_t kMaxFrameHead = Change::kMaxBytes;
 
+// The file is read in blocks of this size (a block ends early rather than
+// split a frame's head).
+constexpr int64_t kBlockBytes = 1 << 20;
+// A copy is started on its way to the disk every this many blocks.
+constexpr int64_t kWriteOutBlocks = 8;
+
 // The changed stretch between before and after, or nothing when they are equal.
 std::optional<Change> changeOf(int64_t pos, std::span<const uint8_t> before,
                                std::span<const uint8_t> after) {
@@ -28,24 +35,26 @@ std::optional<Change> changeOf(int64_t pos, std::span<const uint8_t> before,
                       after.subspan(lo, hi - lo));
 }
 
-// The music CRC and the tag CRC after the frame changes: both are reflected
-// CRC-16s from 0, so each moves by the CRC of its differences alone.
-std::optional<Change> tagChange(analysis::ByteReader& reader, const stream::Stream& stream,
-                                std::span<const Change> changes, bool& readOk) {
-    if (!stream.hasEncoderTag()) return std::nullopt;
+// The differences the music CRC covers: the audio frames after the metadata
+// frame, up to the music length counted from the metadata frame's first byte.
+CrcDelta musicCrcDelta(const stream::Stream& stream) {
     const stream::EncoderTag& tag = *stream.headerFrame()->tag;
     const int64_t metaPos = stream.position(0);
     const int64_t audioBegin = metaPos + stream.size(0);
     const auto framesEnd = static_cast<int64_t>(stream.framesEnd()) + 1;
-    // The music CRC covers the audio frames after the metadata frame, up to
-    // the music length counted from the metadata frame's first byte.
     const int64_t audioEnd = tag.musicLength > static_cast<uint32_t>(stream.size(0))
                                  ? std::min(metaPos + int64_t{tag.musicLength}, framesEnd)
                                  : framesEnd;
-    CrcDelta delta(audioBegin, audioEnd);
-    for (const Change& c : changes) delta.change(c.pos, c.before(), c.after());
-    const uint16_t music = delta.apply(tag.musicCrc);
+    return CrcDelta(audioBegin, audioEnd);
+}
 
+// The music CRC and the tag CRC after the frame changes: both are reflected
+// CRC-16s from 0, so each moves by the CRC of its differences alone.
+std::optional<Change> tagChange(analysis::ByteReader& reader, const stream::Stream& stream,
+                                const CrcDelta& delta, bool& readOk) {
+    const stream::EncoderTag& tag = *stream.headerFrame()->tag;
+    const uint16_t music = delta.apply(tag.musicCrc);
+    const int64_t metaPos = stream.position(0);
     std::array<uint8_t, 4> before{};
     const int64_t at = metaPos + tag.offset + kTagMusicCrc;
     if (!reader.read(at, before.data(), before.size())) {
@@ -61,8 +70,44 @@ std::optional<Change> tagChange(analysis::ByteReader& reader, const stream::Stre
     const uint16_t tagCrc = tagDelta.apply(static_cast<uint16_t>((before[2] << 8) | before[3]));
     after[2] = static_cast<uint8_t>(tagCrc >> 8);
     after[3] = static_cast<uint8_t>(tagCrc);
+    static_assert(kTagCrc == kTagMusicCrc + 2);
     return changeOf(at, before, after);
 }
+
+// Edits frame heads one after another: the global_gain of each granule and
+// channel moved by its granule's steps, the frame CRC renewed.
+class HeadEditor {
+  public:
+    HeadEditor(const GranuleSteps& steps, LevelEdit& out) : m_steps(steps), m_out(out) {}
+
+    // The head's length from its header, or nothing for a frame of another layer.
+    static std::optional<size_t> headLength(const stream::FrameHeader& h) {
+        if (h.layer != 3) return std::nullopt;
+        return static_cast<size_t>(stream::sideInfoOffset(h) + h.sideInfoLength);
+    }
+
+    void edit(std::span<uint8_t> head, const stream::FrameHeader& h) {
+        ++m_out.frames;
+        for (int g = 0; g < cutsplice::granuleCount(h); ++g, ++m_j) {
+            const std::optional<int> st = m_steps(m_j);
+            for (int c = 0; c < (h.mono ? 1 : 2); ++c) {
+                int gain = st ? cutsplice::globalGain(head, h, g, c) + *st : 0;
+                if (gain < 0 || gain > 255) {
+                    ++m_out.clampedGranules;
+                    gain = std::clamp(gain, 0, 255);
+                }
+                cutsplice::setGlobalGain(head, h, g, c, gain);
+            }
+        }
+        m_out.granules += cutsplice::granuleCount(h);
+        cutsplice::renewFrameCrc(head, h);
+    }
+
+  private:
+    const GranuleSteps& m_steps;
+    LevelEdit& m_out;
+    int64_t m_j = 0;  // the next granule of the range
+};
 
 }  // namespace
 
@@ -82,41 +127,60 @@ int64_t granulesIn(const stream::Stream& stream, int64_t first, int64_t last) {
 }
 
 PlanResult planLevelEdit(analysis::ByteReader& reader, const stream::Stream& stream, int64_t first,
-                         int64_t last, const GranuleSteps& steps, LevelEdit& out) {
+                         int64_t last, const GranuleSteps& steps, LevelEdit& out,
+                         EditSinks& sinks) {
     out = {};
-    out.changes.reserve(static_cast<size_t>(std::max<int64_t>(last - first + 2, 0)));
-    std::array<uint8_t, kMaxFrameHead> before{}, after{};
-    int64_t j = 0;
-    for (int64_t i = std::max(first - 1, stream.firstAudioFrame()); i < last; ++i) {
-        const int64_t pos = stream.position(i);
-        if (!reader.read(pos, before.data(), 4)) return PlanResult::ReadFailed;
-        const auto h = stream::parseFrameHeader(before);
-        if (!h) return PlanResult::ReadFailed;  // the file changed since it was read
-        if (h->layer != 3) return PlanResult::NotLayer3;
-        const auto length = static_cast<size_t>(stream::sideInfoOffset(*h) + h->sideInfoLength);
-        if (!reader.read(pos, before.data(), length)) return PlanResult::ReadFailed;
-        std::copy(before.begin(), before.end(), after.begin());
-        const std::span<uint8_t> frame(after.data(), length);
-        ++out.frames;
-        for (int g = 0; g < cutsplice::granuleCount(*h); ++g, ++j) {
-            const std::optional<int> st = steps(j);
-            for (int c = 0; c < (h->mono ? 1 : 2); ++c) {
-                int gain = st ? cutsplice::globalGain(frame, *h, g, c) + *st : 0;
-                if (gain < 0 || gain > 255) {
-                    ++out.clampedGranules;
-                    gain = std::clamp(gain, 0, 255);
-                }
-                cutsplice::setGlobalGain(frame, *h, g, c, gain);
-            }
+    const int64_t firstIndex = std::max(first - 1, stream.firstAudioFrame());
+    const int64_t fileEnd = reader.size() + 1;  // one past the last byte
+    // The bytes read: the whole file for a copy, else the range's frames.
+    const bool any = firstIndex < last;
+    const int64_t begin = sinks.copy || !any ? 1 : stream.position(firstIndex);
+    const int64_t end = sinks.copy ? fileEnd
+                        : any      ? stream.position(last - 1) + stream.size(last - 1)
+                                   : 1;
+    std::optional<CrcDelta> delta;
+    if (stream.hasEncoderTag()) delta = musicCrcDelta(stream);
+    HeadEditor editor(steps, out);
+    std::vector<uint8_t> block(static_cast<size_t>(std::min(kBlockBytes, std::max<int64_t>(end - begin, 0))));
+    std::array<uint8_t, kMaxFrameHead> before{};
+    int64_t i = firstIndex;
+    int64_t blocks = 0;
+    for (int64_t at = begin; at < end;) {
+        int64_t blockEnd = std::min(at + kBlockBytes, end);
+        // A block never splits a head: it ends before one that would not fit.
+        if (i < last && blockEnd < end) {
+            int64_t k = i;
+            while (k < last && stream.position(k) + int64_t{kMaxFrameHead} <= blockEnd) ++k;
+            if (k < last && stream.position(k) < blockEnd && stream.position(k) > at)
+                blockEnd = stream.position(k);
         }
-        out.granules += cutsplice::granuleCount(*h);
-        cutsplice::renewFrameCrc(frame, *h);
-        if (auto c = changeOf(pos, std::span(before.data(), length), frame))
-            out.changes.push_back(*c);
+        const auto n = static_cast<size_t>(blockEnd - at);
+        if (!reader.readExact(at, block.data(), n)) return PlanResult::ReadFailed;
+        for (; i < last && stream.position(i) < blockEnd; ++i) {
+            const int64_t pos = stream.position(i);
+            const std::span<uint8_t> rest(block.data() + (pos - at), static_cast<size_t>(blockEnd - pos));
+            const auto h = stream::parseFrameHeader(rest.first(std::min<size_t>(4, rest.size())));
+            if (!h) return PlanResult::ReadFailed;  // the file changed since it was read
+            const auto length = HeadEditor::headLength(*h);
+            if (!length) return PlanResult::NotLayer3;
+            if (*length > rest.size()) return PlanResult::ReadFailed;
+            const std::span<uint8_t> head = rest.first(*length);
+            std::copy(head.begin(), head.end(), before.begin());
+            editor.edit(head, *h);
+            const std::span<const uint8_t> was(before.data(), head.size());
+            if (std::ranges::equal(was, head)) continue;
+            if (delta) delta->change(pos, was, head);
+            if (sinks.heads) sinks.heads(pos, was, head);
+        }
+        if (sinks.copy && sinks.copyError.empty()) {
+            if (!sinks.copy->write(block.data(), n)) sinks.copyError = sinks.copy->error();
+            // The disk writes the copy out while the rest is edited.
+            if (++blocks % kWriteOutBlocks == 0) sinks.copy->startWriteOut();
+        }
+        at = blockEnd;
     }
     bool readOk = true;
-    if (auto c = tagChange(reader, stream, out.changes, readOk))
-        out.changes.insert(out.changes.begin(), *c);
+    if (delta) out.tagChange = tagChange(reader, stream, *delta, readOk);
     return readOk ? PlanResult::Ok : PlanResult::ReadFailed;
 }
 

@@ -87,40 +87,62 @@ int openFileForChange(const std::string& path, std::string& reason) {
     return fd;
 }
 
-// Stretches closer than this are written back as one block with the bytes
+// Runs closer than this are written back as one block with the bytes
 // between them, and a block grows to at most kBlockBytes: a whole file's
-// edit (a stretch in every frame) takes a few large writes instead of one
-// small write per frame.
+// edit (runs in every frame) takes a few large writes instead of one small
+// write per frame, and every page it touches is written once.
 constexpr int64_t kJoinGap = 64 * 1024;
 constexpr int64_t kBlockBytes = 1 << 20;
 
-// Writes the stretches' before or after bytes: each block of nearby
-// stretches is read, patched and written back whole.
-bool writeStretches(int fd, const std::vector<Change>& changes, bool after) {
+// Goes through the record's runs a block of nearby runs at a time: reads the
+// block from the file and hands it to use with its runs (use says false to
+// stop). False when reading failed.
+template <class Use>
+bool forEachBlock(int fd, const UndoRecord& record, Use use) {
+    std::vector<UndoRecord::Run> runs;
     std::vector<uint8_t> block;
-    for (size_t i = 0; i < changes.size();) {
-        const int64_t begin = changes[i].pos;
-        size_t j = i + 1;
-        int64_t end = begin + changes[i].length;
-        while (j < changes.size() && changes[j].pos - end <= kJoinGap &&
-               changes[j].pos + changes[j].length - begin <= kBlockBytes) {
-            end = changes[j].pos + changes[j].length;
-            ++j;
+    UndoRecord::Cursor cursor(record);
+    UndoRecord::Run run;
+    for (bool more = cursor.next(run); more;) {
+        runs.assign(1, run);
+        const int64_t begin = run.pos;
+        int64_t end = run.pos + static_cast<int64_t>(run.before.size());
+        while ((more = cursor.next(run)) && run.pos - end <= kJoinGap &&
+               run.pos + static_cast<int64_t>(run.before.size()) - begin <= kBlockBytes) {
+            runs.push_back(run);
+            end = run.pos + static_cast<int64_t>(run.before.size());
         }
         block.resize(static_cast<size_t>(end - begin));
-        if (j - i > 1 && !readAllAt(fd, block.data(), block.size(), begin - 1)) return false;
-        for (; i < j; ++i) {
-            const auto bytes = after ? changes[i].after() : changes[i].before();
-            std::copy(bytes.begin(), bytes.end(), block.begin() + (changes[i].pos - begin));
-        }
-        if (!writeAllAt(fd, block.data(), block.size(), begin - 1)) return false;
+        if (!readAllAt(fd, block.data(), block.size(), begin - 1)) return false;
+        if (!use(begin, std::span<uint8_t>(block), std::span<const UndoRecord::Run>(runs)))
+            return true;
     }
     return true;
 }
 
-// The record's text, or nothing (reason set) when it cannot be read as a
+// Writes the runs' before or after bytes into the file.
+bool writeRuns(int fd, const UndoRecord& record, bool after) {
+    bool written = true;
+    const bool read = forEachBlock(fd, record, [&](int64_t begin, std::span<uint8_t> block,
+                                                   std::span<const UndoRecord::Run> runs) {
+        for (const UndoRecord::Run& r : runs) {
+            const auto bytes = after ? r.after : r.before;
+            std::copy(bytes.begin(), bytes.end(), block.begin() + (r.pos - begin));
+        }
+        written = writeAllAt(fd, block.data(), block.size(), begin - 1);
+        // Starts writing the block out, so that the disk works while the
+        // next blocks are patched; the data sync after the last one waits
+        // for what is left. A hint: errors show at the sync.
+        if (written)
+            ::sync_file_range(fd, begin - 1, static_cast<off_t>(block.size()), SYNC_FILE_RANGE_WRITE);
+        return written;
+    });
+    return read && written;
+}
+
+// The record's bytes, or nothing (reason set) when it cannot be read as a
 // regular file of a sensible size.
-std::optional<std::string> readRecordText(const std::string& recordPath, std::string& reason) {
+std::optional<std::string> readRecordBytes(const std::string& recordPath, std::string& reason) {
     const Fd fd(::open(recordPath.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
     struct stat st {};
     if (fd.fd < 0 || ::fstat(fd.fd, &st) != 0 || !S_ISREG(st.st_mode) ||
@@ -129,28 +151,31 @@ std::optional<std::string> readRecordText(const std::string& recordPath, std::st
             fd.fd < 0 && errno != ELOOP ? analysis::errnoReason(errno) : std::string(kNotRegular);
         return std::nullopt;
     }
-    std::string text(static_cast<size_t>(st.st_size), '\0');
-    if (!text.empty() &&
-        !readAllAt(fd.fd, reinterpret_cast<uint8_t*>(text.data()), text.size(), 0)) {
+    std::string bytes(static_cast<size_t>(st.st_size), '\0');
+    if (!bytes.empty() &&
+        !readAllAt(fd.fd, reinterpret_cast<uint8_t*>(bytes.data()), bytes.size(), 0)) {
         reason = analysis::errnoReason(errno);
         return std::nullopt;
     }
-    return text;
+    return bytes;
 }
 
 // Why the record does not fit the file open at fd; empty when it does: the
-// same length, and every stretch holding its before or its after bytes.
+// same length, and every run holding its before or its after bytes.
 std::string misfit(int fd, const UndoRecord& record) {
     struct stat st {};
     if (::fstat(fd, &st) != 0 || st.st_size != record.fileSize) return std::string(kSizeDiffers);
-    std::vector<uint8_t> now;
-    for (const Change& c : record.changes) {
-        now.resize(c.length);
-        if (!readAllAt(fd, now.data(), now.size(), c.pos - 1)) return analysis::errnoReason(errno);
-        if (!std::ranges::equal(now, c.before()) && !std::ranges::equal(now, c.after()))
-            return std::string(kBytesDiffer);
-    }
-    return {};
+    bool fits = true;
+    const bool read = forEachBlock(fd, record, [&](int64_t begin, std::span<uint8_t> block,
+                                                   std::span<const UndoRecord::Run> runs) {
+        for (const UndoRecord::Run& r : runs) {
+            const auto now = block.subspan(static_cast<size_t>(r.pos - begin), r.before.size());
+            fits = fits && (std::ranges::equal(now, r.before) || std::ranges::equal(now, r.after));
+        }
+        return fits;
+    });
+    if (!read) return analysis::errnoReason(errno);
+    return fits ? std::string() : std::string(kBytesDiffer);
 }
 
 }  // namespace
@@ -160,11 +185,11 @@ Recovery recoverInPlace(const std::string& path, cutsplice::LogSink& log) {
     struct stat st {};
     if (::lstat(recordPath.c_str(), &st) != 0) return Recovery::None;
     std::string reason;
-    const auto text = readRecordText(recordPath, reason);
-    if (!text)
+    const auto bytes = readRecordBytes(recordPath, reason);
+    if (!bytes)
         return log.mesOut(texts::withReason(texts::kRecordMismatch, reason)), Recovery::Refused;
     UndoRecord record;
-    switch (readUndoRecord(*text, record)) {
+    switch (readUndoRecord(*bytes, record)) {
         case RecordRead::Torn:
             // Written up to a crash: the file was not touched before it was whole.
             if (::unlink(recordPath.c_str()) != 0)
@@ -185,7 +210,7 @@ Recovery recoverInPlace(const std::string& path, cutsplice::LogSink& log) {
         return log.mesOut(texts::withReason(texts::kRecordMismatch, reason)), Recovery::Refused;
     if (const std::string why = misfit(fd.fd, record); !why.empty())
         return log.mesOut(texts::withReason(texts::kRecordMismatch, why)), Recovery::Refused;
-    if (!writeStretches(fd.fd, record.changes, false) || ::fdatasync(fd.fd) != 0)
+    if (!writeRuns(fd.fd, record, false) || ::fdatasync(fd.fd) != 0)
         return log.mesOut(texts::withReason(texts::kRecordMismatch, analysis::errnoReason(errno))),
                Recovery::Refused;
     ::unlink(recordPath.c_str());
@@ -194,15 +219,17 @@ Recovery recoverInPlace(const std::string& path, cutsplice::LogSink& log) {
     return Recovery::Restored;
 }
 
-bool writeUndoRecord(const std::string& path, int64_t fileSize, const LevelEdit& edit,
-                     std::string* reason) {
+bool writeUndoRecord(const std::string& path, const UndoRecord& record, std::string* reason) {
     const std::string recordPath = undoRecordPath(path);
-    const std::string text = undoRecordText({fileSize, edit.changes});
+    const std::string header = record.header();
+    const std::string_view runs = record.runs();
     // O_EXCL: never over another record, never through a link.
     const Fd fd(
         ::open(recordPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600));
     bool ok = fd.fd >= 0 &&
-              writeAllAt(fd.fd, reinterpret_cast<const uint8_t*>(text.data()), text.size(), 0) &&
+              writeAllAt(fd.fd, reinterpret_cast<const uint8_t*>(header.data()), header.size(), 0) &&
+              writeAllAt(fd.fd, reinterpret_cast<const uint8_t*>(runs.data()), runs.size(),
+                         static_cast<int64_t>(header.size())) &&
               ::fdatasync(fd.fd) == 0;
     if (!ok) {
         if (reason) *reason = analysis::errnoReason(errno);
@@ -213,20 +240,19 @@ bool writeUndoRecord(const std::string& path, int64_t fileSize, const LevelEdit&
     return true;
 }
 
-bool changeInPlace(const std::string& path, int64_t fileSize, const LevelEdit& edit,
-                   cutsplice::LogSink& log) {
+bool changeInPlace(const std::string& path, const UndoRecord& record, cutsplice::LogSink& log) {
     std::string reason;
     const Fd fd(openFileForChange(path, reason));
     if (fd.fd < 0) return log.mesOut(texts::withReason(texts::kWriteFailed, reason)), false;
     struct stat st {};
-    if (::fstat(fd.fd, &st) != 0 || st.st_size != fileSize)
+    if (::fstat(fd.fd, &st) != 0 || st.st_size != record.fileSize)
         return log.mesOut(texts::withReason(texts::kWriteFailed, kSizeDiffers)), false;
-    if (!writeUndoRecord(path, fileSize, edit, &reason))
+    if (!writeUndoRecord(path, record, &reason))
         return log.mesOut(texts::withReason(texts::kRecordFailed, reason)), false;
-    if (!writeStretches(fd.fd, edit.changes, true) || ::fdatasync(fd.fd) != 0) {
+    if (!writeRuns(fd.fd, record, true) || ::fdatasync(fd.fd) != 0) {
         reason = analysis::errnoReason(errno);
         // Put back what was written; the record stays when even that fails.
-        if (writeStretches(fd.fd, edit.changes, false) && ::fdatasync(fd.fd) == 0) {
+        if (writeRuns(fd.fd, record, false) && ::fdatasync(fd.fd) == 0) {
             ::unlink(undoRecordPath(path).c_str());
             syncFolder(path);
             return log.mesOut(texts::withReason(texts::kWriteFailed, reason)), false;

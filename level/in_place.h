@@ -8,7 +8,7 @@
 #include <string>
 
 #include "cutsplice.h"
-#include "gain_edit.h"
+#include "undo_record.h"
 
 namespace splicora::level {
 
@@ -23,16 +23,14 @@ enum class Recovery {
 // the file back from it and removes it, saying so in log.
 Recovery recoverInPlace(const std::string& path, cutsplice::LogSink& log);
 
-// Writes the changes into the file at path (of fileSize bytes when it was
-// read) under the protection of an undo record. False, said in log, when
-// the record or the file could not be written; the file is then as it was,
-// or the record is left to put it back.
-bool changeInPlace(const std::string& path, int64_t fileSize, const LevelEdit& edit,
-                   cutsplice::LogSink& log);
+// Writes the record's changes (its after bytes) into the file at path (of
+// record.fileSize bytes when it was read), the record written beside it
+// first. False, said in log, when the record or the file could not be
+// written; the file is then as it was, or the record is left to put it back.
+bool changeInPlace(const std::string& path, const UndoRecord& record, cutsplice::LogSink& log);
 
-// Writes the record of the changes for the file at path and syncs it; false
-// (reason set) when it cannot be created whole, an existing one included.
-bool writeUndoRecord(const std::string& path, int64_t fileSize, const LevelEdit& edit,
-                     std::string* reason);
+// Writes the record for the file at path and syncs it; false (reason set)
+// when it cannot be created whole, an existing one included.
+bool writeUndoRecord(const std::string& path, const UndoRecord& record, std::string* reason);
 
 }  // namespace splicora::level

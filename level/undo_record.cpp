@@ -1,132 +1,170 @@
 #include "undo_record.h"
 
-#include <charconv>
+#include <algorithm>
+#include <array>
 
-#include "crc16.h"
+#include "crc32.h"
 
 namespace splicora::level {
 
 namespace {
 
-constexpr std::string_view kFirstLine = "splicora-undo 1\n";
-constexpr std::string_view kSizeKey = "size ";
-constexpr std::string_view kEndKey = "end ";
-constexpr char kHex[] = "0123456789abcdef";
+constexpr std::string_view kMagic{"SPLUNDO\0", 8};
+constexpr uint32_t kVersion = 2;
+constexpr size_t kVersionAt = 8, kFileSizeAt = 12, kRunsLengthAt = 20, kCrcAt = 28;
+constexpr size_t kHeaderBytes = 32;
+constexpr size_t kMaxRunBytes = 255;
+static_assert(Change::kMaxBytes <= kMaxRunBytes);
+// A LEB128 number of up to 63 bits takes at most nine bytes.
+constexpr size_t kMaxNumberBytes = 9;
 
-void appendHex(std::string& s, std::span<const uint8_t> bytes) {
-    for (const uint8_t b : bytes) {
-        s += kHex[b >> 4];
-        s += kHex[b & 15];
-    }
+void putLittle(std::string& s, size_t at, uint64_t v, size_t bytes) {
+    for (size_t i = 0; i < bytes; ++i) s[at + i] = static_cast<char>(v >> (8 * i));
 }
 
-int hexDigit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    return -1;
-}
-
-std::optional<std::vector<uint8_t>> parseHex(std::string_view s) {
-    if (s.empty() || s.size() % 2 != 0 || s.size() / 2 > Change::kMaxBytes) return std::nullopt;
-    std::vector<uint8_t> out;
-    for (size_t i = 0; i < s.size(); i += 2) {
-        const int hi = hexDigit(s[i]), lo = hexDigit(s[i + 1]);
-        if (hi < 0 || lo < 0) return std::nullopt;
-        out.push_back(static_cast<uint8_t>(hi * 16 + lo));
-    }
-    return out;
-}
-
-// A number as the record writes it: digits, no sign, no leading zero.
-std::optional<int64_t> parseNumber(std::string_view s) {
-    if (s.size() > 1 && s[0] == '0') return std::nullopt;
-    int64_t v = 0;
-    const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
-    if (ec != std::errc() || end != s.data() + s.size() || v < 0) return std::nullopt;
+uint64_t getLittle(std::string_view s, size_t at, size_t bytes) {
+    uint64_t v = 0;
+    for (size_t i = 0; i < bytes; ++i) v |= uint64_t{static_cast<uint8_t>(s[at + i])} << (8 * i);
     return v;
 }
 
-uint16_t textCrc(std::string_view text) {
-    return stream::crc16Reflected(
-        std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
+// Writes v as a LEB128 number at out; returns the end.
+char* putNumber(char* out, uint64_t v) {
+    for (; v >= 0x80; v >>= 7) *out++ = static_cast<char>(0x80 | (v & 0x7F));
+    *out++ = static_cast<char>(v);
+    return out;
 }
 
-std::vector<std::string_view> splitBlanks(std::string_view line) {
-    std::vector<std::string_view> out;
-    while (!line.empty()) {
-        const size_t blank = line.find(' ');
-        out.push_back(line.substr(0, blank));
-        if (blank == std::string_view::npos) break;
-        line.remove_prefix(blank + 1);
+// Reads a LEB128 number from the front of s, written as putNumber writes it
+// (no longer than needed); nothing when it is not.
+std::optional<uint64_t> takeNumber(std::string_view& s) {
+    uint64_t v = 0;
+    for (size_t i = 0; i < s.size() && i < kMaxNumberBytes; ++i) {
+        const auto b = static_cast<uint8_t>(s[i]);
+        v |= uint64_t{b & 0x7Fu} << (7 * i);
+        if (b & 0x80) continue;
+        if (b == 0 && i > 0) return std::nullopt;  // a longer form than needed
+        s.remove_prefix(i + 1);
+        return v;
     }
-    return out;
+    return std::nullopt;
+}
+
+std::span<const uint8_t> bytesOf(std::string_view s) {
+    return {reinterpret_cast<const uint8_t*>(s.data()), s.size()};
+}
+
+// Appends the runs where before and after differ, the first gap counted
+// from end: built in a buffer of its own (a run takes at most its bytes
+// twice and two more for each of a number's nine), then appended at once.
+void appendRuns(std::string& s, int64_t& end, int64_t pos, std::span<const uint8_t> before,
+                std::span<const uint8_t> after) {
+    std::array<char, Change::kMaxBytes * (2 + kMaxNumberBytes + 1)> buf;
+    for (size_t from = 0; from < before.size();) {
+        const size_t part = std::min(before.size() - from, Change::kMaxBytes);
+        char* out = buf.data();
+        for (size_t i = from; i < from + part;) {
+            if (before[i] == after[i]) {
+                ++i;
+                continue;
+            }
+            size_t n = 1;
+            while (i + n < from + part && before[i + n] != after[i + n]) ++n;
+            const int64_t at = pos + static_cast<int64_t>(i);
+            out = putNumber(out, static_cast<uint64_t>(at - end));
+            *out++ = static_cast<char>(n);
+            out = std::copy_n(reinterpret_cast<const char*>(before.data() + i), n, out);
+            out = std::copy_n(reinterpret_cast<const char*>(after.data() + i), n, out);
+            end = at + static_cast<int64_t>(n);
+            i += n;
+        }
+        s.append(buf.data(), static_cast<size_t>(out - buf.data()));
+        from += part;
+    }
 }
 
 }  // namespace
 
 std::string undoRecordPath(const std::string& path) { return path + ".splicora-undo"; }
 
-std::string undoRecordText(const UndoRecord& record) {
-    std::string s(kFirstLine);
-    s += std::string(kSizeKey) + std::to_string(record.fileSize) + "\n";
-    s.reserve(s.size() + record.changes.size() * (24 + 4 * Change::kMaxBytes));
-    for (const Change& c : record.changes) {
-        char pos[24];
-        s.append(pos, std::to_chars(pos, pos + sizeof pos, c.pos).ptr);
-        s += ' ';
-        appendHex(s, c.before());
-        s += " ";
-        appendHex(s, c.after());
-        s += "\n";
-    }
-    const uint16_t crc = textCrc(s);
-    s += std::string(kEndKey);
-    appendHex(s, std::array<uint8_t, 2>{static_cast<uint8_t>(crc >> 8), static_cast<uint8_t>(crc)});
-    return s + "\n";
+void UndoRecord::add(int64_t pos, std::span<const uint8_t> before,
+                     std::span<const uint8_t> after) {
+    appendRuns(m_runs, m_end, pos, before, after);
 }
 
-RecordRead readUndoRecord(std::string_view text, UndoRecord& out) {
-    out = {};
-    // The end line is the last line; everything before it is under its CRC.
-    if (text.size() < 2 || text.back() != '\n') return RecordRead::Torn;
-    const size_t lineStart = text.rfind('\n', text.size() - 2);
-    const std::string_view body =
-        text.substr(0, lineStart == std::string_view::npos ? 0 : lineStart + 1);
-    const std::string_view endLine = text.substr(body.size(), text.size() - body.size() - 1);
-    if (!endLine.starts_with(kEndKey)) return RecordRead::Torn;
-    const auto crc = parseHex(endLine.substr(kEndKey.size()));
-    if (!crc || crc->size() != 2 || (((*crc)[0] << 8) | (*crc)[1]) != textCrc(body))
-        return RecordRead::Torn;
-
-    if (!body.starts_with(kFirstLine)) return RecordRead::Malformed;
-    std::string_view rest = body.substr(kFirstLine.size());
-    bool sizeSeen = false;
-    int64_t lastEnd = 0;
-    while (!rest.empty()) {
-        const size_t nl = rest.find('\n');
-        const std::string_view line = rest.substr(0, nl);
-        rest.remove_prefix(nl + 1);
-        if (!sizeSeen) {
-            if (!line.starts_with(kSizeKey)) return RecordRead::Malformed;
-            const auto size = parseNumber(line.substr(kSizeKey.size()));
-            if (!size) return RecordRead::Malformed;
-            out.fileSize = *size;
-            sizeSeen = true;
-            continue;
-        }
-        const auto fields = splitBlanks(line);
-        if (fields.size() != 3) return RecordRead::Malformed;
-        const auto pos = parseNumber(fields[0]);
-        const auto before = parseHex(fields[1]);
-        const auto after = parseHex(fields[2]);
-        // Stretches inside the file, in rising order, not overlapping.
-        if (!pos || !before || !after || before->size() != after->size() || *pos <= lastEnd ||
-            *pos - 1 > out.fileSize - static_cast<int64_t>(before->size()))
-            return RecordRead::Malformed;
-        lastEnd = *pos + static_cast<int64_t>(before->size()) - 1;
-        out.changes.push_back(Change::of(*pos, *before, *after));
+void UndoRecord::addFront(const Change& change) {
+    std::string front;
+    int64_t end = 1;
+    appendRuns(front, end, change.pos, change.before(), change.after());
+    if (m_runs.empty()) {
+        m_runs = std::move(front);
+        m_end = end;
+        return;
     }
-    return sizeSeen ? RecordRead::Complete : RecordRead::Malformed;
+    // The first run's gap is counted from the file's first byte: now from
+    // the end of the runs in front.
+    std::string_view rest = m_runs;
+    const uint64_t gap = *takeNumber(rest);
+    std::array<char, kMaxNumberBytes> number;
+    front.append(number.data(), putNumber(number.data(), gap + 1 - static_cast<uint64_t>(end)));
+    m_runs.replace(0, m_runs.size() - rest.size(), front);
+}
+
+bool UndoRecord::Cursor::next(Run& run) {
+    if (m_rest.empty()) return false;
+    const uint64_t gap = *takeNumber(m_rest);
+    const auto n = static_cast<uint8_t>(m_rest[0]);
+    run.pos = m_end + static_cast<int64_t>(gap);
+    run.before = bytesOf(m_rest.substr(1, n));
+    run.after = bytesOf(m_rest.substr(1 + n, n));
+    m_rest.remove_prefix(1 + 2 * size_t{n});
+    m_end = run.pos + n;
+    return true;
+}
+
+std::string UndoRecord::header() const {
+    std::string h(kHeaderBytes, '\0');
+    h.replace(0, kMagic.size(), kMagic);
+    putLittle(h, kVersionAt, kVersion, 4);
+    putLittle(h, kFileSizeAt, static_cast<uint64_t>(fileSize), 8);
+    putLittle(h, kRunsLengthAt, m_runs.size(), 8);
+    const uint32_t crc =
+        cutsplice::crc32(bytesOf(m_runs), cutsplice::crc32(bytesOf(std::string_view(h).substr(0, kCrcAt))));
+    putLittle(h, kCrcAt, crc, 4);
+    return h;
+}
+
+RecordRead readUndoRecord(std::string_view bytes, UndoRecord& out) {
+    out = {};
+    if (bytes.size() < kHeaderBytes) return RecordRead::Torn;
+    if (bytes.substr(0, kMagic.size()) != kMagic || getLittle(bytes, kVersionAt, 4) != kVersion)
+        return RecordRead::Malformed;
+    const uint64_t fileSize = getLittle(bytes, kFileSizeAt, 8);
+    const uint64_t runsLength = getLittle(bytes, kRunsLengthAt, 8);
+    const std::string_view runs = bytes.substr(kHeaderBytes);
+    if (runs.size() < runsLength) return RecordRead::Torn;
+    if (runs.size() > runsLength || fileSize > uint64_t{INT64_MAX}) return RecordRead::Malformed;
+    const uint32_t crc =
+        cutsplice::crc32(bytesOf(runs), cutsplice::crc32(bytesOf(bytes.substr(0, kCrcAt))));
+    if (crc != getLittle(bytes, kCrcAt, 4)) return RecordRead::Torn;
+
+    // Every run inside the file, of 1 to 255 bytes, after the one before.
+    std::string_view rest = runs;
+    uint64_t end = 1;
+    while (!rest.empty()) {
+        const auto gap = takeNumber(rest);
+        if (!gap || rest.empty() || *gap > fileSize) return RecordRead::Malformed;
+        const auto n = static_cast<uint8_t>(rest[0]);
+        if (n == 0 || rest.size() < 1 + 2 * size_t{n}) return RecordRead::Malformed;
+        const uint64_t pos = end + *gap;
+        if (pos - 1 + n > fileSize) return RecordRead::Malformed;
+        rest.remove_prefix(1 + 2 * size_t{n});
+        end = pos + n;
+    }
+    out.fileSize = static_cast<int64_t>(fileSize);
+    out.m_runs = std::string(runs);
+    out.m_end = static_cast<int64_t>(end);
+    return RecordRead::Complete;
 }
 
 }  // namespace splicora::level

@@ -1,38 +1,8 @@
 #include "write_edited.h"
 
-#include <algorithm>
-
 #include "level_texts.h"
 
 namespace splicora::level {
-
-namespace {
-
-// Lays the changed stretches over each copied chunk; chunks come in rising
-// position, so one cursor runs through the stretches once.
-class ChangeLayer {
-  public:
-    explicit ChangeLayer(const std::vector<Change>& changes) : m_changes(changes) {}
-    void operator()(int64_t from, std::span<uint8_t> chunk) {
-        const int64_t end = from + static_cast<int64_t>(chunk.size());
-        while (m_next < m_changes.size() &&
-               m_changes[m_next].pos + m_changes[m_next].length <= from)
-            ++m_next;
-        for (size_t i = m_next; i < m_changes.size() && m_changes[i].pos < end; ++i) {
-            const Change& c = m_changes[i];
-            const int64_t lo = std::max(c.pos, from);
-            const int64_t hi = std::min(c.pos + c.length, end);
-            std::copy(c.afterBytes.begin() + (lo - c.pos), c.afterBytes.begin() + (hi - c.pos),
-                      chunk.begin() + (lo - from));
-        }
-    }
-
-  private:
-    const std::vector<Change>& m_changes;
-    size_t m_next = 0;
-};
-
-}  // namespace
 
 std::string outputBeside(const std::string& sourcePath, const std::string& suffix) {
     const size_t slash = sourcePath.find_last_of('/');
@@ -43,35 +13,48 @@ std::string outputBeside(const std::string& sourcePath, const std::string& suffi
     return sourcePath.substr(0, dot) + "-" + suffix + sourcePath.substr(dot);
 }
 
-WriteResult writeEdited(analysis::ByteReader& source, const std::string& sourcePath,
-                        const std::string& outPath, const LevelEdit& edit, bool noClobber,
-                        cutsplice::LogSink& log, analysis::FileSystem& fs) {
-    WriteResult r;
+EditedOutput openEdited(const analysis::ByteReader& source, const std::string& sourcePath,
+                        const std::string& outPath, bool noClobber, analysis::FileSystem& fs) {
+    EditedOutput out;
+    out.path = outPath;
     if (outPath == sourcePath || fs.sameFile(outPath, sourcePath)) {
-        log.mesOut(texts::withReason(texts::kOutputIsSource, outPath));
-        return r;
+        out.refusal = texts::withReason(texts::kOutputIsSource, outPath);
+        return out;
     }
     if (noClobber && fs.exists(outPath)) {
-        r.existingOutput = outPath;
-        return r;
+        out.existingOutput = outPath;
+        return out;
     }
     analysis::OpenError err;
-    auto out = fs.createWriter(outPath, err);
-    if (!out) {
-        log.mesOut(texts::withReason(texts::kWriteFailed, err.message));
+    out.writer = fs.createWriter(outPath, err);
+    if (!out.writer) {
+        out.refusal = texts::withReason(texts::kWriteFailed, err.message);
+        return out;
+    }
+    out.writer->limitPermissions(source.permissions());
+    return out;
+}
+
+WriteResult finishEdited(EditedOutput& out, const LevelEdit& edit, const EditSinks& sinks,
+                         cutsplice::LogSink& log) {
+    WriteResult r;
+    r.existingOutput = out.existingOutput;
+    if (!out.writer) {
+        if (!out.refusal.empty()) log.mesOut(out.refusal);
         return r;
     }
-    out->limitPermissions(source.permissions());
-    std::string reason;
-    ChangeLayer layer(edit.changes);
-    if (!analysis::copyRange(source, 1, source.size(), *out, &reason, std::ref(layer)) ||
-        !out->commit()) {
-        if (reason.empty()) reason = out->error();
-        out->abort();
+    analysis::ByteWriter& w = *out.writer;
+    std::string reason = sinks.copyError;
+    const Change* tag = edit.tagChange ? &*edit.tagChange : nullptr;
+    if (reason.empty() && tag && !w.rewrite(tag->pos, tag->afterBytes.data(), tag->length))
+        reason = w.error();
+    if (!reason.empty() || !w.commit()) {
+        if (reason.empty()) reason = w.error();
+        w.abort();
         log.mesOut(texts::withReason(texts::kWriteFailed, reason));
         return r;
     }
-    log.mesOut(outPath + std::string(texts::kWritten));
+    log.mesOut(out.path + std::string(texts::kWritten));
     r.written = true;
     return r;
 }

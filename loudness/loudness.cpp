@@ -5,9 +5,11 @@
 
 #include <algorithm>
 #include <cmath>
-#include <future>
+#include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <span>
+#include <thread>
 #include <vector>
 
 namespace splicora::loudness {
@@ -31,69 +33,198 @@ bool fail(std::string* error, const std::string& why) {
 
 using Meter = std::unique_ptr<ebur128_state, MeterCloser>;
 
-// The meters of one file: integrated loudness over all channels, and the true
-// peak of each channel on a meter of its own, so that the oversampling (most
-// of the work) runs on one thread per channel beside the loudness.
-struct Meters {
-    Meter loudness;
-    std::vector<Meter> peaks;
-    std::vector<std::vector<float>> channelSamples;  // the current buffer, one channel each
+// The true peak (libebur128's 4x oversampling, the larger of it and the
+// sample peak), measured where the file's true peak can be: the samples come
+// in blocks of kBlockFrames, and the oversampling meter is given a block
+// only when the block's sample peak (with the frames just before it, which
+// the oversampling filter also reads) comes within kMarginDb of the highest
+// true peak found so far. The meter's filter is warmed with those frames
+// before a block that follows a skipped one, so every block it measures
+// gives exactly the values of a pass over the whole file. A skipped block's
+// oversampled values stay below the highest true peak unless they exceed
+// the block's own samples by more than kMarginDb: music decoded from MP3
+// stays well inside that (its inter-sample peaks lie a fraction of a dB
+// above the samples), and the bound that holds for any signal, the sum of
+// one phase of libebur128's 49-tap filter, is 5.4 dB.
+class TruePeak {
+  public:
+    static constexpr double kMarginDb = 1.5;
+    static constexpr size_t kBlockFrames = 1024;
+    // Frames before a block that the oversampling filter reads: more than its
+    // memory (13 input frames at 4x, 25 at 2x).
+    static constexpr size_t kWarmFrames = 64;
 
     bool open(int channels, long rate) {
-        loudness.reset(ebur128_init(static_cast<unsigned>(channels),
-                                    static_cast<unsigned long>(rate), EBUR128_MODE_I));
-        if (!loudness) return false;
-        for (int c = 0; c < channels; ++c) {
-            peaks.emplace_back(
-                ebur128_init(1, static_cast<unsigned long>(rate), EBUR128_MODE_TRUE_PEAK));
-            if (!peaks.back()) return false;
-        }
-        channelSamples.resize(static_cast<size_t>(channels));
+        m_channels = static_cast<size_t>(channels);
+        m_meter.reset(ebur128_init(static_cast<unsigned>(channels),
+                                   static_cast<unsigned long>(rate), EBUR128_MODE_TRUE_PEAK));
+        if (!m_meter) return false;
+        // The loudness is measured elsewhere: the meter skips its weighting filter.
+        for (unsigned c = 0; c < m_channels; ++c)
+            if (ebur128_set_channel(m_meter.get(), c, EBUR128_UNUSED) != EBUR128_SUCCESS)
+                return false;
+        m_before.assign(kWarmFrames * m_channels, 0.0f);
         return true;
     }
 
     // Measures frames interleaved sample frames.
     bool add(const float* samples, size_t frames) {
-        const size_t channels = peaks.size();
-        for (size_t c = 0; c < channels; ++c) {
-            auto& out = channelSamples[c];
-            out.resize(frames);
-            for (size_t i = 0; i < frames; ++i) out[i] = samples[i * channels + c];
+        for (size_t at = 0; at < frames; at += kBlockFrames) {
+            const size_t n = std::min(kBlockFrames, frames - at);
+            const std::span<const float> block(samples + at * m_channels, n * m_channels);
+            const float blockPeak = peakOf(block);
+            m_samplePeak = std::max(m_samplePeak, double{blockPeak});
+            const double near = std::max(blockPeak, peakOf(m_before));
+            if (near * m_margin >= m_truePeak) {
+                if (!m_warm && !feed(m_before)) return false;
+                if (!feed(block)) return false;
+                for (unsigned c = 0; c < m_channels; ++c) {
+                    double p = 0;
+                    if (ebur128_prev_true_peak(m_meter.get(), c, &p) != EBUR128_SUCCESS)
+                        return false;
+                    m_truePeak = std::max(m_truePeak, p);
+                }
+                m_warm = true;
+            } else {
+                m_warm = false;
+            }
+            keepBefore(block);
         }
-        std::vector<std::future<bool>> peakWork;
-        for (size_t c = 0; c < channels; ++c)
-            peakWork.push_back(std::async(std::launch::async, [this, c, frames] {
-                return ebur128_add_frames_float(peaks[c].get(), channelSamples[c].data(), frames) ==
-                       EBUR128_SUCCESS;
-            }));
-        bool ok = ebur128_add_frames_float(loudness.get(), samples, frames) == EBUR128_SUCCESS;
-        for (auto& w : peakWork) ok = w.get() && ok;
-        return ok;
+        return true;
     }
+
+    // The file's true peak, linear.
+    double peak() const { return std::max(m_truePeak, m_samplePeak); }
+
+  private:
+    static float peakOf(std::span<const float> samples) {
+        float peak = 0;
+        for (const float s : samples) peak = std::max(peak, std::fabs(s));
+        return peak;
+    }
+
+    bool feed(std::span<const float> samples) {
+        return ebur128_add_frames_float(m_meter.get(), samples.data(),
+                                        samples.size() / m_channels) == EBUR128_SUCCESS;
+    }
+
+    // Keeps the last kWarmFrames frames that came before the next block.
+    void keepBefore(std::span<const float> block) {
+        const size_t keep = std::min(block.size(), m_before.size());
+        std::copy(m_before.begin() + static_cast<std::ptrdiff_t>(keep), m_before.end(),
+                  m_before.begin());
+        std::copy(block.end() - static_cast<std::ptrdiff_t>(keep), block.end(),
+                  m_before.end() - static_cast<std::ptrdiff_t>(keep));
+    }
+
+    const double m_margin = std::pow(10.0, kMarginDb / 20);
+    Meter m_meter;
+    size_t m_channels = 0;
+    std::vector<float> m_before;  // the frames before the next block (silence at the start)
+    bool m_warm = true;           // the meter's filter holds the frames before the next block
+    double m_truePeak = 0;        // the highest oversampled value measured
+    double m_samplePeak = 0;
 };
 
-// Decodes everything from h into the meters, a second or so at a time.
-bool feed(mpg123_handle* h, Meters& meters, long rate, std::string* error) {
-    const size_t channels = meters.peaks.size();
-    std::vector<float> buf(static_cast<size_t>(rate) * channels);
-    size_t filled = 0;  // samples in buf
+// The integrated loudness, measured on a thread of its own while the next
+// buffer is decoded and its true peak measured.
+class LoudnessWorker {
+  public:
+    bool open(int channels, long rate) {
+        m_meter.reset(ebur128_init(static_cast<unsigned>(channels),
+                                   static_cast<unsigned long>(rate), EBUR128_MODE_I));
+        m_channels = static_cast<size_t>(channels);
+        if (!m_meter) return false;
+        m_thread = std::thread([this] { run(); });
+        return true;
+    }
+    ~LoudnessWorker() {
+        {
+            std::lock_guard lock(m_mutex);
+            m_stop = true;
+        }
+        m_changed.notify_all();
+        if (m_thread.joinable()) m_thread.join();
+    }
+
+    // Hands over frames interleaved sample frames, which stay untouched
+    // until wait() returns.
+    void start(const float* samples, size_t frames) {
+        {
+            std::lock_guard lock(m_mutex);
+            m_samples = samples;
+            m_frames = frames;
+            m_busy = true;
+        }
+        m_changed.notify_all();
+    }
+    // Waits for the frames handed over; false when the meter failed on any.
+    bool wait() {
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, [this] { return !m_busy; });
+        return m_ok;
+    }
+
+    bool integrated(double& out) {
+        return wait() && ebur128_loudness_global(m_meter.get(), &out) == EBUR128_SUCCESS;
+    }
+
+  private:
+    void run() {
+        std::unique_lock lock(m_mutex);
+        for (;;) {
+            m_changed.wait(lock, [this] { return m_busy || m_stop; });
+            if (m_stop) return;
+            lock.unlock();
+            const bool ok =
+                ebur128_add_frames_float(m_meter.get(), m_samples, m_frames) == EBUR128_SUCCESS;
+            lock.lock();
+            m_ok = m_ok && ok;
+            m_busy = false;
+            m_changed.notify_all();
+        }
+    }
+
+    Meter m_meter;
+    size_t m_channels = 0;
+    std::thread m_thread;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    const float* m_samples = nullptr;
+    size_t m_frames = 0;
+    bool m_busy = false, m_stop = false, m_ok = true;
+};
+
+// Decodes everything from h into the meters, a second or so at a time: two
+// buffers, one decoded and peak-measured while the other is metered.
+bool feed(mpg123_handle* h, LoudnessWorker& loudness, TruePeak& peak, size_t channels, long rate,
+          std::string* error) {
+    std::vector<float> buffers[2];
+    for (auto& b : buffers) b.resize(static_cast<size_t>(rate) * channels);
+    int current = 0;
+    size_t filled = 0;  // samples in the current buffer
     for (;;) {
+        std::vector<float>& buf = buffers[current];
         size_t got = 0;
         const int r = mpg123_read(h, reinterpret_cast<unsigned char*>(buf.data() + filled),
                                   (buf.size() - filled) * sizeof(float), &got);
         filled += got / sizeof(float);
         const bool done = r == MPG123_DONE;
         if ((filled == buf.size() || done) && filled >= channels) {
-            if (!meters.add(buf.data(), filled / channels))
-                return fail(error, std::string(kMeterFailed));
+            const size_t frames = filled / channels;
+            if (!loudness.wait()) return fail(error, std::string(kMeterFailed));
+            loudness.start(buf.data(), frames);
+            if (!peak.add(buf.data(), frames)) return loudness.wait(), fail(error, std::string(kMeterFailed));
+            current = 1 - current;
             filled = 0;
         }
-        if (done) return true;
+        // The buffers go with this function: the last one is metered first.
+        if (done) return loudness.wait() || fail(error, std::string(kMeterFailed));
         // A frame the decoder could not take is skipped as players skip it.
         if (r != MPG123_OK && r != MPG123_NEW_FORMAT && r != MPG123_ERR)
-            return fail(error, std::string(kDecoderFailed) + mpg123_plain_strerror(r));
+            return loudness.wait(), fail(error, std::string(kDecoderFailed) + mpg123_plain_strerror(r));
         if (r == MPG123_ERR && got == 0)
-            return fail(error, std::string(kDecoderFailed) + mpg123_strerror(h));
+            return loudness.wait(), fail(error, std::string(kDecoderFailed) + mpg123_strerror(h));
     }
 }
 
@@ -122,21 +253,16 @@ std::optional<Measurement> measure(const std::string& path, std::string* error) 
         fail(error, std::string(kDecoderFailed) + mpg123_strerror(h.get()));
         return std::nullopt;
     }
-    Meters meters;
-    if (!meters.open(channels, rate)) return fail(error, std::string(kMeterFailed)), std::nullopt;
-    if (!feed(h.get(), meters, rate, error)) return std::nullopt;
+    LoudnessWorker loudness;
+    TruePeak peak;
+    if (!peak.open(channels, rate) || !loudness.open(channels, rate))
+        return fail(error, std::string(kMeterFailed)), std::nullopt;
+    if (!feed(h.get(), loudness, peak, static_cast<size_t>(channels), rate, error))
+        return std::nullopt;
 
     Measurement m;
-    if (ebur128_loudness_global(meters.loudness.get(), &m.integrated) != EBUR128_SUCCESS)
-        return fail(error, std::string(kMeterFailed)), std::nullopt;
-    double peak = 0;
-    for (const Meter& meter : meters.peaks) {
-        double p = 0;
-        if (ebur128_true_peak(meter.get(), 0, &p) != EBUR128_SUCCESS)
-            return fail(error, std::string(kMeterFailed)), std::nullopt;
-        peak = std::max(peak, p);
-    }
-    m.truePeak = 20.0 * std::log10(peak);  // -inf for silence
+    if (!loudness.integrated(m.integrated)) return fail(error, std::string(kMeterFailed)), std::nullopt;
+    m.truePeak = 20.0 * std::log10(peak.peak());  // -inf for silence
     return m;
 }
 

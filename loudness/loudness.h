@@ -1,6 +1,7 @@
 // The loudness of a whole file as EBU R128 measures it: integrated loudness
 // and true peak over the decode of every frame (libmpg123), measured by
-// libebur128, the true peak of each channel on a thread of its own.
+// libebur128; the integrated loudness on a thread of its own, the true peak
+// oversampled only on the blocks of samples that come near the highest.
 #pragma once
 
 #include <optional>

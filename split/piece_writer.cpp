@@ -153,6 +153,9 @@ WriteResult writePieces(analysis::FileSystem& fs, analysis::ByteReader& reader,
         }
         sourceTag = readId3v2(tag);
     }
+    // Taken before the first piece, so that a failure to write any out shows.
+    std::optional<analysis::FileSystemSync> fileSystem;
+    if (!jobs.empty()) fileSystem.emplace(jobs.front().path);
     std::vector<std::unique_ptr<analysis::ByteWriter>> writers;
     for (const PieceJob& job : jobs) {
         analysis::OpenError err;
@@ -169,8 +172,14 @@ WriteResult writePieces(analysis::FileSystem& fs, analysis::ByteReader& reader,
         }
         writers.push_back(std::move(w));
     }
-    // Every piece lies in one folder: written out once, after the last rename.
-    for (const auto& w : writers) w->deferFolderSync();
+    // Every piece lies in one folder: their data is written out together
+    // before the first takes its name (else each commit writes out its own),
+    // and the folder once, after the last rename.
+    const bool writtenOut = fileSystem && fileSystem->sync();
+    for (const auto& w : writers) {
+        w->deferFolderSync();
+        if (writtenOut) w->dataWrittenOut();
+    }
     for (size_t i = 0; i < writers.size(); ++i) {
         if (writers[i]->commit()) continue;
         out.error = "cannot write " + jobs[i].path + ": " + writers[i]->error();

@@ -1,9 +1,11 @@
 // Level-change benchmark: gain of a whole one-hour file into a new file
 // against cp + sync, in place against mp3gain -g, and normalize against
 // mpg123 -t, each run as the user runs it (separate processes, files warm in
-// the page cache). Usage: bench_level SPLICORA_CLI [FOLDER]
+// the page cache, the shortest of three runs of each). Usage: bench_level SPLICORA_CLI [FOLDER]
+#include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -20,14 +22,40 @@ std::string q(const std::string& s) {
     return out + "'";
 }
 
+// Processor seconds (user and system) that the finished child processes took.
+double childCpu() {
+    rusage u{};
+    ::getrusage(RUSAGE_CHILDREN, &u);
+    return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+           static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+double g_lastCpu = 0;  // processor seconds of the last timed command
+
 // Seconds one shell command line takes; exits when it fails.
 double timed(const std::string& cmd) {
+    const double cpu0 = childCpu();
     const auto t0 = std::chrono::steady_clock::now();
     if (std::system(cmd.c_str()) != 0) {
         std::fprintf(stderr, "failed: %s\n", cmd.c_str());
         std::exit(1);
     }
+    g_lastCpu = childCpu() - cpu0;
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+// The shortest of three runs of cmd, each after setup (not timed): on a
+// machine shared with other work one run says little.
+// The processor seconds of that run go to cpu when given.
+double best(const std::string& setup, const std::string& cmd, double* cpu = nullptr) {
+    double b = 1e9;
+    for (int i = 0; i < 3; ++i) {
+        if (!setup.empty()) timed(setup);
+        const double t = timed(cmd);
+        if (t < b && cpu) *cpu = g_lastCpu;
+        b = std::min(b, t);
+    }
+    return b;
 }
 
 // A one-hour 128 kb/s lame file: a minute of tone over pink noise encoded
@@ -65,29 +93,37 @@ int main(int argc, char** argv) {
     std::printf("source: %s, %.1f MiB\n", src.c_str(), std::filesystem::file_size(src) / 1048576.0);
     timed("cat " + q(src) + " >/dev/null");  // warm the page cache
 
-    const double copy =
-        timed("cp " + q(src) + " " + q(dir + "/copy.mp3") + " && sync " + q(dir + "/copy.mp3"));
-    const double gain = timed(q(cli) + " gain " + q(src) + " 0.0 end -6 -o " +
-                              q(dir + "/gain.mp3") + " >/dev/null");
-    std::printf("gain into a new file  %.3f s   cp + sync %.3f s   ratio %.2f (target 1.2)\n", gain,
-                copy, gain / copy);
+    const std::string copyPath = dir + "/copy.mp3", gainPath = dir + "/gain.mp3";
+    const double copy = best("rm -f " + q(copyPath) + " && sync",
+                             "cp " + q(src) + " " + q(copyPath) + " && sync " + q(copyPath));
+    double cpu = 0;
+    const double gain = best("rm -f " + q(gainPath) + " && sync",
+                             q(cli) + " gain " + q(src) + " 0.0 end -6 -o " + q(gainPath) +
+                                 " >/dev/null",
+                             &cpu);
+    std::printf("gain into a new file  %.3f s (cpu %.3f s)   cp + sync %.3f s   ratio %.2f (target 1.2)\n",
+                gain, cpu, copy, gain / copy);
 
-    timed("cp " + q(src) + " " + q(dir + "/a.mp3") + " && cp " + q(src) + " " + q(dir + "/b.mp3") +
-          " && sync");
-    const double inPlace =
-        timed(q(cli) + " gain " + q(dir + "/a.mp3") + " 0.0 end -6 --in-place >/dev/null");
-    const double peer = timed("mp3gain -q -g -4 -s s " + q(dir + "/b.mp3") + " >/dev/null 2>&1");
-    const double peerSync = peer + timed("sync " + q(dir + "/b.mp3"));
+    const std::string a = dir + "/a.mp3", b = dir + "/b.mp3";
+    const double inPlace = best("cp " + q(src) + " " + q(a) + " && sync",
+                                q(cli) + " gain " + q(a) + " 0.0 end -6 --in-place >/dev/null", &cpu);
+    const double peer = best("cp " + q(src) + " " + q(b) + " && sync",
+                             "mp3gain -q -g -4 -s s " + q(b) + " >/dev/null 2>&1");
+    const double peerSync = best("cp " + q(src) + " " + q(b) + " && sync",
+                                 "mp3gain -q -g -4 -s s " + q(b) + " >/dev/null 2>&1 && sync " + q(b));
     std::printf(
-        "gain --in-place       %.3f s   mp3gain -g %.3f s (%.3f s with sync)   "
+        "gain --in-place       %.3f s (cpu %.3f s)   mp3gain -g %.3f s (%.3f s with sync)   "
         "ratio %.2f (%.2f; target 1.0 with syncs)\n",
-        inPlace, peer, peerSync, inPlace / peer, inPlace / peerSync);
+        inPlace, cpu, peer, peerSync, inPlace / peer, inPlace / peerSync);
 
-    const double norm = timed(q(cli) + " normalize " + q(src) + " --loudness -16 -o " +
-                              q(dir + "/norm.mp3") + " >/dev/null");
-    const double decode = timed("mpg123 -q -t " + q(src));
-    std::printf("normalize             %.3f s   mpg123 -t %.3f s   ratio %.2f (target 1.6)\n", norm,
-                decode, norm / decode);
+    const double norm = best("", q(cli) + " normalize " + q(src) + " --loudness -16 -o " +
+                                     q(dir + "/norm.mp3") + " >/dev/null", &cpu);
+    double decodeCpu = 0;
+    const double decode = best("", "mpg123 -q -t " + q(src), &decodeCpu);
+    std::printf(
+        "normalize             %.3f s (cpu %.3f s)   mpg123 -t %.3f s (cpu %.3f s)   ratio %.2f "
+        "(target 1.6)\n",
+        norm, cpu, decode, decodeCpu, norm / decode);
     std::filesystem::remove_all(dir);
     return 0;
 }

@@ -16,25 +16,37 @@ namespace {
 
 class InPlace : public LevelTest {
   protected:
-    // The edit of -6 dB on frames 30..90 of file.
-    LevelEdit planMinus6(const std::string& file) {
+    // The undo record of -6 dB on frames 30..90 of file, as --in-place writes it.
+    UndoRecord planMinus6(const std::string& file) {
         analysis::OpenError err;
         auto reader = analysis::realFileSystem().openReader(file, err);
         const stream::Stream frames = framesOf(file);
+        UndoRecord record;
+        record.fileSize = reader->size();
+        EditSinks sinks;
+        sinks.heads = [&record](int64_t pos, std::span<const uint8_t> before,
+                                std::span<const uint8_t> after) { record.add(pos, before, after); };
         LevelEdit edit;
         EXPECT_EQ(planLevelEdit(
                       *reader, frames, 30, 90,
-                      [](int64_t) { return std::optional<int>(gainSteps(-6)); }, edit),
+                      [](int64_t) { return std::optional<int>(gainSteps(-6)); }, edit, sinks),
                   PlanResult::Ok);
-        return edit;
+        if (edit.tagChange) record.addFront(*edit.tagChange);
+        return record;
     }
-    // Writes the first count stretches' after bytes, as a run a crash ended would have.
-    static void writeSome(const std::string& file, const LevelEdit& edit, size_t count) {
+    static std::vector<UndoRecord::Run> runsOf(const UndoRecord& record) {
+        std::vector<UndoRecord::Run> runs;
+        UndoRecord::Cursor cursor(record);
+        for (UndoRecord::Run run; cursor.next(run);) runs.push_back(run);
+        return runs;
+    }
+    // Writes the first count runs' after bytes, as a run a crash ended would have.
+    static void writeSome(const std::string& file, const UndoRecord& record, size_t count) {
         const int fd = ::open(file.c_str(), O_WRONLY);
+        const auto runs = runsOf(record);
         for (size_t i = 0; i < count; ++i)
-            ASSERT_EQ(::pwrite(fd, edit.changes[i].afterBytes.data(), edit.changes[i].length,
-                               edit.changes[i].pos - 1),
-                      static_cast<ssize_t>(edit.changes[i].length));
+            ASSERT_EQ(::pwrite(fd, runs[i].after.data(), runs[i].after.size(), runs[i].pos - 1),
+                      static_cast<ssize_t>(runs[i].after.size()));
         ::close(fd);
     }
 };
@@ -54,10 +66,11 @@ TEST_F(InPlace, ChangesTheFileAsANewFileWouldBe) {
 TEST_F(InPlace, CrashLeftRecordPutsTheFileBack) {
     const std::string src = copyFixture("lame.mp3");
     const std::string original = readFile(src);
-    const LevelEdit edit = planMinus6(src);
-    ASSERT_GT(edit.changes.size(), 10u);
-    ASSERT_TRUE(writeUndoRecord(src, static_cast<int64_t>(original.size()), edit, nullptr));
-    writeSome(src, edit, edit.changes.size() / 2);
+    const UndoRecord record = planMinus6(src);
+    const size_t runs = runsOf(record).size();
+    ASSERT_GT(runs, 10u);
+    ASSERT_TRUE(writeUndoRecord(src, record, nullptr));
+    writeSome(src, record, runs / 2);
 
     const Outcome r = cli({"gain", src, "1", "5", "3", "-o", path("other.mp3")});
     ASSERT_EQ(r.code, 0) << readFile(errFile());
@@ -71,10 +84,10 @@ TEST_F(InPlace, CrashLeftRecordPutsTheFileBack) {
 TEST_F(InPlace, TornAndMisfitRecords) {
     const std::string src = copyFixture("lame.mp3");
     const std::string original = readFile(src);
-    const LevelEdit edit = planMinus6(src);
-    const std::string text = undoRecordText({static_cast<int64_t>(original.size()), edit.changes});
+    UndoRecord record = planMinus6(src);
+    const std::string bytes = record.bytes();
 
-    std::ofstream(undoRecordPath(src), std::ios::binary) << text.substr(0, text.size() / 2);
+    std::ofstream(undoRecordPath(src), std::ios::binary) << bytes.substr(0, bytes.size() / 2);
     Outcome r = cli({"gain", src, "30", "90", "-6", "--in-place"});
     ASSERT_EQ(r.code, 0) << readFile(errFile());
     EXPECT_NE(r.out.find("書きかけの変更の記録を削除しました"), std::string::npos) << r.out;
@@ -82,20 +95,25 @@ TEST_F(InPlace, TornAndMisfitRecords) {
     const std::string changed = readFile(src);
 
     // A record of another length of file, and one whose bytes are neither before nor after.
-    const std::string otherSize =
-        undoRecordText({static_cast<int64_t>(original.size()) + 1, edit.changes});
-    LevelEdit wrong = edit;
-    wrong.changes[3].beforeBytes[0] ^= 0x55;
-    wrong.changes[3].afterBytes[0] ^= 0x55;
-    const std::string otherBytes =
-        undoRecordText({static_cast<int64_t>(original.size()), wrong.changes});
-    for (const std::string& record : {otherSize, otherBytes}) {
-        std::ofstream(undoRecordPath(src), std::ios::binary) << record;
+    ++record.fileSize;
+    const std::string otherSize = record.bytes();
+    UndoRecord wrong;
+    wrong.fileSize = static_cast<int64_t>(original.size());
+    const auto runs = runsOf(record);
+    for (size_t i = 0; i < runs.size(); ++i) {
+        std::vector<uint8_t> before(runs[i].before.begin(), runs[i].before.end());
+        std::vector<uint8_t> after(runs[i].after.begin(), runs[i].after.end());
+        if (i == 3) before[0] ^= 0x55, after[0] ^= 0x55;
+        wrong.add(runs[i].pos, before, after);
+    }
+    const std::string otherBytes = wrong.bytes();
+    for (const std::string& kept : {otherSize, otherBytes}) {
+        std::ofstream(undoRecordPath(src), std::ios::binary) << kept;
         r = cli({"gain", src, "30", "90", "6", "--in-place"});
         EXPECT_EQ(r.code, 1);
         EXPECT_NE(readFile(errFile()).find("記録がファイルと合いません"), std::string::npos);
         EXPECT_EQ(readFile(src), changed);
-        EXPECT_EQ(readFile(undoRecordPath(src)), record);
+        EXPECT_EQ(readFile(undoRecordPath(src)), kept);
     }
 }
 
