@@ -9,6 +9,10 @@
 
 namespace splicora::split {
 
+using stream::fillPieceHeader;
+using stream::makePieceHeader;
+using stream::PieceCounts;
+
 namespace {
 
 // Header, CRC and the first side-information bytes: enough for main_data_begin.

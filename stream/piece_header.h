@@ -1,8 +1,9 @@
-// The Xing/Info header frame each Layer III piece starts with: a silent frame
-// of the source's version, rate and channel mode whose side-information space
-// holds the piece's own frame and byte counts, a seek table and an encoder
-// tag (delay, padding, music length, music CRC, tag CRC), so that players
-// show the piece's length and gapless players trim it exactly.
+// The Xing/Info header frame a Layer III piece of a stream starts with (a
+// split's piece, a cut from the first frame): a silent frame of the source's
+// version, rate and channel mode whose side-information space holds the
+// piece's own frame and byte counts, a seek table and an encoder tag (delay,
+// padding, music length, music CRC, tag CRC), so that players show the
+// piece's length and gapless players trim it exactly.
 #pragma once
 
 #include <array>
@@ -13,7 +14,10 @@
 
 #include "info_frame.h"
 
-namespace splicora::split {
+namespace splicora::stream {
+
+// The largest value of the encoder tag's 12-bit delay and padding fields.
+inline constexpr int kMaxTagField = 4095;
 
 struct PieceCounts {
     uint32_t frames = 0;     // audio frames after the header
@@ -31,10 +35,10 @@ struct PieceCounts {
 // source has one that players honour, with its loudness fields cleared; else
 // it is a fresh tag. Counts are filled in by fillPieceHeader.
 std::vector<uint8_t> makePieceHeader(std::span<const uint8_t, 4> audioHeader, bool oneBitrate,
-                                     const stream::MetadataFrame* sourceMeta,
+                                     const MetadataFrame* sourceMeta,
                                      std::span<const uint8_t> sourceMetaBytes);
 
 // Writes the counts into a frame made by makePieceHeader, and the tag CRC.
 void fillPieceHeader(std::span<uint8_t> frame, const PieceCounts& counts);
 
-}  // namespace splicora::split
+}  // namespace splicora::stream
