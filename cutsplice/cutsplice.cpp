@@ -4,6 +4,7 @@
 
 #include "crc32.h"
 #include "cut_record.h"
+#include "range_check.h"
 #include "record_source.h"
 #include "texts.h"
 #include "utf8.h"
@@ -67,6 +68,27 @@ void removeStaleRecord(const std::string& recordPath, LogSink& log, analysis::Fi
     log.mesOut(
         withReason(removed ? texts::kStaleRecordRemoved : texts::kStaleRecordKept, recordPath));
 }
+
+// Keeps the lines of a write-back until its range check has passed: a
+// refused write-back logs only its refusal.
+class HeldLog : public LogSink {
+  public:
+    void mesOut(const std::string& line) override { m_lines.push_back(line); }
+    void sendTo(LogSink& log) const {
+        for (const std::string& line : m_lines) log.mesOut(line);
+    }
+
+  private:
+    std::vector<std::string> m_lines;
+};
+
+// The write-back from the source's check on: the edited cut's audio, its
+// frames compared with the source's, the plan and the three copies. The
+// range check runs meanwhile; nothing is committed before it has passed.
+ReplaceResult writeBack(const CutRecord& rec, std::unique_ptr<analysis::ByteReader> source,
+                        std::unique_ptr<analysis::ByteReader> cut, const std::string& outPath,
+                        const ReplaceOptions& options, analysis::FileSystem& fs, LogSink& log,
+                        RangeCheck& check, ReplaceResult result);
 
 }  // namespace
 
@@ -277,9 +299,26 @@ ReplaceResult replaceFromRecord(const std::string& recordPath, LogSink& log,
         return {};  // last_frame_len stays as it was
     }
     // The same size and frames are not enough: the bytes the cut was taken
-    // from must be those the record's CRC-32 describes.
-    if (!rangeMatchesRecord(*source, rec, log)) return result;
+    // from must be those the record's CRC-32 describes. They are checked
+    // beside the copies, and the write-back's lines wait for the check, so
+    // that the log reads as if it had come first.
+    RangeCheck check(*source, rec);
+    HeldLog held;
+    ReplaceResult written = writeBack(rec, std::move(source), std::move(cut), outPath, options, fs,
+                                      held, check, result);
+    if (!check.passed(log)) return result;
+    held.sendTo(log);
+    return written;
+}
 
+namespace {
+
+ReplaceResult writeBack(const CutRecord& rec, std::unique_ptr<analysis::ByteReader> source,
+                        std::unique_ptr<analysis::ByteReader> cut, const std::string& outPath,
+                        const ReplaceOptions& options, analysis::FileSystem& fs, LogSink& log,
+                        RangeCheck& check, ReplaceResult result) {
+    const int64_t sourceLen = source->size();
+    const int64_t tailPos = int64_t{rec.endPos} + rec.lastFrameLen;
     // The audio of the edited cut, past the tags and the metadata frame an
     // editor wrote around it, and the original cut's first audio frame.
     WriteBackPlan plan;
@@ -329,6 +368,7 @@ ReplaceResult replaceFromRecord(const std::string& recordPath, LogSink& log,
         return result;
     }
 
+    analysis::OpenError err;
     auto out = fs.createWriter(outPath, err);
     if (!out) {
         log.mesOut(withReason(texts::kReplaceWriteFailed, err.message));
@@ -342,6 +382,12 @@ ReplaceResult replaceFromRecord(const std::string& recordPath, LogSink& log,
         log.mesOut(withOptionalReason(texts::kReplaceCopyFailed, why));
         return result;
     };
+    // A range that no longer matches ends the copies at the next step; the
+    // caller logs the refusal.
+    const auto abandon = [&] {
+        out->abort();
+        return result;
+    };
     if (!prepareHeaderUpdate(*source, *cut, out->canRewrite(), plan)) return failCopy();
 
     if (rec.startPos > 1) {
@@ -352,12 +398,14 @@ ReplaceResult replaceFromRecord(const std::string& recordPath, LogSink& log,
         log.mesOut(std::string(texts::kStep1Skip));
     }
 
+    if (check.refusedAlready()) return abandon();
     log.mesOut(std::string(texts::kStep2Start));
     if (!copyEditedAudio(*cut, plan, *out, &why)) return failCopy();
     log.mesOut(std::string(texts::kStep2End));
     if (const auto line = leftOutLine(plan.audio)) log.mesOut(*line);
     cut.reset();
 
+    if (check.refusedAlready()) return abandon();
     const bool tail = tailPos <= sourceLen;
     if (tail) {
         log.mesOut(std::string(texts::kStep3Start));
@@ -367,6 +415,7 @@ ReplaceResult replaceFromRecord(const std::string& recordPath, LogSink& log,
     }
     source.reset();
     if (!finishHeaderUpdate(plan, *out, &why)) return failCopy();
+    if (check.refusal()) return abandon();
     if (!out->commit()) {
         if (out->replaceRefused()) {
             result.existingOutput = outPath;
@@ -381,5 +430,7 @@ ReplaceResult replaceFromRecord(const std::string& recordPath, LogSink& log,
     reportWriteBack(plan, result, log);
     return result;
 }
+
+}  // namespace
 
 }  // namespace splicora::cutsplice
