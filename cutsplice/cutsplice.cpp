@@ -3,6 +3,7 @@
 #include <array>
 
 #include "crc32.h"
+#include "cut_header.h"
 #include "cut_record.h"
 #include "range_check.h"
 #include "record_source.h"
@@ -156,6 +157,15 @@ ExtractResult extract(const ExtractRequest& req, LogSink& log, analysis::FileSys
                 std::string(readFailed ? texts::kExtractCopyFailed : texts::kExtractSourceChanged));
             return result;
         }
+        // A cut from the source's own header frame starts with that frame
+        // recounted for the cut.
+        bool readOk = true;
+        const auto layout = readSourceLayout(*source, req.startPos, req.startPos + n);
+        const auto header = layout ? cutHeaderFrame(*source, *layout, readOk) : std::nullopt;
+        if (!layout || !readOk) {
+            log.mesOut(std::string(texts::kExtractCopyFailed));
+            return result;
+        }
         auto cut = fs.createWriter(cutPath, err);
         if (!cut) {
             log.mesOut(withReason(texts::kExtractWriteFailed, err.message));
@@ -172,7 +182,19 @@ ExtractResult extract(const ExtractRequest& req, LogSink& log, analysis::FileSys
         if (withRecord) {
             takeCrc = [&crc](int64_t, std::span<uint8_t> chunk) { crc = crc32(chunk, crc); };
         }
-        if (!analysis::copyRange(*source, req.startPos, n, *cut, &why, takeCrc)) {
+        int64_t from = req.startPos;
+        if (header) {
+            // The record's CRC covers the source's bytes, its header frame too.
+            crc = crc32(layout->firstFrame->bytes);
+            if (!cut->write(header->data(), header->size())) {
+                const std::string reason = cut->error();
+                cut->abort();
+                log.mesOut(withOptionalReason(texts::kExtractCopyFailed, reason));
+                return result;
+            }
+            from = layout->firstAudio;
+        }
+        if (!analysis::copyRange(*source, from, n - (from - req.startPos), *cut, &why, takeCrc)) {
             cut->abort();
             log.mesOut(withOptionalReason(texts::kExtractCopyFailed, why));
             return result;
