@@ -114,8 +114,7 @@ bool isRecountedHeader(std::span<const uint8_t> frame, std::span<const uint8_t> 
     c.frames = m->frames.value_or(0);
     const int64_t total = m->bytes ? int64_t(*m->bytes) : m->tag ? int64_t(m->tag->musicLength) : 0;
     c.audioBytes = total - int64_t(frame.size());
-    if (m->tocOffset >= 0)
-        std::copy_n(frame.begin() + m->tocOffset, c.toc.size(), c.toc.begin());
+    if (m->tocOffset >= 0) std::copy_n(frame.begin() + m->tocOffset, c.toc.size(), c.toc.begin());
     if (m->tag) {
         c.musicCrc = m->tag->musicCrc;
         c.encoderDelay = m->tag->encoderDelay;
