@@ -1,6 +1,7 @@
 #include "cutsplice.h"
 
 #include <array>
+#include <mutex>
 
 #include "crc32.h"
 #include "cut_header.h"
@@ -70,16 +71,32 @@ void removeStaleRecord(const std::string& recordPath, LogSink& log, analysis::Fi
         withReason(removed ? texts::kStaleRecordRemoved : texts::kStaleRecordKept, recordPath));
 }
 
-// Keeps the lines of a write-back until its range check has passed: a
-// refused write-back logs only its refusal.
+// Keeps the lines of a write-back until its range check has passed, then
+// passes them on, and every later one as it comes: a refused write-back logs
+// only its refusal. Lines may come from two threads (the write-back's and the
+// check's); they reach the log one at a time, in order.
 class HeldLog : public LogSink {
   public:
-    void mesOut(const std::string& line) override { m_lines.push_back(line); }
-    void sendTo(LogSink& log) const {
-        for (const std::string& line : m_lines) log.mesOut(line);
+    explicit HeldLog(LogSink& log) : m_log(log) {}
+    void mesOut(const std::string& line) override {
+        const std::lock_guard lock(m_mutex);
+        if (m_released)
+            m_log.mesOut(line);
+        else
+            m_lines.push_back(line);
+    }
+    void release() {
+        const std::lock_guard lock(m_mutex);
+        if (m_released) return;
+        m_released = true;
+        for (const std::string& line : m_lines) m_log.mesOut(line);
+        m_lines.clear();
     }
 
   private:
+    LogSink& m_log;
+    std::mutex m_mutex;
+    bool m_released = false;
     std::vector<std::string> m_lines;
 };
 
@@ -324,12 +341,11 @@ ReplaceResult replaceFromRecord(const std::string& recordPath, LogSink& log,
     // from must be those the record's CRC-32 describes. They are checked
     // beside the copies, and the write-back's lines wait for the check, so
     // that the log reads as if it had come first.
-    RangeCheck check(*source, rec);
-    HeldLog held;
+    HeldLog held(log);
+    RangeCheck check(*source, rec, [&held] { held.release(); });
     ReplaceResult written = writeBack(rec, std::move(source), std::move(cut), outPath, options, fs,
                                       held, check, result);
     if (!check.passed(log)) return result;
-    held.sendTo(log);
     return written;
 }
 

@@ -8,21 +8,23 @@
 
 namespace splicora::cutsplice {
 
-RangeCheck::RangeCheck(analysis::ByteReader& source, const CutRecord& rec) {
-    if (!rec.rangeCrc) {
-        m_outcome.emplace();
-        return;
-    }
+RangeCheck::RangeCheck(analysis::ByteReader& source, const CutRecord& rec,
+                       std::function<void()> passed) {
+    const auto check = [rec, passed](analysis::ByteReader& reader, const std::atomic<bool>* stop) {
+        std::optional<std::string> refusal = rangeRefusal(reader, rec, stop);
+        if (!refusal && passed) passed();
+        return refusal;
+    };
     if (std::shared_ptr<analysis::ByteReader> twin = source.twin()) {
         const std::atomic<bool>* stop = &m_stop;
         try {
-            m_pending = std::async(std::launch::async,
-                                   [twin, rec, stop] { return rangeRefusal(*twin, rec, stop); });
+            m_pending =
+                std::async(std::launch::async, [twin, stop, check] { return check(*twin, stop); });
             return;
         } catch (const std::system_error&) {
         }
     }
-    m_outcome = rangeRefusal(source, rec);
+    m_outcome = check(source, nullptr);
 }
 
 RangeCheck::~RangeCheck() {

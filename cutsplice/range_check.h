@@ -6,6 +6,7 @@
 #pragma once
 
 #include <atomic>
+#include <functional>
 #include <future>
 #include <optional>
 #include <string>
@@ -19,8 +20,11 @@ namespace splicora::cutsplice {
 class RangeCheck {
   public:
     // Starts the check. A reader that gives no twin, or no thread to be had,
-    // and the check is made here and now through source itself.
-    RangeCheck(analysis::ByteReader& source, const CutRecord& rec);
+    // and the check is made here and now through source itself. passed, when
+    // given, runs once the range has been found to match, on the check's
+    // thread (or here).
+    RangeCheck(analysis::ByteReader& source, const CutRecord& rec,
+               std::function<void()> passed = {});
     // Stops the reading and waits for the thread.
     ~RangeCheck();
     RangeCheck(const RangeCheck&) = delete;
