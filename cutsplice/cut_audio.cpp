@@ -2,7 +2,9 @@
 
 #include <algorithm>
 
+#include "cut_header.h"
 #include "piece_copy.h"
+#include "header_frame.h"
 #include "stream.h"
 
 namespace splicora::cutsplice {
@@ -95,8 +97,17 @@ std::optional<CutAudio> findCutAudio(analysis::ByteReader& cut, analysis::ByteRe
     if (auto frame = readFrameAt(cut, a.start, ok); frame && frame->metadata) {
         const auto length = static_cast<int64_t>(frame->bytes.size());
         bool same = false;
-        if (const auto atStart = readFrameAt(source, layout.startPos, ok))
+        if (auto atStart = readFrameAt(source, layout.startPos, ok)) {
             same = atStart->bytes == frame->bytes;
+            // The frame a cut from the source's header frame starts with
+            // stands for that frame, whose own bytes go back.
+            if (!same && startsWithSourceHeader(layout) &&
+                stream::isRecountedHeader(frame->bytes, atStart->bytes)) {
+                same = a.metadataRestored = true;
+                atStart->pos = frame->pos;
+                frame = std::move(atStart);
+            }
+        }
         a.metadataIsSources = same;
         a.metadataKept = same || !layout.headHasFrames();
         a.firstAudio = a.start + length;

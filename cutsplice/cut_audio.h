@@ -56,6 +56,10 @@ struct CutAudio {
     std::optional<FrameAt> metadataFrame;
     bool metadataKept = false;
     bool metadataIsSources = false;         // byte for byte the source's frame at the cut's start
+    // The leading frame is the source's header frame recounted for the cut
+    // (cut_header.h): metadataFrame holds the source's own bytes, which the
+    // write-back puts in its place (metadataIsSources and metadataKept set).
+    bool metadataRestored = false;
     std::vector<stream::TrailingTag> trailingTags;  // left out, last first
     int64_t firstAudio = 1;                 // the first audio frame (after a kept metadata frame)
 

@@ -1,9 +1,12 @@
 #include "cutsplice.h"
 
 #include <array>
+#include <mutex>
 
 #include "crc32.h"
+#include "cut_header.h"
 #include "cut_record.h"
+#include "range_check.h"
 #include "record_source.h"
 #include "texts.h"
 #include "utf8.h"
@@ -67,6 +70,43 @@ void removeStaleRecord(const std::string& recordPath, LogSink& log, analysis::Fi
     log.mesOut(
         withReason(removed ? texts::kStaleRecordRemoved : texts::kStaleRecordKept, recordPath));
 }
+
+// Keeps the lines of a write-back until its range check has passed, then
+// passes them on, and every later one as it comes: a refused write-back logs
+// only its refusal. Lines may come from two threads (the write-back's and the
+// check's); they reach the log one at a time, in order.
+class HeldLog : public LogSink {
+  public:
+    explicit HeldLog(LogSink& log) : m_log(log) {}
+    void mesOut(const std::string& line) override {
+        const std::lock_guard lock(m_mutex);
+        if (m_released)
+            m_log.mesOut(line);
+        else
+            m_lines.push_back(line);
+    }
+    void release() {
+        const std::lock_guard lock(m_mutex);
+        if (m_released) return;
+        m_released = true;
+        for (const std::string& line : m_lines) m_log.mesOut(line);
+        m_lines.clear();
+    }
+
+  private:
+    LogSink& m_log;
+    std::mutex m_mutex;
+    bool m_released = false;
+    std::vector<std::string> m_lines;
+};
+
+// The write-back from the source's check on: the edited cut's audio, its
+// frames compared with the source's, the plan and the three copies. The
+// range check runs meanwhile; nothing is committed before it has passed.
+ReplaceResult writeBack(const CutRecord& rec, std::unique_ptr<analysis::ByteReader> source,
+                        std::unique_ptr<analysis::ByteReader> cut, const std::string& outPath,
+                        const ReplaceOptions& options, analysis::FileSystem& fs, LogSink& log,
+                        RangeCheck& check, ReplaceResult result);
 
 }  // namespace
 
@@ -134,6 +174,15 @@ ExtractResult extract(const ExtractRequest& req, LogSink& log, analysis::FileSys
                 std::string(readFailed ? texts::kExtractCopyFailed : texts::kExtractSourceChanged));
             return result;
         }
+        // A cut from the source's own header frame starts with that frame
+        // recounted for the cut.
+        bool readOk = true;
+        const auto layout = readSourceLayout(*source, req.startPos, req.startPos + n);
+        const auto header = layout ? cutHeaderFrame(*source, *layout, readOk) : std::nullopt;
+        if (!layout || !readOk) {
+            log.mesOut(std::string(texts::kExtractCopyFailed));
+            return result;
+        }
         auto cut = fs.createWriter(cutPath, err);
         if (!cut) {
             log.mesOut(withReason(texts::kExtractWriteFailed, err.message));
@@ -150,7 +199,19 @@ ExtractResult extract(const ExtractRequest& req, LogSink& log, analysis::FileSys
         if (withRecord) {
             takeCrc = [&crc](int64_t, std::span<uint8_t> chunk) { crc = crc32(chunk, crc); };
         }
-        if (!analysis::copyRange(*source, req.startPos, n, *cut, &why, takeCrc)) {
+        int64_t from = req.startPos;
+        if (header) {
+            // The record's CRC covers the source's bytes, its header frame too.
+            crc = crc32(layout->firstFrame->bytes);
+            if (!cut->write(header->data(), header->size())) {
+                const std::string reason = cut->error();
+                cut->abort();
+                log.mesOut(withOptionalReason(texts::kExtractCopyFailed, reason));
+                return result;
+            }
+            from = layout->firstAudio;
+        }
+        if (!analysis::copyRange(*source, from, n - (from - req.startPos), *cut, &why, takeCrc)) {
             cut->abort();
             log.mesOut(withOptionalReason(texts::kExtractCopyFailed, why));
             return result;
@@ -277,9 +338,25 @@ ReplaceResult replaceFromRecord(const std::string& recordPath, LogSink& log,
         return {};  // last_frame_len stays as it was
     }
     // The same size and frames are not enough: the bytes the cut was taken
-    // from must be those the record's CRC-32 describes.
-    if (!rangeMatchesRecord(*source, rec, log)) return result;
+    // from must be those the record's CRC-32 describes. They are checked
+    // beside the copies, and the write-back's lines wait for the check, so
+    // that the log reads as if it had come first.
+    HeldLog held(log);
+    RangeCheck check(*source, rec, [&held] { held.release(); });
+    ReplaceResult written = writeBack(rec, std::move(source), std::move(cut), outPath, options, fs,
+                                      held, check, result);
+    if (!check.passed(log)) return result;
+    return written;
+}
 
+namespace {
+
+ReplaceResult writeBack(const CutRecord& rec, std::unique_ptr<analysis::ByteReader> source,
+                        std::unique_ptr<analysis::ByteReader> cut, const std::string& outPath,
+                        const ReplaceOptions& options, analysis::FileSystem& fs, LogSink& log,
+                        RangeCheck& check, ReplaceResult result) {
+    const int64_t sourceLen = source->size();
+    const int64_t tailPos = int64_t{rec.endPos} + rec.lastFrameLen;
     // The audio of the edited cut, past the tags and the metadata frame an
     // editor wrote around it, and the original cut's first audio frame.
     WriteBackPlan plan;
@@ -329,6 +406,7 @@ ReplaceResult replaceFromRecord(const std::string& recordPath, LogSink& log,
         return result;
     }
 
+    analysis::OpenError err;
     auto out = fs.createWriter(outPath, err);
     if (!out) {
         log.mesOut(withReason(texts::kReplaceWriteFailed, err.message));
@@ -342,6 +420,12 @@ ReplaceResult replaceFromRecord(const std::string& recordPath, LogSink& log,
         log.mesOut(withOptionalReason(texts::kReplaceCopyFailed, why));
         return result;
     };
+    // A range that no longer matches ends the copies at the next step; the
+    // caller logs the refusal.
+    const auto abandon = [&] {
+        out->abort();
+        return result;
+    };
     if (!prepareHeaderUpdate(*source, *cut, out->canRewrite(), plan)) return failCopy();
 
     if (rec.startPos > 1) {
@@ -352,12 +436,14 @@ ReplaceResult replaceFromRecord(const std::string& recordPath, LogSink& log,
         log.mesOut(std::string(texts::kStep1Skip));
     }
 
+    if (check.refusedAlready()) return abandon();
     log.mesOut(std::string(texts::kStep2Start));
     if (!copyEditedAudio(*cut, plan, *out, &why)) return failCopy();
     log.mesOut(std::string(texts::kStep2End));
     if (const auto line = leftOutLine(plan.audio)) log.mesOut(*line);
     cut.reset();
 
+    if (check.refusedAlready()) return abandon();
     const bool tail = tailPos <= sourceLen;
     if (tail) {
         log.mesOut(std::string(texts::kStep3Start));
@@ -367,6 +453,7 @@ ReplaceResult replaceFromRecord(const std::string& recordPath, LogSink& log,
     }
     source.reset();
     if (!finishHeaderUpdate(plan, *out, &why)) return failCopy();
+    if (check.refusal()) return abandon();
     if (!out->commit()) {
         if (out->replaceRefused()) {
             result.existingOutput = outPath;
@@ -381,5 +468,7 @@ ReplaceResult replaceFromRecord(const std::string& recordPath, LogSink& log,
     reportWriteBack(plan, result, log);
     return result;
 }
+
+}  // namespace
 
 }  // namespace splicora::cutsplice

@@ -14,7 +14,9 @@
 
 namespace splicora::cutsplice {
 
-// mes_out: one line into the processing log; the host appends CR LF.
+// mes_out: one line into the processing log; the host appends CR LF. The
+// write-back may call it from a thread of its own (never two calls at once,
+// all before replaceFromRecord returns).
 class LogSink {
   public:
     virtual ~LogSink() = default;

@@ -39,11 +39,12 @@ bool locateRecordSource(const std::string& recordPath, CutRecord& rec, LogSink& 
 }
 
 bool crc32OfRange(analysis::ByteReader& reader, int64_t pos, int64_t count, uint32_t& crc,
-                  std::string* reason) {
+                  std::string* reason, const std::atomic<bool>* stop) {
     constexpr int64_t kChunk = 1 << 20;
     std::vector<uint8_t> buf(static_cast<size_t>(std::clamp<int64_t>(count, 0, kChunk)));
     crc = 0;
     for (int64_t done = 0; done < count;) {
+        if (stop && stop->load(std::memory_order_relaxed)) return false;
         const auto n = static_cast<size_t>(std::min<int64_t>(kChunk, count - done));
         if (!reader.readExact(pos + done, buf.data(), n)) {
             if (reason) *reason = reader.error();
@@ -55,22 +56,19 @@ bool crc32OfRange(analysis::ByteReader& reader, int64_t pos, int64_t count, uint
     return true;
 }
 
-bool rangeMatchesRecord(analysis::ByteReader& source, const CutRecord& rec, LogSink& log) {
-    if (!rec.rangeCrc) return true;
+std::optional<std::string> rangeRefusal(analysis::ByteReader& source, const CutRecord& rec,
+                                        const std::atomic<bool>* stop) {
+    if (!rec.rangeCrc) return std::nullopt;
     const int64_t tailPos = int64_t{rec.endPos} + rec.lastFrameLen;
     uint32_t crc = 0;
     std::string why;
-    if (!crc32OfRange(source, rec.startPos, tailPos - rec.startPos, crc, &why)) {
+    if (!crc32OfRange(source, rec.startPos, tailPos - rec.startPos, crc, &why, stop)) {
         std::string line(texts::kReplaceCopyFailed);
         if (!why.empty()) line += "(" + why + std::string(texts::kClose);
-        log.mesOut(line);
-        return false;
+        return line;
     }
-    if (crc != *rec.rangeCrc) {
-        log.mesOut(std::string(texts::kReplaceRangeChanged));
-        return false;
-    }
-    return true;
+    if (crc != *rec.rangeCrc) return std::string(texts::kReplaceRangeChanged);
+    return std::nullopt;
 }
 
 }  // namespace splicora::cutsplice

@@ -3,7 +3,9 @@
 // range compared against the bytes it now holds.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "cut_record.h"
@@ -25,14 +27,17 @@ bool locateRecordSource(const std::string& recordPath, CutRecord& rec, LogSink& 
                         analysis::FileSystem& fs);
 
 // The CRC-32 of count bytes from position pos, read in chunks; false (reason
-// set when known) when they cannot all be read.
+// set when known) when they cannot all be read, or as soon as stop (when
+// given) is set.
 bool crc32OfRange(analysis::ByteReader& reader, int64_t pos, int64_t count, uint32_t& crc,
-                  std::string* reason = nullptr);
+                  std::string* reason = nullptr, const std::atomic<bool>* stop = nullptr);
 
-// True when the record holds no CRC (written by an older version) or the
-// source's bytes from start_pos to the tail (end_pos + last_frame_len) give
-// the CRC it holds; otherwise the refusal is logged. The positions must lie
-// inside the source.
-bool rangeMatchesRecord(analysis::ByteReader& source, const CutRecord& rec, LogSink& log);
+// Whether the source's bytes from start_pos to the tail (end_pos +
+// last_frame_len) give the CRC the record holds: the refusal line when they
+// do not or cannot be read, nothing when they do or the record holds no CRC
+// (written by an older version). RangeCheck makes this check beside a
+// write-back.
+std::optional<std::string> rangeRefusal(analysis::ByteReader& source, const CutRecord& rec,
+                                        const std::atomic<bool>* stop = nullptr);
 
 }  // namespace splicora::cutsplice

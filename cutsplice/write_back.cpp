@@ -54,6 +54,10 @@ std::string milliseconds(int samples, int rate) {
 
 bool planWriteBack(analysis::ByteReader& source, analysis::ByteReader& cut,
                    const ReplaceOptions& options, WriteBackPlan& plan) {
+    // The source's own header frame goes back over the recounted one a cut
+    // from it was given; a correction of the header is laid over it later.
+    if (plan.audio.metadataRestored)
+        plan.cutPatches.push_back({plan.audio.start, plan.audio.metadataFrame->bytes});
     bool ok = true;
     plan.headerTarget = findHeaderTarget(source, plan.layout, plan.audio, ok);
     if (!ok) return false;

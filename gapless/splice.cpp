@@ -14,6 +14,7 @@
 
 #include "../cutsplice/texts.h"
 #include "cut_record.h"
+#include "range_check.h"
 #include "record_source.h"
 #include "splicer.h"
 #include "texts.h"
@@ -64,6 +65,8 @@ SpliceResult spliceFromWav(const std::string& recordPath, const std::string& wav
     analysis::OpenError err;
     auto reader = fs.openReader(rec.sourcePath, err);
     if (!reader) return refuse(bracket(cutsplice::texts::kReplaceSourceOpen, err.message));
+    // The range's CRC-32 is read beside the analysis and taken after it.
+    cutsplice::RangeCheck rangeCheck(*reader, rec);
     LastLineHost host;
     const analysis::AnalysisResult a = analysis::analyse(rec.sourcePath, host, fs);
     if (!a.complete) {
@@ -79,7 +82,7 @@ SpliceResult spliceFromWav(const std::string& recordPath, const std::string& wav
     if (reader->size() != a.fileSize) {
         return refuse(bracket(texts::kReencodeFailed, std::string(texts::kSourceChanged)));
     }
-    if (!cutsplice::rangeMatchesRecord(*reader, rec, log)) return result;
+    if (!rangeCheck.passed(log)) return result;
 
     auto source = SourceStream::open(*reader, a.frameIndex, &error);
     if (!source) return refuse(bracket(texts::kReencodeFailed, error));

@@ -5,9 +5,13 @@
 #include "crc16.h"
 #include "info_frame.h"
 #include "layer3_side_info.h"
-#include "piece_header.h"
+#include "header_frame.h"
 
 namespace splicora::split {
+
+using stream::fillPieceHeader;
+using stream::makePieceHeader;
+using stream::PieceCounts;
 
 namespace {
 

@@ -106,4 +106,23 @@ void fillPieceHeader(std::span<uint8_t> frame, const PieceCounts& counts) {
     applyMetadataUpdate(frame, *m, u);
 }
 
+bool isRecountedHeader(std::span<const uint8_t> frame, std::span<const uint8_t> original) {
+    const auto m = findMetadataFrame(frame);
+    if (!m || m->kind == MetadataKind::Vbri || frame.size() != original.size()) return false;
+    // The counts the frame holds, as fillPieceHeader would have been given them.
+    PieceCounts c;
+    c.frames = m->frames.value_or(0);
+    const int64_t total = m->bytes ? int64_t(*m->bytes) : m->tag ? int64_t(m->tag->musicLength) : 0;
+    c.audioBytes = total - int64_t(frame.size());
+    if (m->tocOffset >= 0) std::copy_n(frame.begin() + m->tocOffset, c.toc.size(), c.toc.begin());
+    if (m->tag) {
+        c.musicCrc = m->tag->musicCrc;
+        c.encoderDelay = m->tag->encoderDelay;
+        c.encoderPadding = m->tag->encoderPadding;
+    }
+    std::vector<uint8_t> recounted(original.begin(), original.end());
+    fillPieceHeader(recounted, c);
+    return std::equal(recounted.begin(), recounted.end(), frame.begin());
+}
+
 }  // namespace splicora::split

@@ -19,7 +19,6 @@ namespace splicora::stream {
 // The largest value of the encoder tag's 12-bit delay and padding fields.
 inline constexpr int kMaxTagField = 4095;
 
-
 struct PieceCounts {
     uint32_t frames = 0;     // audio frames after the header
     int64_t audioBytes = 0;  // their bytes
@@ -39,7 +38,12 @@ std::vector<uint8_t> makePieceHeader(std::span<const uint8_t, 4> audioHeader, bo
                                      const MetadataFrame* sourceMeta,
                                      std::span<const uint8_t> sourceMetaBytes);
 
-// Writes the counts into a frame made by makePieceHeader, and the tag CRC.
+// Writes the counts into a frame made by makePieceHeader (or any Xing/Info
+// frame: fields it lacks are skipped), and the tag CRC.
 void fillPieceHeader(std::span<uint8_t> frame, const PieceCounts& counts);
 
-}  // namespace splicora::split
+// True when frame is original with other counts written in by
+// fillPieceHeader: the same frame, recounted for a part of its stream.
+bool isRecountedHeader(std::span<const uint8_t> frame, std::span<const uint8_t> original);
+
+}  // namespace splicora::stream

@@ -6,6 +6,7 @@
 
 #include "crc32.h"
 #include "cutsplice.h"
+#include "failing_fs.h"
 #include "test_util.h"
 
 using namespace splicora;
@@ -123,4 +124,45 @@ TEST(RecordSource, ARecordWithoutItsSixthLineIsTakenAsBefore) {
     EXPECT_EQ(readFile(r.outputPath), changed.substr(0, f.src.frameIndex[2] - 1) +
                                           readFile(cut.cutPath) +
                                           changed.substr(f.src.frameIndex[5] + 417 - 1));
+}
+
+TEST(RecordSource, AChangedRangeFoundBesideTheCopiesCommitsNothing) {
+    // The range is checked on a second reader while the copies run: the
+    // output's temporary file exists by then, and goes again. Whatever else
+    // fails meanwhile, the log holds only the refusal, as when the check
+    // came before the copies.
+    struct Case {
+        const char* what;
+        int64_t failWriteAfter;  // -1: the copies succeed
+        bool failCommit;
+    };
+    const Case cases[] = {
+        {"copies succeed", -1, false},
+        {"a copy fails", 500, false},
+        {"the commit would fail", -1, true},
+    };
+    for (const Case& c : cases) {
+        TaggedSource f;
+        RecordingLog log;
+        const ExtractResult cut = extract(f.request(3, 6), log);
+        ASSERT_TRUE(cut.written);
+        Bytes changed = f.src.bytes;
+        changed[f.src.frameIndex[4] - 1 + 50] ^= 0x01;
+        writeFile(f.sourcePath, changed);
+        const auto before = f.dir.names();
+        FailingFileSystem fs;
+        fs.failWriteAfter = c.failWriteAfter;
+        fs.failCommit = c.failCommit;
+        RecordingLog replaceLog;
+        const ReplaceResult r = replaceFromRecord(cut.recordPath, replaceLog, fs);
+        EXPECT_FALSE(r.written) << c.what;
+        EXPECT_TRUE(r.existingOutput.empty()) << c.what;
+        EXPECT_EQ(replaceLog.lines,
+                  Lines{"取り出し元のファイルが取り出した時と変わっています(取り出した範囲のCRC-"
+                        "32がINIファイルと合いません)。置き換えを中止します。"})
+            << c.what;
+        EXPECT_EQ(fs.createdTargets.size(), 1u) << c.what;
+        EXPECT_EQ(fs.commits, 0) << c.what;
+        EXPECT_EQ(f.dir.names(), before) << c.what;
+    }
 }

@@ -391,3 +391,102 @@ TEST_F(WriteBack, LayerTwoHasNoSeams) {
     EXPECT_EQ(f.output(), f.sourceBytes.substr(0, f.startPos - 1) + readFile(f.cut.cutPath) +
                               f.sourceBytes.substr(f.tailPos - 1));
 }
+
+namespace {
+
+// What a command prints on its standard output.
+std::string outputOf(const std::string& command) {
+    std::string text;
+    if (FILE* p = ::popen(command.c_str(), "r")) {
+        char buf[256];
+        while (size_t n = std::fread(buf, 1, sizeof buf, p)) text.append(buf, n);
+        ::pclose(p);
+    }
+    return text;
+}
+
+}  // namespace
+
+// A cut that starts with the source's Info frame (frame 1, behind an ID3v2
+// tag or not) starts with that frame recounted for the cut, so that players
+// show the cut's length; written back unedited, by every road, it gives the
+// source byte for byte; re-encoded, the output still analyses completely.
+TEST_F(WriteBack, ACutFromTheInfoFrameCarriesItsOwnCounts) {
+    const struct {
+        const char* file;
+        int32_t end;
+    } cases[] = {{"lame128.mp3", 400}, {"ffmpeg128.mp3", 300}};
+    for (const auto& c : cases) {
+        CutFixture f(c.file, 1, c.end);
+        ASSERT_TRUE(f.cut.written) << c.file;
+        const Walked cut(f.original), src(f.sourceBytes);
+        ASSERT_EQ(cut.audioStart, 0) << c.file;
+        const auto meta = findMetadataFrame(cut.frame(0));
+        const auto srcMeta = findMetadataFrame(src.frame(0));
+        ASSERT_TRUE(meta && meta->tag && srcMeta && srcMeta->tag) << c.file;
+        const int64_t audioFrames = static_cast<int64_t>(cut.frames.size()) - 1;
+        EXPECT_EQ(audioFrames, c.end - 1) << c.file;
+        EXPECT_EQ(int64_t{*meta->frames}, audioFrames) << c.file;
+        EXPECT_EQ(int64_t{*meta->bytes}, static_cast<int64_t>(cut.bytes.size())) << c.file;
+        EXPECT_EQ(meta->tag->musicLength, *meta->bytes) << c.file;
+        EXPECT_EQ(meta->tag->musicCrc, crc16Reflected(cut.range(cut.frames[1], cut.audioEnd)))
+            << c.file;
+        EXPECT_TRUE(meta->tag->tagCrcValid) << c.file;
+        EXPECT_EQ(meta->tag->encoderDelay, srcMeta->tag->encoderDelay) << c.file;
+        EXPECT_EQ(meta->tag->encoderPadding, 0) << c.file;
+        // The record's CRC still describes the source's bytes, Info frame included.
+        EXPECT_NE(f.original, f.sourceBytes.substr(f.startPos - 1, f.tailPos - f.startPos));
+        const double seconds = std::stod(
+            "0" +
+            outputOf(std::string("ffprobe -v error -show_entries format=duration -of csv=p=0 ") +
+                     "'" + f.cut.cutPath + "'"));
+        EXPECT_NEAR(seconds, audioFrames * 1152 / 44100.0, 0.001) << c.file;
+
+        // Unedited: plain, with seams repaired, through a writer that only appends.
+        for (const bool repair : {false, true}) {
+            RecordingLog log;
+            const ReplaceResult r = f.replace(log, {.repairSeams = repair});
+            ASSERT_TRUE(r.written) << c.file;
+            EXPECT_TRUE(f.output() == f.sourceBytes) << c.file << " repair " << repair;
+            EXPECT_FALSE(r.headerUpdated) << c.file;
+            EXPECT_EQ(r.leftOut.metadataFrame, 0) << c.file;
+            for (const std::string& line : log.lines)
+                EXPECT_EQ(line.rfind("置き換え処理 ", 0), 0u) << c.file << ": " << line;
+        }
+        FailingFileSystem appendOnly;
+        appendOnly.appendOnly = true;
+        RecordingLog appendLog;
+        ASSERT_TRUE(replaceFromRecord(f.cut.recordPath, appendLog, {}, appendOnly).written);
+        EXPECT_TRUE(f.output() == f.sourceBytes) << c.file << " append only";
+
+        // An edited cut: its own frames counted into the source's Info frame.
+        Bytes edited = f.original;
+        edited.erase(static_cast<size_t>(cut.frames[5]),
+                     static_cast<size_t>(cut.frames[6] - cut.frames[5]));
+        writeFile(f.cut.cutPath, edited);
+        RecordingLog editLog;
+        ASSERT_TRUE(f.replace(editLog).written) << c.file;
+        const Walked out(f.output());
+        const auto outMeta = findMetadataFrame(out.frame(0));
+        ASSERT_TRUE(outMeta) << c.file;
+        const auto outFirst = out.frame(0), srcFirst = src.frame(0);
+        ASSERT_EQ(outFirst.size(), srcFirst.size()) << c.file;
+        EXPECT_TRUE(std::equal(srcFirst.begin(), srcFirst.begin() + srcMeta->markerOffset + 8,
+                               outFirst.begin()))
+            << c.file;
+        EXPECT_EQ(int64_t{*outMeta->frames} - static_cast<int64_t>(out.frames.size()),
+                  int64_t{*srcMeta->frames} - static_cast<int64_t>(src.frames.size()))
+            << c.file;
+
+        // Re-encoded by lame: the output analyses completely, ffmpeg decodes it cleanly.
+        ASSERT_TRUE(f.reencode("lame --quiet -b 128 IN OUT")) << c.file;
+        RecordingLog lameLog;
+        const ReplaceResult r = f.replace(lameLog);
+        ASSERT_TRUE(r.written) << c.file;
+        analysis::SilentHost host;
+        EXPECT_TRUE(analysis::analyse(r.outputPath, host).complete) << c.file;
+        EXPECT_EQ(
+            outputOf("ffmpeg -nostdin -v error -i '" + r.outputPath + "'" + " -f null - 2>&1"), "")
+            << c.file;
+    }
+}
