@@ -221,7 +221,7 @@ SpliceOutcome spliceReencoded(const std::string& recordPath, cutsplice::LogSink&
     const std::string cutPath = analysis::dropLastChars(recordPath, 3) + rec.extension;
     std::vector<HealInput> inputs;
     if (auto failed = openInputs({rec.sourcePath, cutPath}, fs, inputs, 1)) return *failed;
-    if (!cutsplice::rangeMatchesRecord(*inputs[0].reader, rec, log)) return refused({});
+    if (auto why = cutsplice::rangeRefusal(*inputs[0].reader, rec)) return refused(*why);
     const SourceStream& source = *inputs[0].frames;
     int64_t first = -1, last = -1;
     for (int64_t k = 0; k < source.audioFrames(); ++k) {
