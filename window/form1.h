@@ -17,6 +17,7 @@
 #include "cutsplice.h"
 #include "file_io.h"
 #include "host.h"
+#include "stream.h"
 
 class QGroupBox;
 class QLabel;
@@ -81,6 +82,8 @@ class Form1 : public QWidget, public analysis::AnalysisHost, public cutsplice::L
     double secPerFrame() const { return m_secPerFrame; }
     int32_t lastFrameLen() const { return m_lastFrameLen; }
     const FrameIndexModel& frameIndex() const { return *m_frameIndex; }
+    // The stream model of a file the analysis refused; null otherwise.
+    const stream::Stream* streamModel() const { return m_stream ? &*m_stream : nullptr; }
     bool analysing() const { return m_analysing; }
     // True while a cut or a write-back runs (its check, question and writing).
     bool operating() const;
@@ -120,6 +123,8 @@ class Form1 : public QWidget, public analysis::AnalysisHost, public cutsplice::L
     void moveOntoScreen();
     // Analysis host (form1_analysis.cpp).
     void runKaiseki(const QString& path);
+    void setUpRange(int32_t frames);
+    void continueWithStream(const QString& path, bool playerHasFile);
     QPlainTextEdit* pane(analysis::Pane pane) const;
     QLabel* captionLabel(analysis::Caption label) const;
     // Long operations (form1_operation.cpp). A command that writes files runs
@@ -216,6 +221,9 @@ class Form1 : public QWidget, public analysis::AnalysisHost, public cutsplice::L
     // value since, which is the length of that record's end frame.
     int32_t m_fileLastFrameLen = 0;
     analysis::FrameKind m_frameKind;  // of the analysed file, which a cut must still hold
+    // A file the analysis refused (VBR, over 2 GiB) as the stream model reads
+    // it; the range controls then count its frames.
+    std::optional<stream::Stream> m_stream;
 
     bool m_analysing = false;
     bool m_closing = false;

@@ -70,6 +70,11 @@ inline const QString kCutCancelled =
 inline const QString kReplaceCancelled =
     QStringLiteral("取り消されたため、置き換えを中止しました。ファイルは書き込まれていません。");
 
+// A file the analysis refused (VBR, over 2 GiB), read frame by frame: its
+// frame count, average bitrate (kb/s) and exact length (h:mm:ss.mmm).
+inline const QString kStreamOpened =
+    QStringLiteral("フレーム単位で読み込みました。総フレーム数 %1、平均ビットレート %2kb/s、演奏時間 %3");
+
 // The minute-second text.
 inline const QString kMinutes = QStringLiteral("分");
 inline const QString kSeconds = QStringLiteral("秒");
