@@ -179,6 +179,11 @@ void SeekBar::paintEnvelope(QPainter& p, qreal dpr) {
     p.restore();
 }
 
+void SeekBar::setEditMarks(std::vector<EditMark> marks) {
+    m_editMarks = std::move(marks);
+    update();
+}
+
 void SeekBar::paintEvent(QPaintEvent*) {
     QPainter p(this);
     const QPalette& pal = palette();
@@ -194,6 +199,7 @@ void SeekBar::paintEvent(QPaintEvent*) {
             p.fillRect(QRect(x1, area.top(), x2 - x1, area.height()),
                        pal.color(QPalette::Highlight));
         paintEnvelope(p, p.device()->devicePixelRatioF());
+        paintEditMarks(p, m_editMarks, area, [this](double s) { return xAt(s); }, pal);
         // The playhead: a line across the bar with a small marker on top.
         const int x = xAt(m_position);
         p.setRenderHint(QPainter::Antialiasing);

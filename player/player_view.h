@@ -18,6 +18,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "edit_marks_painter.h"
+
 class QLabel;
 class QPainter;
 class QSlider;
@@ -48,6 +50,10 @@ class SeekBar : public QWidget {
     void setEnvelopeFrameCount(int64_t frames, bool fixed);
     void addEnvelopePeaks(int64_t firstFrame, const QByteArray& peaks);
     int64_t envelopeFrameCount() const { return m_envFrames; }
+
+    // The edits to show over the envelope.
+    void setEditMarks(std::vector<EditMark> marks);
+    const std::vector<EditMark>& editMarks() const { return m_editMarks; }
 
     double length() const { return m_length; }
     double shownPosition() const { return m_position; }
@@ -81,6 +87,7 @@ class SeekBar : public QWidget {
     bool m_envFramesFixed = false;
     std::vector<uint8_t> m_envColumns;  // per device pixel column, for painting
     bool m_envColumnsValid = false;
+    std::vector<EditMark> m_editMarks;
     double m_length = 0.0;
     double m_selStart = -1.0;
     double m_selEnd = 0.0;

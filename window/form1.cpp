@@ -150,6 +150,7 @@ Form1::Form1(player::MediaPlayer* player, Form1Options options, QWidget* parent)
     applyTabOrder();
     connect(m_player, &player::MediaPlayer::stateChanged, this, &Form1::mediaPlayer1StateChange);
     setUpOperations();
+    setUpEdits();
     load();
 }
 

@@ -15,6 +15,7 @@
 #include <optional>
 
 #include "cutsplice.h"
+#include "edit_list.h"
 #include "file_io.h"
 #include "host.h"
 #include "stream.h"
@@ -25,6 +26,7 @@ class QLineEdit;
 class QMimeData;
 class QPlainTextEdit;
 class QProgressBar;
+class QAction;
 class QPushButton;
 class QShortcut;
 class QTimer;
@@ -88,6 +90,8 @@ class Form1 : public QWidget, public analysis::AnalysisHost, public cutsplice::L
     // True while a cut or a write-back runs (its check, question and writing).
     bool operating() const;
     QString settingsPath() const { return m_settingsPath; }
+    // The edits made to the loaded file and not written into it.
+    const EditList& edits() const { return m_edits; }
     QString settingsReadPath() const { return m_settingsReadPath; }
 
     // A pane's text with its line ends as CR LF.
@@ -194,6 +198,32 @@ class Form1 : public QWidget, public analysis::AnalysisHost, public cutsplice::L
     // Follows playing and stopping; a stop goes back to the start frame.
     void mediaPlayer1StateChange(int oldState, int newState);
 
+    // The edit list (form1_edits.cpp): the keys and the strip's menu act on
+    // the current range through these.
+    void setUpEdits();
+    // Puts the chosen range into the edit list as deleted.
+    void deleteRangeClick();
+    // Makes the chosen range one step (1.5 dB) louder.
+    void gainUpClick();
+    // Makes the chosen range one step (1.5 dB) quieter.
+    void gainDownClick();
+    // Fades the chosen range in from silence.
+    void fadeInClick();
+    // Fades the chosen range out to silence.
+    void fadeOutClick();
+    // Takes the newest edit back.
+    void undoClick();
+    // Puts the edit taken back last in again.
+    void redoClick();
+    // Writes the edited file NAME-edit.EXT beside the source.
+    void writeEditsClick();
+    bool textBoxHasFocus() const;
+    bool editsAllowed() const;
+    void addEdit(EditKind kind, int steps = 0);
+    void showEdits();
+    bool leaveEdits();
+    void dropEdits();
+
     // The range rows' shared steps (form1_range.cpp): a frame label's entry
     // box shown in its place at `top` (1/1440 inch in the frame), and the
     // player's position taken into a row's time label, frame label and spin
@@ -224,6 +254,16 @@ class Form1 : public QWidget, public analysis::AnalysisHost, public cutsplice::L
     // A file the analysis refused (VBR, over 2 GiB) as the stream model reads
     // it; the range controls then count its frames.
     std::optional<stream::Stream> m_stream;
+
+    EditList m_edits;
+    QAction* m_deleteAction = nullptr;
+    QAction* m_gainUpAction = nullptr;
+    QAction* m_gainDownAction = nullptr;
+    QAction* m_fadeInAction = nullptr;
+    QAction* m_fadeOutAction = nullptr;
+    QAction* m_undoAction = nullptr;
+    QAction* m_redoAction = nullptr;
+    QAction* m_writeEditsAction = nullptr;
 
     bool m_analysing = false;
     bool m_closing = false;

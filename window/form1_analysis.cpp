@@ -133,6 +133,7 @@ void Form1::kaiseki(const QString& path) {
         m_pendingPath = path;
         return;
     }
+    if (!leaveEdits()) return;
     m_analysing = true;
     QString next = path;
     for (;;) {
@@ -146,6 +147,7 @@ void Form1::kaiseki(const QString& path) {
 }
 
 void Form1::runKaiseki(const QString& path) {
+    dropEdits();
     m_stream.reset();
     m_headSkip = 0;
     m_lastYieldNs = -1;

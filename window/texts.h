@@ -75,6 +75,27 @@ inline const QString kReplaceCancelled =
 inline const QString kStreamOpened =
     QStringLiteral("フレーム単位で読み込みました。総フレーム数 %1、平均ビットレート %2kb/s、演奏時間 %3");
 
+// The edit list: the strip's menu entries (the keys are shown beside them).
+inline const QString kMenuDelete = QStringLiteral("範囲を削除");
+inline const QString kMenuGainUp = QStringLiteral("音量を上げる");
+inline const QString kMenuGainDown = QStringLiteral("音量を下げる");
+inline const QString kMenuFadeIn = QStringLiteral("フェードイン");
+inline const QString kMenuFadeOut = QStringLiteral("フェードアウト");
+inline const QString kMenuUndo = QStringLiteral("元に戻す");
+inline const QString kMenuRedo = QStringLiteral("やり直す");
+inline const QString kMenuWriteEdits = QStringLiteral("編集したファイルを書き出す");
+// The question before another file replaces unwritten edits.
+inline const QString kAskDropEdits =
+    QStringLiteral("書き出していない編集があります。編集を破棄して別のファイルを開きますか？");
+// Log lines of the edit list's writing.
+inline const QString kNoEdits = QStringLiteral("書き出す編集がありません。");
+inline const QString kDeletionNotWritable = QStringLiteral(
+    "範囲の削除はまだ書き出せません。削除を元に戻してから書き出してください。");
+inline const QString kEditsNotOverwritten =
+    QStringLiteral("既存のファイルを上書きしないため、編集の書き出しを中止します。");
+inline const QString kEditsCancelled = QStringLiteral(
+    "取り消されたため、編集の書き出しを中止しました。ファイルは書き込まれていません。");
+
 // The minute-second text.
 inline const QString kMinutes = QStringLiteral("分");
 inline const QString kSeconds = QStringLiteral("秒");
