@@ -18,6 +18,8 @@ int runSplit(const std::vector<std::string>& args);
 int runGain(const std::vector<std::string>& args);
 int runFade(const std::vector<std::string>& args);
 int runNormalize(const std::vector<std::string>& args);
+int runDelete(const std::vector<std::string>& args);
+int runJoin(const std::vector<std::string>& args);
 // splice with --from-wav among its arguments re-encodes from the exported WAV;
 // without it, runSplice.
 int runSpliceOrFromWav(const std::vector<std::string>& args);

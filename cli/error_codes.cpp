@@ -51,6 +51,7 @@ constexpr CodeName kNames[] = {
     {ErrorCode::LayerUnsupported, "layer_unsupported"},
     {ErrorCode::UndoMismatch, "undo_mismatch"},
     {ErrorCode::FreeFormat, "free_format"},
+    {ErrorCode::FormatMismatch, "format_mismatch"},
 };
 
 // How the reason in brackets after a refusal line refines its code.

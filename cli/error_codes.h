@@ -42,6 +42,7 @@ enum class ErrorCode {
     LayerUnsupported, // a level change of a Layer I or II file
     UndoMismatch,     // an in-place change's undo record does not fit its file
     FreeFormat,       // a free-format stream: its frame lengths are unknown
+    FormatMismatch,   // files to join differ in layer, sampling rate or channel count
 };
 
 // The code as scripts see it: "bad_arguments", "source_missing", ...

@@ -32,6 +32,8 @@ constexpr Command kCommands[] = {
     {"gain", runGain},
     {"fade", runFade},
     {"normalize", runNormalize},
+    {"delete", runDelete},
+    {"join", runJoin},
 };
 
 int dispatch(const std::vector<std::string>& all) {

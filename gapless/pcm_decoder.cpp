@@ -46,7 +46,7 @@ Handle openFeed(const FrameHeader& format, std::string* error) {
 
 }  // namespace
 
-bool decodeFrames(SourceStream& source, int64_t first, int64_t last, const PcmSink& sink,
+bool decodeFrames(FrameSource& source, int64_t first, int64_t last, const PcmSink& sink,
                   std::string* error) {
     if (first > last) return true;
     Handle h = openFeed(source.format(), error);
@@ -91,7 +91,7 @@ bool decodeFrames(SourceStream& source, int64_t first, int64_t last, const PcmSi
     };
     for (int64_t k = from; k <= to && next <= last; ++k) {
         if (!source.readFrame(k, bytes, header)) {
-            const std::string why = source.reader().error();
+            const std::string why = source.readError();
             *error = why.empty() ? std::string(texts::kSourceFramesChanged) : why;
             return false;
         }
@@ -106,6 +106,41 @@ bool decodeFrames(SourceStream& source, int64_t first, int64_t last, const PcmSi
         if (!sink(silence.data(), size_t(source.samplesPerFrame()))) return false;
     }
     return true;
+}
+
+bool decodeSamples(FrameSource& source, int64_t from, int64_t to, const PcmSink& sink,
+                   std::string* error) {
+    const int64_t spf = source.samplesPerFrame();
+    const int channels = source.format().channels();
+    const int64_t total = source.audioFrames() * spf;
+    const auto silence = [&](int64_t n) {
+        if (n <= 0) return true;
+        const std::vector<int16_t> zeros(size_t(std::min<int64_t>(n, 1 << 16)) * size_t(channels), 0);
+        for (int64_t done = 0; done < n;) {
+            const int64_t m = std::min<int64_t>(n - done, 1 << 16);
+            if (!sink(zeros.data(), size_t(m))) return false;
+            done += m;
+        }
+        return true;
+    };
+    if (from >= to) return true;
+    if (from < 0 && !silence(std::min<int64_t>(to, 0) - from)) return false;
+    const int64_t a = std::max<int64_t>(from, 0), b = std::min(to, total);
+    if (a < b) {
+        int64_t at = (a / spf) * spf;  // untrimmed position of the next sample decoded
+        bool more = true;
+        const bool ok = decodeFrames(
+            source, a / spf, (b - 1) / spf,
+            [&](const int16_t* s, size_t frames) {
+                const int64_t x = std::max(at, a), y = std::min(at + int64_t(frames), b);
+                if (x < y) more = sink(s + (x - at) * channels, size_t(y - x));
+                at += int64_t(frames);
+                return more;
+            },
+            error);
+        if (!ok || !more) return false;
+    }
+    return silence(to - std::max(std::max<int64_t>(from, 0), total));
 }
 
 }  // namespace splicora::gapless

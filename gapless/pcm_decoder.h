@@ -22,7 +22,12 @@ inline constexpr int64_t kWarmUpFrames = 12;
 
 // Decodes audio frames first..last of the source (both included) and hands
 // their samples to sink. False (error set) when reading or decoding fails.
-bool decodeFrames(SourceStream& source, int64_t first, int64_t last, const PcmSink& sink,
+bool decodeFrames(FrameSource& source, int64_t first, int64_t last, const PcmSink& sink,
                   std::string* error);
+
+// Hands the untrimmed samples [from, to) of source to sink, in order:
+// silence for those before its first frame and after its last.
+bool decodeSamples(FrameSource& source, int64_t from, int64_t to, const PcmSink& sink,
+                   std::string* error);
 
 }  // namespace splicora::gapless

@@ -19,14 +19,20 @@ bool sameKind(const FrameHeader& a, const FrameHeader& b) {
 std::optional<SourceStream> SourceStream::open(analysis::ByteReader& reader,
                                                const std::vector<int32_t>& frameIndex,
                                                std::string* error) {
-    SourceStream s(reader);
     const stream::StreamResult model = stream::readStream(reader);
     if (!model.stream) {
         *error = model.error.code == stream::StreamErrorCode::Read ? std::string(texts::kReadFailed)
                                                                    : std::string(texts::kNoFrames);
         return std::nullopt;
     }
-    const stream::Stream& m = *model.stream;
+    return open(reader, *model.stream, frameIndex, error);
+}
+
+std::optional<SourceStream> SourceStream::open(analysis::ByteReader& reader,
+                                               const stream::Stream& m,
+                                               const std::vector<int32_t>& frameIndex,
+                                               std::string* error) {
+    SourceStream s(reader);
     // A VBRI frame is decoded as audio here, as the decoder set-up does.
     const bool info = m.hasHeaderFrame() && m.headerFrame()->kind != stream::MetadataKind::Vbri;
     const int64_t first = info ? 1 : 0;
@@ -86,7 +92,7 @@ bool SourceStream::readFrame(int64_t k, std::vector<uint8_t>& bytes, FrameHeader
     return inFile <= 0 || m_reader.readExact(position(k), bytes.data(), size_t(inFile));
 }
 
-bool SourceStream::readSideInfo(int64_t k, FrameHeader& header, SideInfo& side) {
+bool FrameSource::readSideInfo(int64_t k, FrameHeader& header, SideInfo& side) {
     std::vector<uint8_t> bytes;
     if (!readFrame(k, bytes, header)) return false;
     const auto s = parseSideInfo(header, bytes.data(), bytes.size());

@@ -123,13 +123,12 @@ SpliceResult spliceFromWav(const std::string& recordPath, const std::string& wav
     const int64_t n = source->audioFrames();
     const int64_t k0 = std::max<int64_t>(0, first - rules.guard);
     const int64_t k1 = std::min(n - 1, last + rules.guard);
-    const int64_t lead = (std::max<int64_t>(0, k0 - rules.move) - kLeadIn) * spf;
-    const int64_t end = std::min(n, k1 + 1 + rules.move + kLeadOut) * spf;
+    const EncodeSpan span = encodeSpan(k0, k1, n, rules, spf);
     // The encoder frames wait beside the output, in a file without a name.
     auto spill = ScratchFile::create(std::filesystem::path(outPath).parent_path().string(), &error);
     if (!spill) return refuse(bracket(texts::kReencodeFailed, error));
     Splicer splicer(*source, log, std::move(spill));
-    if (!splicer.encode(*audio, samples, lead, first * spf, end, &error)) {
+    if (!splicer.encode(*audio, samples, span.lead, first * spf, span.end, &error)) {
         return refuse(
             bracket(splicer.m_audioReadFailed ? texts::kWavRead : texts::kReencodeFailed, error));
     }

@@ -16,70 +16,50 @@ constexpr size_t kCheckpoint = 1024;  // encoder frames between two remembered s
 
 }  // namespace
 
-// Feeds the untrimmed source decode of samples [from, to) to the encoder.
-bool Splicer::decodeInto(int64_t from, int64_t to, Encoder& enc, std::string* error) {
-    const int64_t spf = m_src.samplesPerFrame();
-    const int channels = m_src.format().channels();
-    if (from >= to) return true;
-    if (from < 0) {  // before the first frame: silence
-        const std::vector<int16_t> zeros(size_t(std::min<int64_t>(to, 0) - from) * channels, 0);
-        if (!enc.encode(zeros.data(), zeros.size() / size_t(channels), m_pending)) {
-            *error = std::string(texts::kEncodeFailed);
-            return false;
-        }
-        if (!takeFrames(error)) return false;
-        from = 0;
-        if (from >= to) return true;
-    }
-    const int64_t total = m_src.audioFrames() * spf;
-    const int64_t stop = std::min(to, total);
-    if (from < stop) {
-        int64_t at = (from / spf) * spf;  // untrimmed position of the next sample handed over
-        bool encodeOk = true;
-        std::string spillError;
-        const bool ok = decodeFrames(
-            m_src, from / spf, (stop - 1) / spf,
-            [&](const int16_t* s, size_t frames) {
-                const int64_t a = std::max(at, from), b = std::min(at + int64_t(frames), stop);
-                if (a < b) {
-                    encodeOk = enc.encode(s + (a - at) * channels, size_t(b - a), m_pending);
-                    if (encodeOk && !takeFrames(&spillError)) encodeOk = false;
-                }
-                at += int64_t(frames);
-                return encodeOk;
-            },
-            error);
-        if (!encodeOk) *error = spillError.empty() ? std::string(texts::kEncodeFailed) : spillError;
-        if (!ok || !encodeOk) return false;
-    }
-    return true;
-}
-
 bool Splicer::encode(AudioReader& audio, int64_t audioFrames, int64_t base, int64_t rangeBegin,
                      int64_t end, std::string* error) {
-    auto enc = makeEncoder(m_src.format(), error);
-    if (!enc) return false;
     const int channels = m_src.format().channels();
+    const int64_t rangeEnd = rangeBegin + audioFrames;
+    // The source's decode, the audio file's samples over the range, the
+    // source's decode again.
+    const TargetAudio target = [&](int64_t from, int64_t to, const PcmSink& sink,
+                                   std::string* why) {
+        if (!decodeSamples(m_src, from, std::min(to, rangeBegin), sink, why)) return false;
+        std::vector<int16_t> buf(kWavChunkFrames * size_t(channels));
+        for (int64_t at = std::max(from, rangeBegin); at < std::min(to, rangeEnd);) {
+            const int64_t n = std::min<int64_t>(int64_t(kWavChunkFrames), std::min(to, rangeEnd) - at);
+            if (!audio.read(buf.data(), size_t(n), why)) {
+                m_audioReadFailed = true;
+                return false;
+            }
+            if (!sink(buf.data(), size_t(n))) return false;
+            at += n;
+        }
+        return decodeSamples(m_src, std::max(from, rangeEnd), to, sink, why);
+    };
+    return encode(target, base, end, error);
+}
+
+bool Splicer::encode(const TargetAudio& target, int64_t base, int64_t end, std::string* error) {
+    FrameHeader format = m_src.format();
+    if (m_encoderKbps > 0) format.bitrateKbps = m_encoderKbps;
+    auto enc = makeEncoder(format, error);
+    if (!enc) return false;
     // Input sample i comes out of the decoder at i + delay: fed from base +
     // delay on, encoder frame j decodes to the untrimmed samples of source
     // frame j + base / spf.
     m_offset = base / m_src.samplesPerFrame();
-    if (!decodeInto(base + enc->delay(), rangeBegin, *enc, error)) return false;
-    std::vector<int16_t> buf(kWavChunkFrames * size_t(channels));
-    for (int64_t done = 0; done < audioFrames;) {
-        const int64_t n = std::min<int64_t>(int64_t(kWavChunkFrames), audioFrames - done);
-        if (!audio.read(buf.data(), size_t(n), error)) {
-            m_audioReadFailed = true;
-            return false;
-        }
-        if (!enc->encode(buf.data(), size_t(n), m_pending)) {
-            *error = std::string(texts::kEncodeFailed);
-            return false;
-        }
-        if (!takeFrames(error)) return false;
-        done += n;
+    bool encodeOk = true;
+    std::string spillError;
+    const PcmSink feed = [&](const int16_t* s, size_t frames) {
+        encodeOk = enc->encode(s, frames, m_pending);
+        if (encodeOk && !takeFrames(&spillError)) encodeOk = false;
+        return encodeOk;
+    };
+    if (!target(base + enc->delay(), end, feed, error)) {
+        if (!encodeOk) *error = spillError.empty() ? std::string(texts::kEncodeFailed) : spillError;
+        return false;
     }
-    if (!decodeInto(rangeBegin + audioFrames, end, *enc, error)) return false;
     if (!enc->flush(m_pending)) {
         *error = std::string(texts::kEncodeFailed);
         return false;

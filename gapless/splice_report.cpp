@@ -21,13 +21,14 @@ bool mainDataDiffers(analysis::ByteReader& out, int64_t floor, int64_t pos,
 }  // namespace
 
 bool Splicer::reportSeams(analysis::ByteReader& out, std::vector<cutsplice::SeamResult>& report) {
+    SourceStream& src = *m_file;
     // Layer II frames hold their own audio: like the write-back, no seams to report.
-    if (m_src.format().layer != 3) return true;
-    const int64_t headEnd = m_src.position(m_first);
+    if (src.format().layer != 3) return true;
+    const int64_t headEnd = src.position(m_first);
     const int64_t tailStart = headEnd + m_newBytes;
-    const int64_t floor = m_src.position(0);
-    const double rate = m_src.format().sampleRate;
-    const int64_t spf = m_src.samplesPerFrame();
+    const int64_t floor = src.position(0);
+    const double rate = src.format().sampleRate;
+    const int64_t spf = src.samplesPerFrame();
     std::vector<cutsplice::SeamResult> seams;
 
     // Seam 1: the new frames were packed against the head's last main data
@@ -45,7 +46,7 @@ bool Splicer::reportSeams(analysis::ByteReader& out, std::vector<cutsplice::Seam
             if (number == 1) {
                 const size_t n = std::min(m_headBytes.size(), size_t(reaching->reach));
                 expected.assign(m_headBytes.end() - std::ptrdiff_t(n), m_headBytes.end());
-            } else if (!m_src.readBytesBefore(m_tail, reaching->reach, expected)) {
+            } else if (!src.readBytesBefore(m_tail, reaching->reach, expected)) {
                 return false;
             }
             bool ok = true;

@@ -36,9 +36,10 @@ class CrcWriter : public analysis::ByteWriter {
 // table); the new Info frame goes into patches.
 bool Splicer::updateInfoFrame(Patches& patches, int64_t headEnd, int64_t tailPos, int64_t musicEnd,
                               std::string* reason) {
-    analysis::ByteReader& reader = m_src.reader();
-    const int64_t infoPos = m_src.infoPosition();
-    std::vector<uint8_t> info(size_t(m_src.position(0) - infoPos));
+    SourceStream& src = *m_file;
+    analysis::ByteReader& reader = src.reader();
+    const int64_t infoPos = src.infoPosition();
+    std::vector<uint8_t> info(size_t(src.position(0) - infoPos));
     if (!reader.read(infoPos, info.data(), info.size())) return false;
     const auto meta = stream::findMetadataFrame(info);
     if (!meta) return true;
@@ -46,7 +47,7 @@ bool Splicer::updateInfoFrame(Patches& patches, int64_t headEnd, int64_t tailPos
     if (meta->tag) {
         // The music CRC runs over every audio frame as written.
         CrcWriter crc;
-        const int64_t musicStart = m_src.position(0);
+        const int64_t musicStart = src.position(0);
         if (!cutsplice::copyPiece(reader, musicStart, headEnd - musicStart, crc, patches, nullptr,
                                   reason) ||
             !writeNewFrames(crc, reason) ||
@@ -61,8 +62,8 @@ bool Splicer::updateInfoFrame(Patches& patches, int64_t headEnd, int64_t tailPos
         if (meta->bytes) update.bytes = uint32_t(*meta->bytes + m_growth);
         if (meta->tocOffset >= 0) {
             std::vector<int64_t> offsets;
-            for (int64_t k = 0; k < m_src.audioFrames(); ++k) {
-                offsets.push_back(m_src.position(k) - infoPos + (k >= m_tail ? m_growth : 0));
+            for (int64_t k = 0; k < src.audioFrames(); ++k) {
+                offsets.push_back(src.position(k) - infoPos + (k >= m_tail ? m_growth : 0));
             }
             update.toc = stream::makeSeekTable(offsets, musicEnd - infoPos + m_growth);
         }
@@ -73,25 +74,26 @@ bool Splicer::updateInfoFrame(Patches& patches, int64_t headEnd, int64_t tailPos
 }
 
 bool Splicer::write(analysis::ByteWriter& out, std::string* error) {
-    analysis::ByteReader& reader = m_src.reader();
-    const int64_t n = m_src.audioFrames();
+    SourceStream& src = *m_file;
+    analysis::ByteReader& reader = src.reader();
+    const int64_t n = src.audioFrames();
     Patches patches;
     std::vector<int64_t> at;
-    if (!m_src.positionsBefore(m_first, int(m_headBytes.size()), at)) {
+    if (!src.positionsBefore(m_first, int(m_headBytes.size()), at)) {
         *error = std::string(texts::kReadFailed);
         return false;
     }
     for (size_t i = 0; i < at.size(); ++i) patches.push_back({at[i], {m_headBytes[i]}});
 
-    const int64_t headEnd = m_src.position(m_first);
+    const int64_t headEnd = src.position(m_first);
     int64_t musicEnd = reader.size() + 1;  // one past the last audio frame's last byte
-    if (FrameHeader last; m_src.readHeader(n - 1, last)) {
-        musicEnd = std::min(musicEnd, m_src.position(n - 1) + last.size());
+    if (FrameHeader last; src.readHeader(n - 1, last)) {
+        musicEnd = std::min(musicEnd, src.position(n - 1) + last.size());
     }
-    const int64_t tailPos = m_tail < n ? m_src.position(m_tail) : musicEnd;
+    const int64_t tailPos = m_tail < n ? src.position(m_tail) : musicEnd;
 
     std::string why;
-    if (m_src.hasInfoFrame() && !updateInfoFrame(patches, headEnd, tailPos, musicEnd, &why)) {
+    if (src.hasInfoFrame() && !updateInfoFrame(patches, headEnd, tailPos, musicEnd, &why)) {
         *error = why.empty() ? std::string(texts::kReadFailed) : why;
         return false;
     }

@@ -3,13 +3,16 @@
 // output written. Internal to the gapless module.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "audio_file.h"
+#include "pcm_decoder.h"
 #include "cutsplice.h"
 #include "encoder.h"
 #include "gapless.h"
@@ -34,6 +37,22 @@ inline SeamRules seamRules(const FrameHeader& f) {
     return f.samplesPerFrame() == 1152 ? SeamRules{1, 4} : SeamRules{2, 8};
 }
 
+// The encoder frames a run from source frame k0 to k1 (both included) needs:
+// untrimmed samples [lead, end) of the target, for a stream of frames frames.
+struct EncodeSpan {
+    int64_t lead = 0, end = 0;
+};
+inline EncodeSpan encodeSpan(int64_t k0, int64_t k1, int64_t frames, const SeamRules& rules,
+                             int64_t spf) {
+    return {(std::max<int64_t>(0, k0 - rules.move) - kLeadIn) * spf,
+            std::min(frames, k1 + 1 + rules.move + kLeadOut) * spf};
+}
+
+// The audio the re-encode encodes: hands the untrimmed samples [from, to) of
+// the target to sink, in order; false (error set) when it cannot.
+using TargetAudio =
+    std::function<bool(int64_t from, int64_t to, const PcmSink& sink, std::string* error)>;
+
 // An encoder frame's header and side information.
 struct EncodedFrame {
     FrameHeader header;
@@ -45,21 +64,34 @@ using Patches = std::vector<cutsplice::Patch>;
 
 class Splicer {
   public:
-    // The encoder frames are held in spill, not in memory.
+    // The encoder frames are held in spill, not in memory. A splicer made
+    // for a file writes its output itself (write, reportSeams); one made for
+    // other frames gives its new frames to the caller (writeNewFrames).
     Splicer(SourceStream& source, cutsplice::LogSink& log, std::unique_ptr<ScratchFile> spill)
-        : m_src(source), m_log(log), m_spill(std::move(spill)) {}
+        : m_src(source), m_file(&source), m_log(log), m_spill(std::move(spill)) {}
+    Splicer(FrameSource& frames, cutsplice::LogSink& log, std::unique_ptr<ScratchFile> spill)
+        : m_src(frames), m_log(log), m_spill(std::move(spill)) {}
 
     // Encodes the target audio up to untrimmed sample end: the source's
     // decode, the audio file's samples (all of them) from rangeBegin on, the
     // source's decode again. Encoder frame 0 stands for source frame base / spf.
     bool encode(AudioReader& audio, int64_t audioFrames, int64_t base, int64_t rangeBegin,
                 int64_t end, std::string* error);
+    // Encodes the target's untrimmed samples [base, end), base on the frame grid.
+    bool encode(const TargetAudio& target, int64_t base, int64_t end, std::string* error);
+    // The encoder's bitrate, in kb/s, when not the first frame's.
+    void setEncoderBitrate(int kbps) { m_encoderKbps = kbps; }
     bool chooseAndRepack(int64_t k0, int64_t k1, const SeamRules& rules, std::string* error);
     bool chooseLayer2(int64_t k0, int64_t k1, std::string* error);
     bool write(analysis::ByteWriter& out, std::string* error);
     // The seams of out, the output write() wrote, as the write-back reports
     // them; report is left alone on a read error (false).
     bool reportSeams(analysis::ByteReader& out, std::vector<cutsplice::SeamResult>& report);
+    // Writes the new frames (all newBytes() of them) to out.
+    bool writeNewFrames(analysis::ByteWriter& out, std::string* reason);
+    int64_t newBytes() const { return m_newBytes; }
+    // New values of the last headBytes().size() main data bytes before m_first.
+    const std::vector<uint8_t>& headBytes() const { return m_headBytes; }
 
     int64_t m_first = 0;  // first replaced source frame
     int64_t m_tail = 0;   // first kept source frame after them
@@ -67,7 +99,6 @@ class Splicer {
     bool m_audioReadFailed = false;  // encode() failed reading the audio file
 
   private:
-    bool decodeInto(int64_t from, int64_t to, Encoder& enc, std::string* error);
     // Moves the whole frames of m_pending into the spill.
     bool takeFrames(std::string* error);
     // Encoder frame j's bytes, read back from the spill.
@@ -78,14 +109,14 @@ class Splicer {
     // The sizes of the new frames for source frames m_first..T-1.
     bool sizesUpTo(int64_t T);
     bool repackAt(int64_t T, int headFree, bool raise);
-    // Writes the new frames (all m_newBytes of them) to out.
-    bool writeNewFrames(analysis::ByteWriter& out, std::string* reason);
     // False on a read failure, with the reader's reason when it gave one.
     bool updateInfoFrame(Patches& patches, int64_t headEnd, int64_t tailPos, int64_t musicEnd,
                          std::string* reason);
 
-    SourceStream& m_src;
+    FrameSource& m_src;
+    SourceStream* m_file = nullptr;  // the file whose output write() writes
     cutsplice::LogSink& m_log;
+    int m_encoderKbps = 0;
     std::unique_ptr<ScratchFile> m_spill;  // the encoder frames, back to back
     int64_t m_offset = 0;                  // encoder frame j stands for source frame j + m_offset
     std::vector<uint8_t> m_pending;        // encoder output not yet split into frames

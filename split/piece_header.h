@@ -1,40 +1,13 @@
-// The Xing/Info header frame each Layer III piece starts with: a silent frame
-// of the source's version, rate and channel mode whose side-information space
-// holds the piece's own frame and byte counts, a seek table and an encoder
-// tag (delay, padding, music length, music CRC, tag CRC), so that players
-// show the piece's length and gapless players trim it exactly.
+// The pieces' header frames are the stream model's (header_frame.h): a
+// deletion and a join rebuild their outputs' header frames the same way.
 #pragma once
 
-#include <array>
-#include <cstdint>
-#include <optional>
-#include <span>
-#include <vector>
-
-#include "info_frame.h"
+#include "header_frame.h"
 
 namespace splicora::split {
 
-struct PieceCounts {
-    uint32_t frames = 0;     // audio frames after the header
-    int64_t audioBytes = 0;  // their bytes
-    std::array<uint8_t, 100> toc{};
-    uint16_t musicCrc = 0;  // reflected CRC-16 of the audio bytes
-    int encoderDelay = 0;
-    int encoderPadding = 0;
-};
-
-// The empty header frame for pieces of a stream whose audio frames start
-// with audioHeader: "Info" when every frame of the piece has one bitrate
-// (then the frame takes that bitrate when it is large enough), else "Xing".
-// The encoder tag keeps the source's (name, quality, lowpass, flags) when the
-// source has one that players honour, with its loudness fields cleared; else
-// it is a fresh tag. Counts are filled in by fillPieceHeader.
-std::vector<uint8_t> makePieceHeader(std::span<const uint8_t, 4> audioHeader, bool oneBitrate,
-                                     const stream::MetadataFrame* sourceMeta,
-                                     std::span<const uint8_t> sourceMetaBytes);
-
-// Writes the counts into a frame made by makePieceHeader, and the tag CRC.
-void fillPieceHeader(std::span<uint8_t> frame, const PieceCounts& counts);
+using stream::fillPieceHeader;
+using stream::makePieceHeader;
+using stream::PieceCounts;
 
 }  // namespace splicora::split

@@ -17,10 +17,12 @@
 #include <variant>
 #include <vector>
 
+#include "header_frame.h"
+
 namespace splicora::split {
 
 // The largest value of the encoder tag's 12-bit delay and padding fields.
-inline constexpr int kMaxTagField = 4095;
+using stream::kMaxTagField;
 
 // Samples a decoder puts out before the first encoded one (the synthesis
 // filter bank's delay), which gapless players skip on top of the encoder delay.

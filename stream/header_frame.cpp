@@ -1,13 +1,12 @@
-#include "piece_header.h"
+#include "header_frame.h"
 
 #include <algorithm>
 #include <cstring>
 #include <string_view>
 
 #include "mpeg_frame.h"
-#include "piece_plan.h"
 
-namespace splicora::split {
+namespace splicora::stream {
 
 namespace {
 
@@ -39,22 +38,22 @@ bool honoured(const std::string& name) {
 }  // namespace
 
 std::vector<uint8_t> makePieceHeader(std::span<const uint8_t, 4> audioHeader, bool oneBitrate,
-                                     const stream::MetadataFrame* sourceMeta,
+                                     const MetadataFrame* sourceMeta,
                                      std::span<const uint8_t> sourceMetaBytes) {
     std::array<uint8_t, 4> h{0xFF,
                              static_cast<uint8_t>((audioHeader[1] & kVersionSync) | kLayer3NoCrc),
                              static_cast<uint8_t>(audioHeader[2] & kRateIndex),
                              static_cast<uint8_t>(audioHeader[3] & kModeKeep)};
-    const auto audio = stream::parseFrameHeader(audioHeader);
+    const auto audio = parseFrameHeader(audioHeader);
     const int side = audio ? audio->sideInfoLength : 32;
     const int needed = 4 + side + kXingLength + kTagLength;
 
     // The stream's own bitrate for one-bitrate pieces when the frame holds
     // the header, else the smallest bitrate that does.
-    std::optional<stream::FrameHeader> chosen;
+    std::optional<FrameHeader> chosen;
     const auto tryIndex = [&](int index) {
         h[2] = static_cast<uint8_t>((h[2] & ~kBitrateIndex) | (index << 4));
-        const auto f = stream::parseFrameHeader(h);
+        const auto f = parseFrameHeader(h);
         if (f && f->length >= needed) chosen = f;
         return chosen.has_value();
     };
@@ -71,7 +70,7 @@ std::vector<uint8_t> makePieceHeader(std::span<const uint8_t, 4> audioHeader, bo
 
     const int t = x + kXingLength;
     uint8_t* tag = &frame[size_t(t)];
-    const stream::EncoderTag* src = sourceMeta && sourceMeta->tag ? &*sourceMeta->tag : nullptr;
+    const EncoderTag* src = sourceMeta && sourceMeta->tag ? &*sourceMeta->tag : nullptr;
     if (src && honoured(src->encoder) &&
         size_t(src->offset) + kTagLength <= sourceMetaBytes.size()) {
         std::memcpy(tag, sourceMetaBytes.data() + src->offset, kTagLength);
@@ -85,10 +84,10 @@ std::vector<uint8_t> makePieceHeader(std::span<const uint8_t, 4> audioHeader, bo
 }
 
 void fillPieceHeader(std::span<uint8_t> frame, const PieceCounts& counts) {
-    const auto m = stream::findMetadataFrame(frame);
+    const auto m = findMetadataFrame(frame);
     if (!m) return;
     const int64_t total = int64_t(frame.size()) + counts.audioBytes;
-    stream::MetadataUpdate u;
+    MetadataUpdate u;
     u.frames = counts.frames;
     u.bytes = static_cast<uint32_t>(std::min<int64_t>(total, UINT32_MAX));
     u.toc = counts.toc;
@@ -104,7 +103,7 @@ void fillPieceHeader(std::span<uint8_t> frame, const PieceCounts& counts) {
         d[1] = static_cast<uint8_t>(((delay & 0x0F) << 4) | (padding >> 8));
         d[2] = static_cast<uint8_t>(padding);
     }
-    stream::applyMetadataUpdate(frame, *m, u);
+    applyMetadataUpdate(frame, *m, u);
 }
 
 }  // namespace splicora::split

@@ -1,0 +1,78 @@
+// The healer's working parts: the inputs as read, the output's frames as a
+// run of the inputs' frames, the audio the output should hold, and the
+// writing of the output. Internal to the gapless module.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "heal.h"
+#include "heal_plan.h"
+#include "source_stream.h"
+#include "splicer.h"
+#include "stream.h"
+
+namespace splicora::gapless {
+
+// One input: its reader, its stream model and its frames.
+struct HealInput {
+    std::string path;
+    std::unique_ptr<analysis::ByteReader> reader;
+    std::optional<stream::Stream> model;
+    std::optional<SourceStream> frames;
+
+    // 1-based position of audio frame k; one past the last frame for k = frames.
+    int64_t position(int64_t k) const {
+        return k < frames->audioFrames() ? frames->position(k)
+                                         : int64_t(model->framesEnd()) + 1;
+    }
+    InputGrid grid() const;
+};
+
+// The output's frames as the plan's parts make them of the inputs' frames.
+// The bytes a frame borrows are those before it in its own input.
+class PlannedFrames : public FrameSource {
+  public:
+    PlannedFrames(std::vector<HealInput>& inputs, const EditPlan& plan)
+        : m_inputs(inputs), m_plan(plan) {}
+    int64_t audioFrames() const override { return m_plan.frames; }
+    const FrameHeader& format() const override { return m_inputs[0].frames->format(); }
+    bool readHeader(int64_t k, FrameHeader& header) override;
+    bool readFrame(int64_t k, std::vector<uint8_t>& bytes, FrameHeader& header) override;
+    bool readBytesBefore(int64_t k, int count, std::vector<uint8_t>& out) override;
+    bool positionsBefore(int64_t k, int count, std::vector<int64_t>& out) override;
+    std::string readError() const override { return m_error; }
+
+    // The part holding output frame k, and that frame's frame in its input.
+    const Part& partOf(int64_t k) const;
+    int64_t inputFrame(int64_t k) const { return k + partOf(k).inFirst - partOf(k).outFirst; }
+
+  private:
+    SourceStream& source(int64_t k) { return *m_inputs[size_t(partOf(k).input)].frames; }
+    bool noted(bool ok, int64_t k);
+    std::vector<HealInput>& m_inputs;
+    const EditPlan& m_plan;
+    std::string m_error;
+};
+
+// The audio the output should hold, on its untrimmed timeline: each part's
+// input decoded, blended across the seams, silence before sample 0.
+TargetAudio plannedAudio(std::vector<HealInput>& inputs, const EditPlan& plan);
+
+// A seam run re-encoded and repacked, ready to be written.
+struct HealedRun {
+    HealRun run;
+    std::unique_ptr<Splicer> splicer;
+};
+
+// Writes the output: the first input's ID3v2 tag, the header frame (Layer
+// III), the frames copied and re-encoded, the tags after the first input's
+// audio. Fills the seams' byte positions in report.
+std::optional<HealError> writeHealed(analysis::ByteWriter& out, std::vector<HealInput>& inputs,
+                                     const EditPlan& plan, PlannedFrames& frames,
+                                     std::vector<HealedRun>& runs, const HealOptions& options,
+                                     HealReport& report);
+
+}  // namespace splicora::gapless
