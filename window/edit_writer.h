@@ -1,6 +1,8 @@
 // Writing the edit list into a new file: the level changes (gains and fades
 // of every range together) laid into the Layer III side information by the
-// level module, as the command line's gain and fade write them.
+// level module, as the command line's gain and fade write them; the deleted
+// ranges taken out by the seam healer, as the command line's delete does,
+// from the source with those level changes laid over it.
 #pragma once
 
 #include <string>
@@ -15,9 +17,8 @@ namespace splicora::window {
 std::string editedFileName(const std::string& sourcePath);
 
 // Writes the edits of sourcePath into outPath through fs, logging what was
-// done as the command line does; false (with the reason logged) when nothing
-// was written. Deletions are not written here (see the caller).
-bool writeLevelEdits(const std::string& sourcePath, const std::string& outPath,
+// done; false (with the reason logged) when nothing was written.
+bool writeEdits(const std::string& sourcePath, const std::string& outPath,
                      const EditList& edits, cutsplice::LogSink& log, analysis::FileSystem& fs);
 
 }  // namespace splicora::window

@@ -162,10 +162,6 @@ void Form1::writeEditsClick() {
         mes_out(texts::kNoEdits);
         return;
     }
-    if (m_edits.hasDeletions()) {
-        mes_out(texts::kDeletionNotWritable);
-        return;
-    }
     const std::string source = Text3->text().toStdString();
     const std::string out = editedFileName(source);
     // Set by each run; the second step (after the dry run) is the real one.
@@ -174,7 +170,7 @@ void Form1::writeEditsClick() {
     WritingCommand command;
     command.run = [source, out, edits = m_edits, written](analysis::FileSystem& fs,
                                                           cutsplice::LogSink& log) {
-        *written = writeLevelEdits(source, out, edits, log, fs);
+        *written = writeEdits(source, out, edits, log, fs);
     };
     command.expectedBytes = QFileInfo(Text3->text()).size();
     command.declinedLine = texts::kEditsNotOverwritten;

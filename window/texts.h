@@ -89,8 +89,11 @@ inline const QString kAskDropEdits =
     QStringLiteral("書き出していない編集があります。編集を破棄して別のファイルを開きますか？");
 // Log lines of the edit list's writing.
 inline const QString kNoEdits = QStringLiteral("書き出す編集がありません。");
-inline const QString kDeletionNotWritable = QStringLiteral(
-    "範囲の削除はまだ書き出せません。削除を元に戻してから書き出してください。");
+// "削除: フレーム " first "-" last, worded as the level commands' lines.
+inline const QString kDeletedFrames = QStringLiteral("削除: フレーム ");
+// The seam healer's reason follows, then ")".
+inline const QString kDeletionFailed =
+    QStringLiteral("範囲を削除できません。編集の書き出しを中止します。(");
 inline const QString kEditsNotOverwritten =
     QStringLiteral("既存のファイルを上書きしないため、編集の書き出しを中止します。");
 inline const QString kEditsCancelled = QStringLiteral(

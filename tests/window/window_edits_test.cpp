@@ -131,17 +131,9 @@ class WindowEditsTest : public LoadedWindowFixture {
         QCOMPARE(MessageBox::instance().shownCount(), shown + 2);
     }
 
-    // Until the seam engine writes deletions, a list with one is refused.
-    void deletionsAreNotWrittenYet() {
-        setRange(10, 20);
-        trigger("EditDelete");
-        trigger("EditWrite");
-        QVERIFY(pane(form(), "Text2").endsWith(texts::kDeletionNotWritable + "\r\n"));
-        QVERIFY(!QFile::exists(m_dir.filePath(QStringLiteral("song-edit.mp3"))));
-    }
-
     // One gain written from the window is the command line's gain, byte for
-    // byte; a fade, its fade. Writing again asks only when the bytes differ.
+    // byte; a fade, its fade; a deletion, its delete. Writing again asks
+    // only when the bytes differ.
     void writtenLikeTheCommandLine() {
         const QString wav = m_dir.filePath(QStringLiteral("t.wav"));
         const QString mp3 = m_dir.filePath(QStringLiteral("t.mp3"));
@@ -152,6 +144,7 @@ class WindowEditsTest : public LoadedWindowFixture {
         QCOMPARE(run(QStringLiteral("lame"), {"--quiet", "-b", "128", wav, mp3}), 0);
         dropFiles(form(), {mp3});
         QVERIFY(form().edits().empty());
+        activate();
         setRange(20, 60);
         trigger("EditGainUp");
         trigger("EditWrite");
@@ -184,6 +177,31 @@ class WindowEditsTest : public LoadedWindowFixture {
         trigger("EditWrite");
         QTRY_VERIFY(!form().operating());
         QCOMPARE(run(QStringLiteral(SPLICORA_CLI), {"fade", "--in", mp3, "30", "90", "-o", cli}), 0);
+        QCOMPARE(readFile(edited), readFile(cli));
+
+        // One deletion: the command line's delete of the frames the range
+        // controls show.
+        trigger("EditUndo");
+        setRange(40, 70);
+        QTest::keyClick(m_form, Qt::Key_Delete);
+        MessageBox::instance().setNextAnswer(QMessageBox::Yes);
+        trigger("EditWrite");
+        QTRY_VERIFY(!form().operating());
+        QVERIFY(pane(form(), "Text2").contains(QStringLiteral("削除: フレーム 40-70\r\n") + edited +
+                                               QStringLiteral("に書き出しました")));
+        QCOMPARE(run(QStringLiteral(SPLICORA_CLI), {"delete", mp3, "40", "70", "-o", cli}), 0);
+        QCOMPARE(readFile(edited), readFile(cli));
+
+        // A gain and a deletion: the command line's gain, then its delete.
+        setRange(10, 90);
+        trigger("EditGainDown");
+        MessageBox::instance().setNextAnswer(QMessageBox::Yes);
+        trigger("EditWrite");
+        QTRY_VERIFY(!form().operating());
+        const QString gained = m_dir.filePath(QStringLiteral("gained.mp3"));
+        QCOMPARE(run(QStringLiteral(SPLICORA_CLI), {"gain", mp3, "10", "90", "-1.5", "-o", gained}),
+                 0);
+        QCOMPARE(run(QStringLiteral(SPLICORA_CLI), {"delete", gained, "40", "70", "-o", cli}), 0);
         QCOMPARE(readFile(edited), readFile(cli));
     }
 };
