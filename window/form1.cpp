@@ -151,6 +151,7 @@ Form1::Form1(player::MediaPlayer* player, Form1Options options, QWidget* parent)
     connect(m_player, &player::MediaPlayer::stateChanged, this, &Form1::mediaPlayer1StateChange);
     setUpOperations();
     setUpEdits();
+    setUpStripMenu();
     load();
 }
 

@@ -27,6 +27,8 @@ class QMimeData;
 class QPlainTextEdit;
 class QProgressBar;
 class QAction;
+class QMenu;
+class QPoint;
 class QPushButton;
 class QShortcut;
 class QTimer;
@@ -224,6 +226,21 @@ class Form1 : public QWidget, public analysis::AnalysisHost, public cutsplice::L
     bool leaveEdits();
     void dropEdits();
 
+    // The strip's menu (form1_menu.cpp).
+    void setUpStripMenu();
+    // Shows the strip's menu with what can be done now.
+    void showStripMenu(const QPoint& globalPos);
+    void updateStripMenu();
+    // Writes the chosen range as WAV with its record, as the command line's export.
+    void exportWavClick();
+    // Writes an edited WAV back into its source through the record beside it.
+    void fromWavClick();
+    // Writes an edited cut back with the frames after each seam silenced.
+    void repairSeamsClick();
+    // Splits the loaded file at its silences into NAME-01.EXT, NAME-02.EXT, ...
+    void splitSilenceClick();
+    static int64_t recordSourceSize(const std::string& record, analysis::FileSystem& fs);
+
     // The range rows' shared steps (form1_range.cpp): a frame label's entry
     // box shown in its place at `top` (1/1440 inch in the frame), and the
     // player's position taken into a row's time label, frame label and spin
@@ -264,6 +281,12 @@ class Form1 : public QWidget, public analysis::AnalysisHost, public cutsplice::L
     QAction* m_undoAction = nullptr;
     QAction* m_redoAction = nullptr;
     QAction* m_writeEditsAction = nullptr;
+    QMenu* m_stripMenu = nullptr;
+    QAction* m_exportAction = nullptr;
+    QAction* m_fromWavAction = nullptr;
+    QAction* m_reencodeAction = nullptr;
+    QAction* m_repairSeamsAction = nullptr;
+    QAction* m_splitAction = nullptr;
 
     bool m_analysing = false;
     bool m_closing = false;
