@@ -92,7 +92,8 @@ std::optional<int> EditList::levelSteps(int64_t frame, int granule, int granules
         const int64_t j = (frame - from) * granulesPerFrame + granule;
         const int64_t count = (e.last - from + 1) * granulesPerFrame;
         const std::optional<int> fade = level::fadeSteps(
-            j, count, e.kind == EditKind::FadeIn ? level::FadeDirection::In : level::FadeDirection::Out);
+            j, count,
+            e.kind == EditKind::FadeIn ? level::FadeDirection::In : level::FadeDirection::Out);
         if (!fade) return std::nullopt;
         steps += *fade;
     }

@@ -57,8 +57,9 @@ class ChangedReader : public analysis::ByteReader {
         if (!m_inner->read(pos, out, n)) return false;
         const int64_t end = pos + static_cast<int64_t>(n);
         // The first stretch that ends after pos; stretches do not overlap.
-        auto c = std::partition_point(m_changes.begin(), m_changes.end(),
-                                      [pos](const level::Change& x) { return x.pos + x.length <= pos; });
+        auto c =
+            std::partition_point(m_changes.begin(), m_changes.end(),
+                                 [pos](const level::Change& x) { return x.pos + x.length <= pos; });
         for (; c != m_changes.end() && c->pos < end; ++c) {
             const int64_t lo = std::max(c->pos, pos), hi = std::min(c->pos + c->length, end);
             std::copy(c->afterBytes.begin() + (lo - c->pos), c->afterBytes.begin() + (hi - c->pos),
@@ -122,8 +123,8 @@ bool writeDeletions(const std::string& sourcePath, const std::string& outPath,
     const gapless::HealOutcome r = gapless::deleteSpans(sourcePath, spans, outPath, {}, changed);
     if (const auto* e = std::get_if<gapless::HealError>(&r)) {
         if (e->kind != gapless::HealError::Kind::Stopped)
-            log.mesOut((texts::kDeletionFailed + QString::fromStdString(e->message) + u')')
-                           .toStdString());
+            log.mesOut(
+                (texts::kDeletionFailed + QString::fromStdString(e->message) + u')').toStdString());
         return false;
     }
     log.mesOut(outPath + std::string(lt::kWritten));

@@ -18,7 +18,7 @@ std::string editedFileName(const std::string& sourcePath);
 
 // Writes the edits of sourcePath into outPath through fs, logging what was
 // done; false (with the reason logged) when nothing was written.
-bool writeEdits(const std::string& sourcePath, const std::string& outPath,
-                     const EditList& edits, cutsplice::LogSink& log, analysis::FileSystem& fs);
+bool writeEdits(const std::string& sourcePath, const std::string& outPath, const EditList& edits,
+                cutsplice::LogSink& log, analysis::FileSystem& fs);
 
 }  // namespace splicora::window

@@ -38,8 +38,8 @@ class QuietHost : public analysis::AnalysisHost {
 void Form1::setUpStripMenu() {
     m_stripMenu = new QMenu(this);
     m_stripMenu->setObjectName(QStringLiteral("StripMenu"));
-    m_stripMenu->addActions({m_deleteAction, m_gainUpAction, m_gainDownAction, m_fadeInAction,
-                             m_fadeOutAction});
+    m_stripMenu->addActions(
+        {m_deleteAction, m_gainUpAction, m_gainDownAction, m_fadeInAction, m_fadeOutAction});
     m_stripMenu->addSeparator();
     m_stripMenu->addActions({m_undoAction, m_redoAction, m_writeEditsAction});
     m_stripMenu->addSeparator();

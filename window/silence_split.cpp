@@ -5,12 +5,12 @@
 #include <cmath>
 #include <filesystem>
 
+#include "level_texts.h"
 #include "overview.h"
 #include "piece_plan.h"
 #include "piece_writer.h"
 #include "silence.h"
 #include "source_frames.h"
-#include "level_texts.h"
 #include "texts.h"
 
 namespace splicora::window {
@@ -78,8 +78,7 @@ bool splitAtSilences(const std::string& path, cutsplice::LogSink& log, analysis:
     }
     const split::WriteResult written = split::writePieces(fs, *reader, s, jobs);
     if (!written.ok) return refuse(log, written.error);
-    for (const split::PieceJob& j : jobs)
-        log.mesOut(j.path + std::string(level::texts::kWritten));
+    for (const split::PieceJob& j : jobs) log.mesOut(j.path + std::string(level::texts::kWritten));
     return true;
 }
 

@@ -1,9 +1,10 @@
 // The edit list without a window: adding, folding gains, undo and redo, what
 // counts as unwritten, the deleted spans the preview skips, the level steps
 // written; and the player's plan in samples that plays over the skips.
+#include "edit_list.h"
+
 #include <QtTest>
 
-#include "edit_list.h"
 #include "level_rules.h"
 #include "preview_plan.h"
 
@@ -105,8 +106,7 @@ class EditListTest : public QObject {
         // The header frame holds no granules: a fade from frame 1 starts at 2.
         EditList in;
         in.add({EditKind::FadeIn, 1, 4});
-        QCOMPARE(in.levelSteps(2, 0, 1, 2),
-                 level::fadeSteps(0, 3, level::FadeDirection::In));
+        QCOMPARE(in.levelSteps(2, 0, 1, 2), level::fadeSteps(0, 3, level::FadeDirection::In));
     }
 
     // The output runs over the skips: after `played` samples from `from`.

@@ -4,7 +4,6 @@
 // edits, and the written file against the command line's for the same frames.
 #include <QAction>
 #include <QApplication>
-#include <QProcess>
 #include <QtTest>
 
 #include "dialogs.h"
@@ -18,17 +17,6 @@ using namespace splicora::window;
 using namespace splicora::window::test;
 using splicora::player::EditMark;
 using splicora::player::FakeMediaPlayer;
-
-namespace {
-
-int run(const QString& program, const QStringList& args) {
-    QProcess p;
-    p.start(program, args);
-    if (!p.waitForFinished(60000)) return -1;
-    return p.exitCode();
-}
-
-}  // namespace
 
 class WindowEditsTest : public LoadedWindowFixture {
     Q_OBJECT
@@ -137,11 +125,8 @@ class WindowEditsTest : public LoadedWindowFixture {
     void writtenLikeTheCommandLine() {
         const QString wav = m_dir.filePath(QStringLiteral("t.wav"));
         const QString mp3 = m_dir.filePath(QStringLiteral("t.mp3"));
-        QCOMPARE(run(QStringLiteral("ffmpeg"),
-                     {"-nostdin", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
-                      "sine=frequency=440:duration=3", "-ac", "2", "-ar", "44100", wav}),
-                 0);
-        QCOMPARE(run(QStringLiteral("lame"), {"--quiet", "-b", "128", wav, mp3}), 0);
+        QCOMPARE(makeToneWav(wav, 3), 0);
+        QCOMPARE(runProgram(QStringLiteral("lame"), {"--quiet", "-b", "128", wav, mp3}), 0);
         dropFiles(form(), {mp3});
         QVERIFY(form().edits().empty());
         activate();
@@ -153,7 +138,9 @@ class WindowEditsTest : public LoadedWindowFixture {
         QVERIFY(pane(form(), "Text2").contains(edited + QStringLiteral("に書き出しました")));
         QVERIFY(!form().edits().unwritten());
         const QString cli = m_dir.filePath(QStringLiteral("cli.mp3"));
-        QCOMPARE(run(QStringLiteral(SPLICORA_CLI), {"gain", mp3, "20", "60", "1.5", "-o", cli}), 0);
+        QCOMPARE(
+            runProgram(QStringLiteral(SPLICORA_CLI), {"gain", mp3, "20", "60", "1.5", "-o", cli}),
+            0);
         QCOMPARE(readFile(edited), readFile(cli));
 
         // The same bytes again: no question.
@@ -176,7 +163,9 @@ class WindowEditsTest : public LoadedWindowFixture {
         MessageBox::instance().setNextAnswer(QMessageBox::Yes);
         trigger("EditWrite");
         QTRY_VERIFY(!form().operating());
-        QCOMPARE(run(QStringLiteral(SPLICORA_CLI), {"fade", "--in", mp3, "30", "90", "-o", cli}), 0);
+        QCOMPARE(
+            runProgram(QStringLiteral(SPLICORA_CLI), {"fade", "--in", mp3, "30", "90", "-o", cli}),
+            0);
         QCOMPARE(readFile(edited), readFile(cli));
 
         // One deletion: the command line's delete of the frames the range
@@ -187,9 +176,11 @@ class WindowEditsTest : public LoadedWindowFixture {
         MessageBox::instance().setNextAnswer(QMessageBox::Yes);
         trigger("EditWrite");
         QTRY_VERIFY(!form().operating());
-        QVERIFY(pane(form(), "Text2").contains(QStringLiteral("削除: フレーム 40-70\r\n") + edited +
-                                               QStringLiteral("に書き出しました")));
-        QCOMPARE(run(QStringLiteral(SPLICORA_CLI), {"delete", mp3, "40", "70", "-o", cli}), 0);
+        QVERIFY(pane(form(), "Text2")
+                    .contains(QStringLiteral("削除: フレーム 40-70\r\n") + edited +
+                              QStringLiteral("に書き出しました")));
+        QCOMPARE(runProgram(QStringLiteral(SPLICORA_CLI), {"delete", mp3, "40", "70", "-o", cli}),
+                 0);
         QCOMPARE(readFile(edited), readFile(cli));
 
         // A gain and a deletion: the command line's gain, then its delete.
@@ -199,9 +190,11 @@ class WindowEditsTest : public LoadedWindowFixture {
         trigger("EditWrite");
         QTRY_VERIFY(!form().operating());
         const QString gained = m_dir.filePath(QStringLiteral("gained.mp3"));
-        QCOMPARE(run(QStringLiteral(SPLICORA_CLI), {"gain", mp3, "10", "90", "-1.5", "-o", gained}),
+        QCOMPARE(runProgram(QStringLiteral(SPLICORA_CLI),
+                            {"gain", mp3, "10", "90", "-1.5", "-o", gained}),
                  0);
-        QCOMPARE(run(QStringLiteral(SPLICORA_CLI), {"delete", gained, "40", "70", "-o", cli}), 0);
+        QCOMPARE(
+            runProgram(QStringLiteral(SPLICORA_CLI), {"delete", gained, "40", "70", "-o", cli}), 0);
         QCOMPARE(readFile(edited), readFile(cli));
     }
 };

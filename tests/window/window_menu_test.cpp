@@ -5,7 +5,6 @@
 #include <QAction>
 #include <QDir>
 #include <QMenu>
-#include <QProcess>
 #include <QtTest>
 
 #include "dialogs.h"
@@ -20,19 +19,7 @@ using splicora::player::FakeMediaPlayer;
 
 namespace {
 
-int run(const QString& program, const QStringList& args) {
-    QProcess p;
-    p.start(program, args);
-    if (!p.waitForFinished(60000)) return -1;
-    return p.exitCode();
-}
-
-int cli(const QStringList& args) { return run(QStringLiteral(SPLICORA_CLI), args); }
-
-int ffmpeg(const QStringList& args) {
-    return run(QStringLiteral("ffmpeg"),
-               QStringList{"-nostdin", "-loglevel", "error", "-y"} + args);
-}
+int cli(const QStringList& args) { return runProgram(QStringLiteral(SPLICORA_CLI), args); }
 
 }  // namespace
 
@@ -73,17 +60,14 @@ class WindowMenuTest : public WindowFixture {
         QVERIFY(m_dir.isValid());
         const QString wav = m_dir.filePath(QStringLiteral("tone.wav"));
         m_tone = m_dir.filePath(QStringLiteral("tone.mp3"));
-        QCOMPARE(ffmpeg({"-f", "lavfi", "-i", "sine=frequency=440:duration=3", "-ac", "2", "-ar",
-                         "44100", wav}),
-                 0);
-        QCOMPARE(run(QStringLiteral("lame"), {"--quiet", "-b", "128", wav, m_tone}), 0);
+        QCOMPARE(makeToneWav(wav, 3), 0);
+        QCOMPARE(runProgram(QStringLiteral("lame"), {"--quiet", "-b", "128", wav, m_tone}), 0);
         const QString gapsWav = m_dir.filePath(QStringLiteral("gaps.wav"));
         m_gaps = m_dir.filePath(QStringLiteral("gaps.mp3"));
-        QCOMPARE(ffmpeg({"-f", "lavfi", "-i",
-                         "sine=frequency=440:duration=9,volume='if(between(t,3,6),0,1)':eval=frame",
-                         "-ac", "2", "-ar", "44100", gapsWav}),
-                 0);
-        QCOMPARE(run(QStringLiteral("lame"), {"--quiet", "-b", "128", gapsWav, m_gaps}), 0);
+        QCOMPARE(
+            makeToneWav(gapsWav, 9, QStringLiteral(",volume='if(between(t,3,6),0,1)':eval=frame")),
+            0);
+        QCOMPARE(runProgram(QStringLiteral("lame"), {"--quiet", "-b", "128", gapsWav, m_gaps}), 0);
     }
 
     // Export, then the edited WAV (here the exported one) written back.
@@ -164,7 +148,8 @@ class WindowMenuTest : public WindowFixture {
             const QString name = QString::fromLatin1(piece);
             QVERIFY2(QFile::exists(beside(w, name)), piece);
             QCOMPARE(readFile(beside(w, name)), readFile(beside(c, name)));
-            QVERIFY(pane(form, "Text2").contains(beside(w, name) + QStringLiteral("に書き出しました")));
+            QVERIFY(
+                pane(form, "Text2").contains(beside(w, name) + QStringLiteral("に書き出しました")));
         }
         // A file without a silence says so and writes nothing.
         dropFiles(form, {m_tone});
@@ -189,7 +174,8 @@ class WindowMenuTest : public WindowFixture {
         };
         emit strip->customContextMenuRequested(QPoint(10, 10));
         QTRY_VERIFY(menu->isVisible());
-        QVERIFY(!enabled("EditDelete") && !enabled("MenuExportWav") && !enabled("MenuSplitSilence"));
+        QVERIFY(!enabled("EditDelete") && !enabled("MenuExportWav") &&
+                !enabled("MenuSplitSilence"));
         QVERIFY(enabled("MenuFromWav") && enabled("MenuRepairSeams") && !enabled("MenuReencode"));
         menu->hide();
         dropFiles(form, {m_tone});
@@ -201,12 +187,12 @@ class WindowMenuTest : public WindowFixture {
         QStringList captions;
         for (QAction* a : menu->actions())
             if (!a->isSeparator()) captions << a->text();
-        QCOMPARE(captions, (QStringList{texts::kMenuDelete, texts::kMenuGainUp,
-                                        texts::kMenuGainDown, texts::kMenuFadeIn,
-                                        texts::kMenuFadeOut, texts::kMenuUndo, texts::kMenuRedo,
-                                        texts::kMenuWriteEdits, texts::kMenuExportWav,
-                                        texts::kMenuFromWav, texts::kMenuReencode,
-                                        texts::kMenuRepairSeams, texts::kMenuSplitSilence}));
+        QCOMPARE(captions,
+                 (QStringList{texts::kMenuDelete, texts::kMenuGainUp, texts::kMenuGainDown,
+                              texts::kMenuFadeIn, texts::kMenuFadeOut, texts::kMenuUndo,
+                              texts::kMenuRedo, texts::kMenuWriteEdits, texts::kMenuExportWav,
+                              texts::kMenuFromWav, texts::kMenuReencode, texts::kMenuRepairSeams,
+                              texts::kMenuSplitSilence}));
     }
 };
 

@@ -4,13 +4,12 @@
 // on with the stream model: one line with the frame count, the average
 // bitrate and the exact length; the range controls and previews work, the
 // cut and write-back buttons stay disabled.
-#include <QProcess>
 #include <QtTest>
 #include <cstring>
 
 #include "fake_media_player.h"
-#include "range_rules.h"
 #include "file_io.h"
+#include "range_rules.h"
 #include "spin_control.h"
 #include "window_fixture.h"
 
@@ -70,13 +69,6 @@ class BigFileSystem : public analysis::FileSystem {
     static analysis::FileSystem& real() { return analysis::realFileSystem(); }
 };
 
-int run(const QString& program, const QStringList& args) {
-    QProcess p;
-    p.start(program, args);
-    if (!p.waitForFinished(60000)) return -1;
-    return p.exitCode();
-}
-
 }  // namespace
 
 class WindowStreamTest : public WindowFixture {
@@ -96,12 +88,13 @@ class WindowStreamTest : public WindowFixture {
         // Four seconds of a tone in noise at lame -V2: the frames' bitrates vary.
         const QString wav = m_dir.filePath(QStringLiteral("v.wav"));
         m_vbr = m_dir.filePath(QStringLiteral("v.mp3"));
-        QCOMPARE(run(QStringLiteral("ffmpeg"),
-                     {"-nostdin", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
-                      "sine=frequency=440:duration=4", "-f", "lavfi", "-i", "anoisesrc=d=4:a=0.3",
-                      "-filter_complex", "[0][1]amix=inputs=2", "-ac", "2", "-ar", "44100", wav}),
-                 0);
-        QCOMPARE(run(QStringLiteral("lame"), {"--quiet", "-V2", wav, m_vbr}), 0);
+        QCOMPARE(
+            runProgram(QStringLiteral("ffmpeg"),
+                       {"-nostdin", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
+                        "sine=frequency=440:duration=4", "-f", "lavfi", "-i", "anoisesrc=d=4:a=0.3",
+                        "-filter_complex", "[0][1]amix=inputs=2", "-ac", "2", "-ar", "44100", wav}),
+            0);
+        QCOMPARE(runProgram(QStringLiteral("lame"), {"--quiet", "-V2", wav, m_vbr}), 0);
     }
 
     // The analysis's own lines first, its VBR line among them; then the
@@ -119,10 +112,11 @@ class WindowStreamTest : public WindowFixture {
         QVERIFY(s->vbr());
         const int32_t n = int32_t(s->frameCount());
         QVERIFY(n > 100);
-        QVERIFY2(lines.last().startsWith(
-                     QStringLiteral("フレーム単位で読み込みました。総フレーム数 %1、平均ビットレート ")
-                         .arg(n)),
-                 qPrintable(lines.last()));
+        QVERIFY2(
+            lines.last().startsWith(
+                QStringLiteral("フレーム単位で読み込みました。総フレーム数 %1、平均ビットレート ")
+                    .arg(n)),
+            qPrintable(lines.last()));
         QVERIFY(lines.last().endsWith(QStringLiteral("kb/s、演奏時間 0:00:04.000")));
         QCOMPARE(enabledCount(form), 10);
         QVERIFY(!control<QPushButton>(form, "Command6")->isEnabled());
@@ -134,8 +128,8 @@ class WindowStreamTest : public WindowFixture {
         player.clear();
         QTest::mouseClick(control<QPushButton>(form, "Command8"), Qt::LeftButton);
         QVERIFY(player.calls.contains(QStringLiteral("play")));
-        QVERIFY(player.calls.contains(
-            QStringLiteral("selectionEnd=") + QString::number(20 * 4.0 / n, 'g', 17)));
+        QVERIFY(player.calls.contains(QStringLiteral("selectionEnd=") +
+                                      QString::number(20 * 4.0 / n, 'g', 17)));
 
         // The next file of the specification's kind takes its own road again.
         dropFiles(form, {m_plain});
@@ -155,10 +149,12 @@ class WindowStreamTest : public WindowFixture {
                                       l3Frames(1) + frame(rate320, 1044) + QByteArray(2000, 'x'));
         dropFiles(form, {odd});
         const QStringList lines = logLines(form);
-        const qsizetype vbr = lines.indexOf(QStringLiteral("VBR(可変ビットレート)の可能性があります。"));
+        const qsizetype vbr =
+            lines.indexOf(QStringLiteral("VBR(可変ビットレート)の可能性があります。"));
         QVERIFY(vbr >= 0);
         QCOMPARE(lines[vbr + 1], QStringLiteral("フレーム解析終了"));
-        QVERIFY(lines.last().startsWith(QStringLiteral("フレーム単位で読み込みました。総フレーム数 2、")));
+        QVERIFY(lines.last().startsWith(
+            QStringLiteral("フレーム単位で読み込みました。総フレーム数 2、")));
         QCOMPARE(control<SpinControl>(form, "UpDown4")->maximum(), 2);
         QCOMPARE(enabledCount(form), 10);
     }
@@ -181,11 +177,12 @@ class WindowStreamTest : public WindowFixture {
         QCOMPARE(lines.size(), 2);
         QCOMPARE(lines[0], QStringLiteral("ファイルサイズが2GB(2147483647バイト)を超えているため、"
                                           "解析できません。"));
-        QCOMPARE(lines[1], QStringLiteral("フレーム単位で読み込みました。総フレーム数 %1、平均ビット"
-                                          "レート %2kb/s、演奏時間 %3")
-                               .arg(frames)
-                               .arg(form.streamModel()->averageBitrateKbps(), 0, 'f', 1)
-                               .arg(exactTimeText(double(frames) * 1152 / 44100)));
+        QCOMPARE(lines[1],
+                 QStringLiteral("フレーム単位で読み込みました。総フレーム数 %1、平均ビット"
+                                "レート %2kb/s、演奏時間 %3")
+                     .arg(frames)
+                     .arg(form.streamModel()->averageBitrateKbps(), 0, 'f', 1)
+                     .arg(exactTimeText(double(frames) * 1152 / 44100)));
         QCOMPARE(player.calls.first(), QStringLiteral("open ") + big);
         QCOMPARE(enabledCount(form), 10);
         QCOMPARE(control<SpinControl>(form, "UpDown4")->maximum(), int32_t(frames));
