@@ -46,8 +46,8 @@ std::string errnoReason(int err) {
 
 namespace {
 
-constexpr const char* kShrunk = "ファイルが途中で短くなりました";
-constexpr const char* kBadPath = "パスが正しくありません";
+using texts::kBadPath;
+using texts::kShrunk;
 
 // Temporary files that are being written, for removal when a signal ends the
 // program. Each is named by its folder's descriptor and its short name, which
@@ -154,13 +154,13 @@ class PosixReader : public ByteReader {
 
     bool readExact(int64_t pos, uint8_t* out, size_t n) override {
         if (pos < 1 || pos - 1 + static_cast<int64_t>(n) > m_size) {
-            m_error = kShrunk;
+            m_error = std::string(kShrunk);
             return false;
         }
         const int64_t got = preadUpTo(pos, out, n);
         if (got < 0) return false;
         if (got < static_cast<int64_t>(n)) {
-            m_error = kShrunk;
+            m_error = std::string(kShrunk);
             return false;
         }
         return true;
@@ -440,7 +440,7 @@ class PosixFileSystem : public FileSystem {
     std::unique_ptr<ByteReader> openReader(const std::string& path, OpenError& err) override {
         err.message.clear();
         if (hasNul(path) || path.empty()) {
-            err.message = kBadPath;
+            err.message = std::string(kBadPath);
             return nullptr;
         }
         // Without O_NONBLOCK, opening a FIFO waits for a writer and some
@@ -476,7 +476,7 @@ class PosixFileSystem : public FileSystem {
                                                                   : target.substr(0, slash);
         const std::string leaf = slash == std::string::npos ? target : target.substr(slash + 1);
         if (hasNul(target) || leaf.empty() || leaf == "." || leaf == "..") {
-            err.message = kBadPath;
+            err.message = std::string(kBadPath);
             return nullptr;
         }
         const int folder = openFolder(folderPath);
@@ -566,7 +566,7 @@ bool copyRange(ByteReader& reader, int64_t pos, int64_t count, ByteWriter& write
                 if (left == count && (errno == EXDEV || errno == ENOSYS || errno == EINVAL)) break;
                 return copyFailed(reason, errnoReason(errno));
             }
-            if (c == 0) return copyFailed(reason, kShrunk);
+            if (c == 0) return copyFailed(reason, std::string(kShrunk));
             left -= c;
         }
         if (left == 0) return true;

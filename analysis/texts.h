@@ -26,6 +26,9 @@ inline constexpr std::string_view kCannotOpen = "ファイルを開けません�
 inline constexpr std::string_view kReadFailed = "ファイルの読み込みに失敗しました。解析を中断します。";
 // Why a path that is no regular file (a FIFO, a device) is not opened.
 inline constexpr std::string_view kNotRegularFile = "通常のファイルではありません";
+// Why a file could not be read or opened, beside the system's own reasons.
+inline constexpr std::string_view kShrunk = "ファイルが途中で短くなりました";
+inline constexpr std::string_view kBadPath = "パスが正しくありません";
 inline constexpr std::string_view kTooLarge =
     "ファイルサイズが2GB(2147483647バイト)を超えているため、解析できません。";
 

@@ -10,9 +10,11 @@
 #include "error_codes.h"
 #include "json.h"
 #include "json_line.h"
+#include "messages.h"
 #include "output.h"
 #include "progress.h"
 #include "stream_fields.h"
+#include "texts.h"
 
 namespace splicora::cli {
 
@@ -23,7 +25,7 @@ std::string toTerminalText(const std::string& s) {
         if (s[i] == '\r' && i + 1 < s.size() && s[i + 1] == '\n') continue;
         out += s[i];
     }
-    return out;
+    return localizedText(out);
 }
 
 namespace {
@@ -46,6 +48,7 @@ struct AnalyseOptions {
 // JSON line under a write lock on stdout (with the frame index, in pieces).
 // Returns the file's exit code.
 int analyseOne(const std::string& path, const AnalyseOptions& opt) {
+    setMessageFile(path);
     CaptureHost host;
     ProgressLine progress(ProgressLine::wanted(opt.json));
     const analysis::AnalysisResult r = analyseShowingProgress(path, host, progress);
@@ -73,11 +76,12 @@ int analyseOne(const std::string& path, const AnalyseOptions& opt) {
         line.members(tail).finish();
     } else {
         if (opt.heading) text = "==> " + path + " <==\n";
-        text += "[タグ]\n" + toTerminalText(host.tagPane) + "\n[Mpeg Audio 情報]\n" +
-                toTerminalText(host.infoPane);
+        text += localized(texts::kTagHeading) + "\n" + toTerminalText(host.tagPane) + "\n" +
+                localized(texts::kInfoHeading) + "\n" + toTerminalText(host.infoPane);
         // The log holds the analysis's step lines; -q leaves them out where
         // the analysis went through.
-        if (!(r.complete && quiet())) text += "\n[処理ログ]\n" + toTerminalText(host.log);
+        if (!(r.complete && quiet()))
+            text += "\n" + localized(texts::kLogHeading) + "\n" + toTerminalText(host.log);
         // The text of an analysis that stopped early is its error report.
         if (r.complete) {
             writeOut(text);

@@ -5,6 +5,7 @@
 
 #include "commands.h"
 #include "error_codes.h"
+#include "messages.h"
 #include "progress.h"
 
 namespace splicora::cli {
@@ -131,6 +132,8 @@ int readArguments(const std::vector<std::string>& args, std::string_view command
         return usageError(cmd + ": " + name + " is empty");
     }
     setQuiet(out.has("quiet"));
+    // FILE or RECORD: what the messages name as the command's file.
+    if (!out.m_operands.empty()) setMessageFile(out.m_operands.front());
     return 0;
 }
 

@@ -44,7 +44,8 @@ inline analysis::AnalysisResult analyseShowingProgress(const std::string& path, 
     return r;
 }
 
-// CR LF to LF, for text meant for a terminal.
+// CR LF to LF and each line in the user's language (messages.h), for text
+// meant for a terminal.
 std::string toTerminalText(const std::string& s);
 
 }  // namespace splicora::cli

@@ -7,6 +7,7 @@
 #include "../gapless/texts.h"
 #include "../level/level_texts.h"
 #include "file_io.h"
+#include "messages.h"
 #include "output.h"
 
 namespace splicora::cli {
@@ -207,7 +208,7 @@ const std::vector<ErrorCode>& allErrorCodes() {
 
 JsonObject& addError(JsonObject& o, const Failure& failure) {
     JsonObject error;
-    error.add("code", codeName(failure.code)).add("message", failure.message);
+    error.add("code", codeName(failure.code)).add("message", localizedText(failure.message));
     return o.addJson("error", error.str());
 }
 

@@ -57,7 +57,8 @@ struct Failure {
     std::string message;
 };
 
-// Adds the member "error": {"code": ..., "message": ...} to o.
+// Adds the member "error": {"code": ..., "message": ...} to o, the message in
+// the user's language (messages.h).
 JsonObject& addError(JsonObject& o, const Failure& failure);
 
 // The refusal that a core log (analysis, cut, write-back, export, splice from

@@ -9,6 +9,7 @@
 
 #include "args.h"
 #include "commands.h"
+#include "messages.h"
 #include "output.h"
 #include "signals.h"
 #include "version.h"
@@ -67,6 +68,7 @@ static void raiseOpenFileLimit() {
 
 int main(int argc, char** argv) {
     using namespace splicora::cli;
+    initMessages();
     installSignalCleanup();
     raiseOpenFileLimit();
     const int code = dispatch(std::vector<std::string>(argv + 1, argv + argc));

@@ -7,6 +7,8 @@
 #include <iostream>
 #include <string>
 
+#include "messages.h"
+
 namespace splicora::cli {
 
 namespace {
@@ -33,7 +35,7 @@ bool writeOut(std::string_view text) {
 bool stdoutFailed() { return g_stdoutFailed; }
 
 void printError(std::string_view message) {
-    std::cerr << "splicora-cli: " + std::string(message) + "\n" << std::flush;
+    std::cerr << "splicora-cli: " + localizedText(message) + "\n" << std::flush;
 }
 
 std::string clobberMessage(std::string_view command, std::string_view existing) {

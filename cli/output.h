@@ -16,7 +16,8 @@ bool writeOut(std::string_view text);
 // True once a write to stdout has failed.
 bool stdoutFailed();
 
-// One message line on stderr: "splicora-cli: " and message.
+// One message line on stderr: "splicora-cli: " and message, in the user's
+// language (messages.h).
 void printError(std::string_view message);
 
 // The one line of a --no-clobber refusal: command's output existing exists.

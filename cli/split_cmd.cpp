@@ -15,6 +15,7 @@
 #include "file_io.h"
 #include "frame_place.h"
 #include "json.h"
+#include "messages.h"
 #include "output.h"
 #include "overview.h"
 #include "piece_plan.h"
@@ -163,8 +164,10 @@ int runSplit(const std::vector<std::string>& args) {
 
     analysis::FileSystem& fs = analysis::realFileSystem();
     const auto refuse = [&](ErrorCode code, const std::string& why) {
-        return refuseSplit(json, path,
-                           {code, "split: " + path + ": " + why + "; nothing was written"});
+        // The reason in the user's language, which may name the file itself.
+        const std::string reason = localized(why);
+        const std::string named = reason.starts_with(path + ": ") ? reason : path + ": " + reason;
+        return refuseSplit(json, path, {code, "split: " + named + "; nothing was written"});
     };
     analysis::OpenError openErr;
     const auto reader = fs.openReader(path, openErr);
@@ -285,7 +288,7 @@ int runSplit(const std::vector<std::string>& args) {
         return refuseSplit(
             json, path,
             {writeFailureCode(written.error),
-             "split: " + written.error +
+             "split: " + localized(written.error) +
                  (written.removedCommitted ? "; the pieces already in place were removed again"
                                            : "; no piece was written")});
 

@@ -14,9 +14,6 @@ namespace splicora::loudness {
 
 namespace {
 
-constexpr const char* kDecoderFailed = "デコードに失敗しました: ";
-constexpr const char* kMeterFailed = "ラウドネスを測れません";
-
 struct HandleCloser {
     void operator()(mpg123_handle* h) const {
         mpg123_close(h);
@@ -87,7 +84,8 @@ bool feed(mpg123_handle* h, Meters& meters, long rate, std::string* error) {
         filled += got / sizeof(float);
         const bool done = r == MPG123_DONE;
         if ((filled == buf.size() || done) && filled >= channels) {
-            if (!meters.add(buf.data(), filled / channels)) return fail(error, kMeterFailed);
+            if (!meters.add(buf.data(), filled / channels))
+                return fail(error, std::string(kMeterFailed));
             filled = 0;
         }
         if (done) return true;
@@ -125,17 +123,17 @@ std::optional<Measurement> measure(const std::string& path, std::string* error) 
         return std::nullopt;
     }
     Meters meters;
-    if (!meters.open(channels, rate)) return fail(error, kMeterFailed), std::nullopt;
+    if (!meters.open(channels, rate)) return fail(error, std::string(kMeterFailed)), std::nullopt;
     if (!feed(h.get(), meters, rate, error)) return std::nullopt;
 
     Measurement m;
     if (ebur128_loudness_global(meters.loudness.get(), &m.integrated) != EBUR128_SUCCESS)
-        return fail(error, kMeterFailed), std::nullopt;
+        return fail(error, std::string(kMeterFailed)), std::nullopt;
     double peak = 0;
     for (const Meter& meter : meters.peaks) {
         double p = 0;
         if (ebur128_true_peak(meter.get(), 0, &p) != EBUR128_SUCCESS)
-            return fail(error, kMeterFailed), std::nullopt;
+            return fail(error, std::string(kMeterFailed)), std::nullopt;
         peak = std::max(peak, p);
     }
     m.truePeak = 20.0 * std::log10(peak);  // -inf for silence

@@ -5,8 +5,13 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace splicora::loudness {
+
+// The reasons measure gives: the decoder's own message follows the first.
+inline constexpr std::string_view kDecoderFailed = "デコードに失敗しました: ";
+inline constexpr std::string_view kMeterFailed = "ラウドネスを測れません";
 
 struct Measurement {
     double integrated = 0;  // LUFS; -inf for a file too quiet to gate

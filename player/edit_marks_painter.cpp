@@ -20,6 +20,7 @@ QString dbText(double db) {
 void paintEditMarks(QPainter& p, const std::vector<EditMark>& marks, const QRect& area,
                     const std::function<int(double)>& xAt, const QPalette& palette) {
     p.save();
+    p.setClipRect(area);  // a zoomed view shows part of the media
     for (const EditMark& m : marks) {
         const int x1 = xAt(m.start);
         const int x2 = std::max(xAt(m.end), x1 + 1);  // a short edit stays visible

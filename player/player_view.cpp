@@ -9,6 +9,7 @@
 #include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 #include <algorithm>
 #include <cmath>
 
@@ -23,13 +24,23 @@ namespace {
 constexpr int kMargin = 6;      // room for the playhead's marker at both ends
 constexpr int kMarkerRoom = 5;  // the playhead's marker above the envelope
 constexpr double kKeyStep = 5;  // seconds per arrow key
+// A press on the playhead's marker (this close to it, in pixels) takes the
+// playhead; a move this far from the press makes a drag a selection.
+constexpr int kPlayheadGrip = 4;
+constexpr int kDragDistance = 3;
+// One notch of the wheel (angleDelta 120): Ctrl zooms by the square root of
+// 2, and without Ctrl the view moves by an eighth of its width.
+constexpr double kWheelNotch = 120.0;
+constexpr double kPanPerNotch = 1.0 / 8;
+// The player's limits, once a range is tinted: a band this high along the
+// bottom edge.
+constexpr int kLimitsBand = 3;
+// A turned page keeps this much of the view before the playhead.
+constexpr double kPageOverlap = 0.05;
 // The envelope's scale: -48 dB at the middle line, 0 dB at the full height,
 // so that quiet speech still shows.
 constexpr double kEnvelopeFloorDb = -48.0;
-// A frame whose peak has not arrived yet.
-constexpr uint8_t kNoPeak = 0xFF;
-// More frames than any file of 2 GiB can hold: peaks past it are dropped.
-constexpr int64_t kMaxEnvelopeFrames = int64_t(1) << 26;
+constexpr uint8_t kNoPeak = EnvelopePeaks::kNoPeak;
 
 // a and b mixed, weight of b from 0 to 1: an opaque colour, so that the
 // envelope's edges stay crisp.
@@ -60,11 +71,27 @@ void SeekBar::setSelection(double startSeconds, double endSeconds) {
     update();
 }
 
+void SeekBar::setRange(double startSeconds, double endSeconds) {
+    m_rangeSet = std::isfinite(startSeconds) && std::isfinite(endSeconds);
+    m_rangeStart = startSeconds;
+    m_rangeEnd = endSeconds;
+    update();
+}
+
 void SeekBar::setPosition(double seconds) {
-    if (m_dragging) return;
+    if (isDragging()) return;
     if (!std::isfinite(seconds)) seconds = 0.0;
     const int before = xAt(m_position);
+    const QRect g = grooveRect();
+    const bool wasShown = before >= g.left() && before <= g.right();
     m_position = seconds;
+    // Zoomed in, a playhead that leaves the view (playing on past its right
+    // edge, or moved by a key) turns the page: it comes back near the left.
+    const int after = xAt(m_position);
+    if (zoomable() && wasShown && (after < g.left() || after > g.right())) {
+        const double frame = m_position / m_length * double(m_envFrames);
+        setView({frame - m_view.span * kPageOverlap, m_view.span});
+    }
     if (xAt(m_position) != before) update();
 }
 
@@ -72,32 +99,40 @@ void SeekBar::clearEnvelope() {
     m_envPeaks.clear();
     m_envFrames = 0;
     m_envFramesFixed = false;
-    m_envColumnsValid = false;
+    m_view = {};
+    m_rangeSet = false;
     update();
 }
 
 void SeekBar::setEnvelopeFrameCount(int64_t frames, bool fixed) {
     if (m_envFramesFixed && !fixed) return;
-    m_envFrames = std::clamp<int64_t>(frames, 0, kMaxEnvelopeFrames);
+    const int64_t count = std::clamp<int64_t>(frames, 0, EnvelopePeaks::kMaxFrames);
     m_envFramesFixed = fixed;
-    m_envColumnsValid = false;
+    if (count == m_envFrames) return;
+    m_envFrames = count;
+    m_view = strip::wholeView(m_envFrames);
     update();
 }
 
 void SeekBar::addEnvelopePeaks(int64_t firstFrame, const QByteArray& peaks) {
-    if (firstFrame < 0 || firstFrame + peaks.size() > kMaxEnvelopeFrames || peaks.isEmpty()) return;
-    const size_t end = size_t(firstFrame + peaks.size());
-    if (m_envPeaks.size() < end) m_envPeaks.resize(end, kNoPeak);
-    std::copy(peaks.begin(), peaks.end(), m_envPeaks.begin() + firstFrame);
-    // Only the columns over the new frames change: a batch costs its own
-    // length, not the file's.
-    if (m_envColumnsValid && m_envFrames > 0) {
-        const int64_t columns = int64_t(m_envColumns.size());
-        const int64_t from = std::max<int64_t>(0, firstFrame * columns / m_envFrames - 1);
-        const int64_t to =
-            std::min(columns, (int64_t(end) * columns + m_envFrames - 1) / m_envFrames + 1);
-        for (int64_t c = from; c < to; ++c) updateColumn(int(c));
-    }
+    m_envPeaks.add(firstFrame, reinterpret_cast<const uint8_t*>(peaks.constData()), peaks.size());
+    update();
+}
+
+void SeekBar::zoomAtPlayhead(double factor) {
+    if (!zoomable()) return;
+    const double anchor = m_position / m_length * double(m_envFrames);
+    setView(strip::zoomAround(m_view, anchor, factor, m_envFrames, deviceColumns()));
+}
+
+void SeekBar::showWholeMedia() {
+    if (zoomable()) setView(strip::wholeView(m_envFrames));
+}
+
+void SeekBar::setView(strip::View v) {
+    v = strip::clampView(v, m_envFrames, deviceColumns());
+    if (v.first == m_view.first && v.span == m_view.span) return;
+    m_view = v;
     update();
 }
 
@@ -112,44 +147,39 @@ QRect SeekBar::envelopeRect() const {
     return {g.left(), kMarkerRoom + 1, g.width(), std::max(2, height() - kMarkerRoom - 2)};
 }
 
-double SeekBar::secondsAt(int x) const {
-    const QRect g = grooveRect();
-    const double f = std::clamp(double(x - g.left()) / g.width(), 0.0, 1.0);
-    return f * m_length;
+int SeekBar::deviceColumns() const {
+    return int(std::lround(grooveRect().width() * devicePixelRatioF()));
 }
 
-int SeekBar::xAt(double seconds) const {
+double SeekBar::fractionAt(double x) const {
+    const QRect g = grooveRect();
+    const double column = std::clamp(x - g.left(), 0.0, double(g.width()));
+    if (!zoomable()) return column / g.width();
+    return std::clamp(strip::frameAt(m_view, column, g.width()) / double(m_envFrames), 0.0, 1.0);
+}
+
+double SeekBar::secondsAt(int x) const { return fractionAt(x) * m_length; }
+
+// Where a time lies across the bar; outside the groove when it lies outside
+// the zoomed view.
+double SeekBar::xAtExact(double seconds) const {
     const QRect g = grooveRect();
     if (m_length <= 0) return g.left();
     const double f = std::clamp(seconds / m_length, 0.0, 1.0);
-    return g.left() + int(std::lround(f * g.width()));
+    if (!zoomable()) return g.left() + f * g.width();
+    const double c = strip::columnOf(m_view, f * double(m_envFrames), g.width());
+    return g.left() + std::clamp(c, -1.0e6, 1.0e6);
 }
 
-// The loudest known peak of each device pixel column, kNoPeak where none
-// has arrived.
-void SeekBar::updateColumns(int columns) {
-    if (m_envColumnsValid && int(m_envColumns.size()) == columns) return;
-    m_envColumns.assign(size_t(columns), kNoPeak);
-    for (int c = 0; c < columns; ++c) updateColumn(c);
-    m_envColumnsValid = true;
-}
+int SeekBar::xAt(double seconds) const { return int(std::lround(xAtExact(seconds))); }
 
-void SeekBar::updateColumn(int column) {
-    const int64_t columns = int64_t(m_envColumns.size());
-    const int64_t known = std::min<int64_t>(m_envFrames, int64_t(m_envPeaks.size()));
-    const overview::FrameSpan s = overview::columnFrames(column, columns, m_envFrames);
-    int best = -1;
-    for (int64_t f = s.first; f < std::min(s.end, known); ++f) {
-        const uint8_t v = m_envPeaks[size_t(f)];
-        if (v != kNoPeak) best = std::max<int>(best, v);
-    }
-    m_envColumns[size_t(column)] = best >= 0 ? uint8_t(best) : kNoPeak;
-}
+void SeekBar::resizeEvent(QResizeEvent*) { setView(m_view); }
 
 // Each device pixel column as a bar symmetric about the middle line, its
-// half-height the column's peak on the -48..0 dB scale; silence keeps just
-// the middle line. Drawn in device pixels, so it stays crisp at any scale;
-// inside the selection in the highlighted text's colour.
+// half-height the loudest peak of the column's frames on the -48..0 dB
+// scale; silence keeps just the middle line. Drawn in device pixels, so it
+// stays crisp at any scale; inside the tinted span in the highlighted text's
+// colour.
 void SeekBar::paintEnvelope(QPainter& p, qreal dpr) {
     const QRect area = envelopeRect();
     const int columns = int(std::lround(area.width() * dpr));
@@ -157,18 +187,27 @@ void SeekBar::paintEnvelope(QPainter& p, qreal dpr) {
     const int half = int(std::lround(area.height() * dpr)) / 2;
     const int mid = top + half;
     if (columns <= 0 || m_envFrames <= 0) return;
-    updateColumns(columns);
+    const strip::View view = zoomable() ? m_view : strip::wholeView(m_envFrames);
     const QPalette& pal = palette();
     const QColor outside = mix(pal.color(QPalette::Window), pal.color(QPalette::WindowText), 0.6);
     const QColor inside = pal.color(QPalette::HighlightedText);
     const int left = int(std::lround(area.left() * dpr));
-    const int selFrom = int(std::lround(xAt(std::max(0.0, m_selStart)) * dpr));
-    const int selTo = int(std::lround(xAt(std::min(m_selEnd, m_length)) * dpr));
+    // The tinted span in device pixels: the range once set, else the
+    // player's limits; a selection being dragged instead of either.
+    double from = m_rangeSet ? m_rangeStart : std::max(0.0, m_selStart);
+    double to = m_rangeSet ? m_rangeEnd : std::min(m_selEnd, m_length);
+    int selFrom = int(std::lround(xAtExact(from) * dpr));
+    int selTo = int(std::lround(xAtExact(to) * dpr));
+    if (m_drag == Drag::Select) {
+        selFrom = int(std::lround(std::min(m_pressX, m_dragX) * dpr));
+        selTo = int(std::lround(std::max(m_pressX, m_dragX) * dpr));
+    }
     p.save();
     p.setRenderHint(QPainter::Antialiasing, false);
     p.scale(1 / dpr, 1 / dpr);
     for (int c = 0; c < columns; ++c) {
-        const uint8_t v = m_envColumns[size_t(c)];
+        const strip::Span s = strip::columnSpan(view, c, columns, m_envFrames);
+        const uint8_t v = m_envPeaks.loudest(s.first, s.end);
         if (v == kNoPeak) continue;
         const double db = overview::peakDb(v);
         const double f = std::clamp((db - kEnvelopeFloorDb) / -kEnvelopeFloorDb, 0.0, 1.0);
@@ -184,30 +223,54 @@ void SeekBar::setEditMarks(std::vector<EditMark> marks) {
     update();
 }
 
+// A span of the media tinted over the envelope's area, cut to the groove.
+void SeekBar::paintTint(QPainter& p, double from, double to, const QColor& colour) {
+    const QRect area = envelopeRect();
+    const int x1 = std::max(area.left(), xAt(from));
+    const int x2 = std::min(area.left() + area.width(), xAt(to));
+    if (x2 > x1) p.fillRect(QRect(x1, area.top(), x2 - x1, area.height()), colour);
+}
+
 void SeekBar::paintEvent(QPaintEvent*) {
     QPainter p(this);
     const QPalette& pal = palette();
     const QRect g = grooveRect();
     p.fillRect(g, pal.color(QPalette::Mid));
     if (m_length > 0) {
-        // The selection: a start below 0 means no lower limit, an end past
-        // the length stops at the end of the media.
-        const int x1 = xAt(std::max(0.0, m_selStart));
-        const int x2 = xAt(std::min(m_selEnd, m_length));
-        const QRect area = envelopeRect();
-        if (x2 > x1)
-            p.fillRect(QRect(x1, area.top(), x2 - x1, area.height()),
-                       pal.color(QPalette::Highlight));
+        // The player's limits: a start below 0 means no lower limit, an end
+        // past the length stops at the end of the media.
+        const double limitFrom = std::max(0.0, m_selStart);
+        const double limitTo = std::min(m_selEnd, m_length);
+        const QColor highlight = pal.color(QPalette::Highlight);
+        if (m_drag == Drag::Select) {
+            const int x1 = std::min(m_pressX, m_dragX);
+            const QRect area = envelopeRect();
+            p.fillRect(QRect(x1, area.top(), std::abs(m_dragX - m_pressX), area.height()),
+                       highlight);
+        } else if (m_rangeSet) {
+            paintTint(p, m_rangeStart, m_rangeEnd, highlight);
+        } else {
+            paintTint(p, limitFrom, limitTo, highlight);
+        }
         paintEnvelope(p, p.device()->devicePixelRatioF());
-        paintEditMarks(p, m_editMarks, area, [this](double s) { return xAt(s); }, pal);
-        // The playhead: a line across the bar with a small marker on top.
+        paintEditMarks(p, m_editMarks, envelopeRect(), [this](double s) { return xAt(s); }, pal);
+        if (m_rangeSet && (limitFrom > 0.0 || limitTo < m_length)) {
+            const int x1 = std::max(g.left(), xAt(limitFrom));
+            const int x2 = std::min(g.left() + g.width(), xAt(limitTo));
+            if (x2 > x1)
+                p.fillRect(QRect(x1, height() - kLimitsBand, x2 - x1, kLimitsBand), highlight);
+        }
+        // The playhead: a line across the bar with a small marker on top,
+        // when it lies in the view.
         const int x = xAt(m_position);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(QPen(pal.color(QPalette::WindowText), 2));
-        p.drawLine(x, 1, x, height() - 2);
-        p.setBrush(pal.color(QPalette::WindowText));
-        const QPointF tri[3] = {{x - 4.0, 0.0}, {x + 4.0, 0.0}, {double(x), 5.0}};
-        p.drawPolygon(tri, 3);
+        if (x >= g.left() && x <= g.left() + g.width()) {
+            p.setRenderHint(QPainter::Antialiasing);
+            p.setPen(QPen(pal.color(QPalette::WindowText), 2));
+            p.drawLine(x, 1, x, height() - 2);
+            p.setBrush(pal.color(QPalette::WindowText));
+            const QPointF tri[3] = {{x - 4.0, 0.0}, {x + 4.0, 0.0}, {double(x), 5.0}};
+            p.drawPolygon(tri, 3);
+        }
     }
     if (hasFocus()) {
         p.setPen(QPen(pal.color(QPalette::Highlight), 1, Qt::DotLine));
@@ -216,17 +279,31 @@ void SeekBar::paintEvent(QPaintEvent*) {
     }
 }
 
+// A press seeks at once (the player follows while it is stopped), as a
+// click does; on the playhead's marker it takes the playhead along.
 void SeekBar::mousePressEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton || m_length <= 0) return;
-    m_dragging = true;
-    m_position = secondsAt(int(event->position().x()));
+    const int x = int(event->position().x());
+    const bool onMarker =
+        event->position().y() <= kMarkerRoom && std::abs(x - xAt(m_position)) <= kPlayheadGrip;
+    m_drag = onMarker ? Drag::Scrub : Drag::Pending;
+    m_pressX = m_dragX = x;
+    m_position = secondsAt(x);
     update();
     emit seekRequested(m_position, false);
 }
 
 void SeekBar::mouseMoveEvent(QMouseEvent* event) {
-    if (!m_dragging) return;
-    const double s = secondsAt(int(event->position().x()));
+    if (m_drag == Drag::None) return;
+    const QRect g = grooveRect();
+    const int x = std::clamp(int(event->position().x()), g.left(), g.left() + g.width());
+    if (m_drag == Drag::Pending && std::abs(x - m_pressX) >= kDragDistance) m_drag = Drag::Select;
+    if (m_drag == Drag::Select) {
+        m_dragX = x;
+        update();
+        return;
+    }
+    const double s = secondsAt(x);
     if (s == m_position) return;
     m_position = s;
     update();
@@ -234,11 +311,29 @@ void SeekBar::mouseMoveEvent(QMouseEvent* event) {
 }
 
 void SeekBar::mouseReleaseEvent(QMouseEvent* event) {
-    if (!m_dragging || event->button() != Qt::LeftButton) return;
-    m_dragging = false;
-    m_position = secondsAt(int(event->position().x()));
+    if (m_drag == Drag::None || event->button() != Qt::LeftButton) return;
+    const Drag drag = m_drag;
+    m_drag = Drag::None;
+    const int x = int(event->position().x());
+    if (drag == Drag::Pending && std::abs(x - m_pressX) >= kDragDistance) {
+        m_dragX = x;  // a press and a release with no move between
+    } else if (drag == Drag::Pending || drag == Drag::Scrub) {
+        m_position = secondsAt(x);
+        update();
+        emit seekRequested(m_position, true);
+        return;
+    }
     update();
-    emit seekRequested(m_position, true);
+    if (m_envFrames <= 0) return;
+    const QRect g = grooveRect();
+    const strip::View view = zoomable() ? m_view : strip::wholeView(m_envFrames);
+    auto frameAt = [&](int px) {
+        const double column = std::clamp(double(px - g.left()), 0.0, double(g.width()));
+        return strip::wholeFrameAt(view, column, g.width(), m_envFrames);
+    };
+    const int64_t a = frameAt(m_pressX);
+    const int64_t b = frameAt(x);
+    emit framesSelected(std::min(a, b), std::max(a, b));
 }
 
 void SeekBar::keyPressEvent(QKeyEvent* event) {
@@ -257,12 +352,38 @@ void SeekBar::keyPressEvent(QKeyEvent* event) {
         case Qt::Key_End:
             s = m_length;
             break;
+        case Qt::Key_Plus:
+        case Qt::Key_Equal:
+            return zoomAtPlayhead(kZoomStep);
+        case Qt::Key_Minus:
+            return zoomAtPlayhead(1 / kZoomStep);
+        case Qt::Key_0:
+            return showWholeMedia();
         default:
             return QWidget::keyPressEvent(event);
     }
     m_position = std::clamp(s, 0.0, m_length);
     update();
     emit seekRequested(m_position, true);
+}
+
+// Ctrl+wheel zooms around the frame under the mouse; the wheel alone moves
+// the zoomed view along the media.
+void SeekBar::wheelEvent(QWheelEvent* event) {
+    if (!zoomable()) return event->ignore();
+    const QRect g = grooveRect();
+    const QPoint delta = event->angleDelta();
+    const double notches = (delta.y() != 0 ? delta.y() : delta.x()) / kWheelNotch;
+    if (event->modifiers() & Qt::ControlModifier) {
+        const double column = std::clamp(event->position().x() - g.left(), 0.0, double(g.width()));
+        const double anchor = strip::frameAt(m_view, column, g.width());
+        setView(strip::zoomAround(m_view, anchor, std::pow(2.0, notches / 2), m_envFrames,
+                                  deviceColumns()));
+    } else {
+        setView(strip::panBy(m_view, -notches * kPanPerNotch * m_view.span, m_envFrames,
+                             deviceColumns()));
+    }
+    event->accept();
 }
 
 // --- PlayerView ------------------------------------------------------------

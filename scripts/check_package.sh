@@ -24,7 +24,8 @@ for path in \
     ./usr/share/bash-completion/completions/splicora-cli \
     ./usr/share/metainfo/org.splicora.splicora.metainfo.xml \
     ./usr/share/doc/splicora/copyright \
-    ./usr/share/doc/splicora/changelog.Debian.gz; do
+    ./usr/share/doc/splicora/changelog.Debian.gz \
+    ./usr/share/locale/en/LC_MESSAGES/splicora.mo; do
     grep -qxF "$path" <<<"$contents" || fail "$path is missing"
 done
 
@@ -47,6 +48,10 @@ dpkg-deb --extract "$deb" "$root"
 version=$(dpkg-deb --field "$deb" Version)
 [ "$("$root/usr/bin/splicora-cli" --version)" = "splicora-cli ${version%-*}" ] ||
     fail "splicora-cli --version does not say ${version%-*}"
+# It finds its English catalogue where the package puts it.
+refusal=$(LC_ALL=C "$root/usr/bin/splicora-cli" analyse "$root/nonexistent.mp3" 2>&1 || true)
+grep -qF "Cannot open $root/nonexistent.mp3." <<<"$refusal" ||
+    fail "splicora-cli under LC_ALL=C does not use the English catalogue: $refusal"
 echo "$deb: contents and dependencies as expected"
 
 # lintian: no error and no warning. A tag that cannot be mended in this

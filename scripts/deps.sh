@@ -9,6 +9,8 @@ pkgs=(cmake ninja-build g++ pkg-config libgtest-dev qt6-base-dev qt6-multimedia-
       qt6-translations-l10n libebur128-dev)
 # dpkg-shlibdeps, which the Debian package's library dependencies come from
 pkgs+=(dpkg-dev)
+# msgfmt, which compiles the command line's message catalogue
+pkgs+=(gettext)
 if [ "$kind" = test ]; then
   # real encoders for the test files, a sound server with a null sink for the
   # player's tests, clang for the fuzz-target replay, and strace for the

@@ -150,6 +150,8 @@ Form1::Form1(player::MediaPlayer* player, Form1Options options, QWidget* parent)
     applyTabOrder();
     connect(m_player, &player::MediaPlayer::stateChanged, this, &Form1::mediaPlayer1StateChange);
     setUpOperations();
+    setUpStrip();
+    setUpKeys();
     setUpEdits();
     setUpStripMenu();
     load();
@@ -389,6 +391,10 @@ void Form1::yuukou() {
                        static_cast<QWidget*>(Command11), static_cast<QWidget*>(Command9)}) {
         w->setEnabled(true);
     }
+    // A new analysis: its range on the strip, and its own stream model for
+    // typed times.
+    m_timeModel.reset();
+    showRangeOnStrip();
 }
 
 // The Unload event.

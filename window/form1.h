@@ -36,6 +36,10 @@ class QTreeView;
 
 namespace splicora::player {
 class MediaPlayer;
+class SeekBar;
+}  // namespace splicora::player
+namespace splicora::stream {
+class Stream;
 }
 
 namespace splicora::window {
@@ -45,6 +49,7 @@ class ClickLabel;
 class ComparingFileSystem;
 class DropLineEdit;
 class FrameIndexModel;
+class KeyTable;
 class LongOperation;
 class SpinControl;
 
@@ -219,7 +224,6 @@ class Form1 : public QWidget, public analysis::AnalysisHost, public cutsplice::L
     void redoClick();
     // Writes the edited file NAME-edit.EXT beside the source.
     void writeEditsClick();
-    bool textBoxHasFocus() const;
     bool editsAllowed() const;
     void addEdit(EditKind kind, int steps = 0);
     void showEdits();
@@ -248,6 +252,37 @@ class Form1 : public QWidget, public analysis::AnalysisHost, public cutsplice::L
     void openEntryBox(QLineEdit* box, QLabel* label, int top);
     void takePlayerPosition(QLabel* timeLabel, QLabel* frameLabel, SpinControl* spin,
                             int32_t least);
+    // The frame typed into Text5 or Text6 taken, when the row's rules
+    // allow it.
+    bool takeEntry(QLineEdit* box);
+    // An entry box's text with a typed time ("m:ss.f", "h:mm:ss") read as
+    // the frame that holds it, as the command line reads times; other text
+    // as it stands.
+    QString entryText(const QLineEdit* box);
+    // A frame (the analysis's number) put into an entry box and taken as if
+    // typed there and entered; a frame the box refuses leaves its text as
+    // it was.
+    void enterFrame(QLineEdit* box, int64_t frame);
+
+    // The player's strip (form1_strip.cpp): its tooltip and its drag, and
+    // the range tinted on it.
+    player::SeekBar* seekBar() const;
+    void setUpStrip();
+    // Tints the start and end frames' range on the strip.
+    void showRangeOnStrip();
+    // Takes the frames dragged across on the strip as start and end.
+    void stripFramesSelected(qint64 firstFrame, qint64 lastFrame);
+
+    // Keyboard shortcuts (form1_keys.cpp): the table, and the actions it
+    // names.
+    void setUpKeys();
+    // Plays from the playhead, or stops playing.
+    void playOrStopKey();
+    // Moves the playhead by a number of frames or seconds.
+    void stepFramesKey(int frames);
+    void stepSecondsKey(double seconds);
+    // Moves the playhead to a time, kept within the media.
+    void seekKey(double seconds);
 
     player::MediaPlayer* m_player;
     analysis::FileSystem* m_fs;
@@ -302,6 +337,11 @@ class Form1 : public QWidget, public analysis::AnalysisHost, public cutsplice::L
     QTimer* m_progressTimer = nullptr;
     QShortcut* m_cancelKey = nullptr;
     std::optional<QString> m_pendingPath;
+    // The keyboard's shortcuts; the stream model that typed times are read
+    // against, read at the first time typed for the file at its path.
+    KeyTable* m_keys = nullptr;
+    std::shared_ptr<const stream::Stream> m_timeModel;
+    QString m_timeModelPath;
     // The scan asks to yield once per frame; the window yields when a few
     // milliseconds have passed since the last turn of the event loop.
     QElapsedTimer m_yieldClock;

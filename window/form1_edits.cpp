@@ -2,17 +2,14 @@
 // in or out, without touching the file; undo and redo; the strip and the
 // previews show the result; Ctrl+S writes NAME-edit.EXT beside the source
 // off the window's thread. The keys act only while no text box has focus.
-#include <QAbstractSpinBox>
 #include <QAction>
 #include <QFileInfo>
-#include <QLineEdit>
-#include <QPlainTextEdit>
-#include <QShortcut>
 
 #include "controls.h"
 #include "dialogs.h"
 #include "edit_writer.h"
 #include "form1.h"
+#include "key_table.h"
 #include "level_rules.h"
 #include "media_player.h"
 #include "spin_control.h"
@@ -22,18 +19,6 @@
 #endif
 
 namespace splicora::window {
-
-namespace {
-
-#ifdef SPLICORA_HAS_PLAYER_VIEW
-void showEditMarks(QWidget* strip, std::vector<player::EditMark> marks) {
-    static_cast<player::PlayerView*>(strip)->seekBar()->setEditMarks(std::move(marks));
-}
-#else
-void showEditMarks(QWidget*, std::vector<player::EditMark>) {}
-#endif
-
-}  // namespace
 
 void Form1::setUpEdits() {
     const auto action = [this](const char* name, const QString& text, void (Form1::*handler)()) {
@@ -54,21 +39,10 @@ void Form1::setUpEdits() {
     m_undoAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
     m_redoAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Y));
     m_writeEditsAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
-    // The keys, for the whole window but never for a text box with focus
-    // (a typed frame number, the panes).
-    for (QAction* a : {m_deleteAction, m_undoAction, m_redoAction, m_writeEditsAction}) {
-        auto* key = new QShortcut(a->shortcut(), this);
-        key->setContext(Qt::WindowShortcut);
-        connect(key, &QShortcut::activated, this, [this, a] {
-            if (!textBoxHasFocus()) a->trigger();
-        });
-    }
-}
-
-bool Form1::textBoxHasFocus() const {
-    const QWidget* w = focusWidget();
-    return qobject_cast<const QLineEdit*>(w) || qobject_cast<const QPlainTextEdit*>(w) ||
-           qobject_cast<const QAbstractSpinBox*>(w);
+    // The keys, in the window's table: never for a text box with focus (a
+    // typed frame number, the panes). The menu shows them beside its entries.
+    for (QAction* a : {m_deleteAction, m_undoAction, m_redoAction, m_writeEditsAction})
+        m_keys->add(a->shortcut()[0], {[a] { a->trigger(); }, [this] { return editsAllowed(); }});
 }
 
 // Edits need a loaded file and no running operation.
@@ -138,7 +112,9 @@ void Form1::showEdits() {
         }
     }
     m_player->setPreviewPlan(plan);
-    showEditMarks(MediaPlayer1, std::move(marks));
+#ifdef SPLICORA_HAS_PLAYER_VIEW
+    seekBar()->setEditMarks(std::move(marks));
+#endif
 }
 
 // Before another file replaces the edited one: unwritten edits are dropped

@@ -58,7 +58,7 @@ void Form1::setUpStripMenu() {
         action("MenuRepairSeams", texts::kMenuRepairSeams, &Form1::repairSeamsClick);
     m_splitAction = action("MenuSplitSilence", texts::kMenuSplitSilence, &Form1::splitSilenceClick);
 #ifdef SPLICORA_HAS_PLAYER_VIEW
-    QWidget* strip = static_cast<player::PlayerView*>(MediaPlayer1)->seekBar();
+    QWidget* strip = seekBar();
     strip->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(strip, &QWidget::customContextMenuRequested, this,
             [this, strip](const QPoint& at) { showStripMenu(strip->mapToGlobal(at)); });

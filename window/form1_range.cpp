@@ -1,5 +1,6 @@
 // Form1's range rows: the spin controls, the frame labels and their entry
-// boxes, and the buttons that take the player's position as start or end.
+// boxes (a frame number, or a time read as the command line reads it), and
+// the buttons that take the player's position as start or end.
 #include <QEvent>
 #include <QKeyEvent>
 #include <QLabel>
@@ -9,9 +10,12 @@
 
 #include "controls.h"
 #include "form1.h"
+#include "frame_index_model.h"
+#include "frame_naming.h"
 #include "media_player.h"
 #include "range_rules.h"
 #include "spin_control.h"
+#include "stream.h"
 #include "twips.h"
 
 namespace splicora::window {
@@ -25,6 +29,7 @@ void Form1::upDown3Change() {
     Label9->setText(QString::number(v));
     m_startFrame = v;
     Label7->setText(minuteSecondText(static_cast<double>(m_startFrame) * m_secPerFrame));
+    showRangeOnStrip();
 }
 
 void Form1::upDown4Change() {
@@ -32,6 +37,7 @@ void Form1::upDown4Change() {
     Label10->setText(QString::number(v));
     m_endFrame = v;
     Label8->setText(minuteSecondText(static_cast<double>(m_endFrame) * m_secPerFrame));
+    showRangeOnStrip();
 }
 
 void Form1::label9Click() { openEntryBox(Text5, Label9, 3960); }
@@ -50,6 +56,13 @@ void Form1::openEntryBox(QLineEdit* box, QLabel* label, int top) {
 bool Form1::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::KeyPress && (watched == Text5 || watched == Text6)) {
         const auto* key = static_cast<QKeyEvent*>(event);
+        // Escape closes the box and leaves the row as it was.
+        if (key->key() == Qt::Key_Escape && key->modifiers() == Qt::NoModifier) {
+            auto* box = static_cast<QLineEdit*>(watched);
+            box->hide();
+            (box == Text5 ? Label9 : Label10)->show();
+            return true;
+        }
         int keyAscii = 0;
         if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
             keyAscii = kEnterKey;
@@ -68,33 +81,62 @@ bool Form1::eventFilter(QObject* watched, QEvent* event) {
 
 // An entry is taken on Enter when the whole text is a number in the user's
 // locale and its leading value lies within the row's bounds; the value set is
-// the whole value, brought into the spin control's range.
+// the whole value, brought into the spin control's range. A time stands for
+// the number of the frame that holds it.
 void Form1::text5KeyPress(int keyAscii) {
-    if (keyAscii != kEnterKey) return;
-    const QString t = Text5->text();
-    const std::optional<double> number = localeNumber(t);
-    if (!number) return;
-    const double lead = leadingValue(t);
-    const int32_t m = UpDown4->maximum();
-    if (!(lead > 0 && lead < m)) return;
-    Label9->setText(t);
-    UpDown3->setValue(wholeValueInRange(*number, UpDown3->minimum(), UpDown3->maximum()));
-    Text5->hide();
-    Label9->show();
+    if (keyAscii == kEnterKey) takeEntry(Text5);
 }
 
 void Form1::text6KeyPress(int keyAscii) {
-    if (keyAscii != kEnterKey) return;
-    const QString t = Text6->text();
+    if (keyAscii == kEnterKey) takeEntry(Text6);
+}
+
+// The start row takes 0 < lead < the end control's maximum, the end row
+// 1 < lead <= that maximum.
+bool Form1::takeEntry(QLineEdit* box) {
+    const bool start = box == Text5;
+    const QString t = entryText(box);
     const std::optional<double> number = localeNumber(t);
-    if (!number) return;
+    if (!number) return false;
     const double lead = leadingValue(t);
     const int32_t m = UpDown4->maximum();
-    if (!(lead > 1 && lead <= m)) return;
-    Label10->setText(t);
-    UpDown4->setValue(wholeValueInRange(*number, UpDown4->minimum(), UpDown4->maximum()));
-    Text6->hide();
-    Label10->show();
+    if (!(start ? lead > 0 && lead < m : lead > 1 && lead <= m)) return false;
+    QLabel* label = start ? Label9 : Label10;
+    SpinControl* spin = start ? UpDown3 : UpDown4;
+    label->setText(t);
+    spin->setValue(wholeValueInRange(*number, spin->minimum(), spin->maximum()));
+    box->hide();
+    label->show();
+    return true;
+}
+
+// A time (it has a ':') names the frame holding what a gapless player plays
+// then; past the end of the media, a start one frame past the last (which
+// the row refuses) and an end the last frame, as on the command line. The
+// file's stream model is read for it once. Text that is no time, or a file
+// whose model cannot be read, stays as typed (and is refused as a number).
+QString Form1::entryText(const QLineEdit* box) {
+    const QString text = box->text().trimmed();
+    if (!text.contains(u':')) return box->text();
+    const std::optional<stream::FramePlace> place = stream::parseFramePlace(text.toStdString());
+    if (!place || place->kind != stream::FramePlace::Kind::Time) return box->text();
+    const QString path = Text3->text();
+    if (!m_timeModel || m_timeModelPath != path) {
+        stream::StreamResult read = stream::readStream(path.toStdString(), *m_fs);
+        if (!read.stream) return box->text();
+        m_timeModel = std::make_shared<const stream::Stream>(std::move(*read.stream));
+        m_timeModelPath = path;
+    }
+    int64_t frame = stream::frameOf(*place, m_frameIndex->positions(), m_timeModel.get());
+    // An end past the end of the media means the last frame.
+    if (box == Text6) frame = std::min<int64_t>(frame, m_frameIndex->count());
+    return QString::number(frame);
+}
+
+void Form1::enterFrame(QLineEdit* box, int64_t frame) {
+    const QString before = box->text();
+    box->setText(QString::number(frame));
+    if (!takeEntry(box)) box->setText(before);
 }
 
 namespace {

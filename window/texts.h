@@ -42,6 +42,13 @@ inline const QString kTipCommand11 = QStringLiteral("終了フレームから約
 inline const QString kTipCommand9 = QStringLiteral("再生範囲制限を解除する");
 inline const QString kTipCommand6 = QStringLiteral("取り出し実行");
 inline const QString kTipCommand3 = QStringLiteral("置き換え（書き戻し）");
+// The player's strip: what the mouse and the keys do there.
+inline const QString kTipSeekBar = QStringLiteral(
+    "再生位置（クリックで移動、ドラッグで範囲を選択）\n"
+    "Ctrl+ホイール / + / -：拡大・縮小　0：全体を表示　ホイール：スクロール\n"
+    "Space：再生 / 停止　I / O：再生位置を開始 / 終了に\n"
+    "← / →：1フレーム移動　Shift+← / →：1秒移動　Home / End：先頭 / 末尾\n"
+    "Delete：範囲を削除　Ctrl+Z / Ctrl+Y：元に戻す / やり直し　Ctrl+S：編集したファイルを書き出す");
 
 // The drop road's one message box.
 inline const QString kNotMpegAudio = QStringLiteral("Mpeg Audioではありません");

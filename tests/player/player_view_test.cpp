@@ -104,9 +104,11 @@ void PlayerViewTest::seekBarMovesThePosition() {
 
 void PlayerViewTest::seekBarWhilePlayingMovesOnRelease() {
     emit m_fake->mediaChanged(200.0);
+    emit m_fake->positionTick(50.0);
     m_fake->raiseState(MediaPlayer::kPlaying);
     SeekBar* bar = m_view->seekBar();
-    QTest::mousePress(bar, Qt::LeftButton, {}, seekPoint(0.25));
+    // Taken by its marker on top, the playhead follows the mouse.
+    QTest::mousePress(bar, Qt::LeftButton, {}, QPoint(seekPoint(0.25).x() + 1, 2));
     QTest::mouseMove(bar, seekPoint(0.5));
     // Ticks from the playing player do not pull the playhead from the hand.
     emit m_fake->positionTick(3.0);
