@@ -253,7 +253,8 @@ void SeekBar::paintEvent(QPaintEvent*) {
             paintTint(p, limitFrom, limitTo, highlight);
         }
         paintEnvelope(p, p.device()->devicePixelRatioF());
-        paintEditMarks(p, m_editMarks, envelopeRect(), [this](double s) { return xAt(s); }, pal);
+        paintEditMarks(
+            p, m_editMarks, envelopeRect(), [this](double s) { return xAt(s); }, pal);
         if (m_rangeSet && (limitFrom > 0.0 || limitTo < m_length)) {
             const int x1 = std::max(g.left(), xAt(limitFrom));
             const int x2 = std::min(g.left() + g.width(), xAt(limitTo));

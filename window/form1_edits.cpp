@@ -41,8 +41,10 @@ void Form1::setUpEdits() {
     m_writeEditsAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
     // The keys, in the window's table: never for a text box with focus (a
     // typed frame number, the panes). The menu shows them beside its entries.
-    for (QAction* a : {m_deleteAction, m_undoAction, m_redoAction, m_writeEditsAction})
+    for (QAction* a : {m_deleteAction, m_undoAction, m_redoAction, m_writeEditsAction}) {
+        a->setShortcutContext(Qt::WidgetShortcut);  // shown in the menu; the table acts
         m_keys->add(a->shortcut()[0], {[a] { a->trigger(); }, [this] { return editsAllowed(); }});
+    }
 }
 
 // Edits need a loaded file and no running operation.
