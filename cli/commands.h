@@ -20,6 +20,8 @@ int runFade(const std::vector<std::string>& args);
 int runNormalize(const std::vector<std::string>& args);
 int runDelete(const std::vector<std::string>& args);
 int runJoin(const std::vector<std::string>& args);
+// splice RECORD --reencode: the edited cut written back as audio.
+int runSpliceReencode(const std::vector<std::string>& args);
 // splice with --from-wav among its arguments re-encodes from the exported WAV;
 // without it, runSplice.
 int runSpliceOrFromWav(const std::vector<std::string>& args);

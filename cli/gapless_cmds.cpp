@@ -165,6 +165,7 @@ int runSpliceOrFromWav(const std::vector<std::string>& args) {
     for (const auto& arg : args) {
         if (arg == "--") break;
         if (arg == "--from-wav") return runSpliceFromWav(args);
+        if (arg == "--reencode") return runSpliceReencode(args);
     }
     return runSplice(args);
 }

@@ -9,6 +9,7 @@
 #include "frame_place.h"
 #include "heal.h"
 #include "json.h"
+#include "log_text.h"
 #include "output.h"
 #include "progress.h"
 
@@ -228,6 +229,51 @@ int runJoin(const std::vector<std::string>& args) {
         "join", a.has("json"), a.operands(), *out,
         [&](const gapless::HealOptions& o) { return gapless::joinFiles(a.operands(), *out, o); },
         options);
+}
+
+int runSpliceReencode(const std::vector<std::string>& args) {
+    Arguments a;
+    if (const int bad = readArguments(args, "splice",
+                                      {{"reencode"}, {"crossfade", 0, true}, {"no-clobber", 'n'},
+                                       {"json"}},
+                                      {"RECORD"}, a))
+        return bad;
+    const auto fade = crossfadeOf(a);
+    if (!fade)
+        return usageError("splice: --crossfade takes a whole number of milliseconds, 0 to " +
+                          std::to_string(kMaxCrossfadeMs) + ": " + *a.value("crossfade"));
+    const bool json = a.has("json");
+    gapless::HealOptions options;
+    options.crossfadeMs = *fade;
+    options.noClobber = a.has("no-clobber");
+    ProgressLine progress(ProgressLine::wanted(json));
+    progress.stage(stages::kReencoding);
+    options.progress = [&](double f) { progress.set(f); };
+    LogText log;
+    const gapless::SpliceOutcome outcome = gapless::spliceReencoded(a.operand(0), log, options);
+    progress.finish();
+    if (const auto* e = std::get_if<gapless::HealError>(&outcome)) {
+        if (e->kind != gapless::HealError::Kind::Record)
+            return refuseHeal(json, healFailure("splice", {a.operand(0), a.operand(0)},
+                                                e->message, *e));
+        const Failure failure = coreFailure("splice", {}, log.text);
+        printError(failure.message);
+        if (json) {
+            JsonObject o;
+            o.addNull("path");
+            writeOut(addError(o, failure).str() + "\n");
+        }
+        return 1;
+    }
+    const gapless::SpliceReport& r = std::get<gapless::SpliceReport>(outcome);
+    if (!json) return writeOut(r.heal.path + "\n"), 0;
+    JsonObject o;
+    o.add("path", r.heal.path)
+        .add("samples", r.heal.samples)
+        .add("samples_added", r.samplesAdded)
+        .addJson("seams", seamsJson(r.heal.seams));
+    writeOut(o.str() + "\n");
+    return 0;
 }
 
 }  // namespace splicora::cli

@@ -5,7 +5,7 @@
 _splicora_cli() {
     local cur=${COMP_WORDS[COMP_CWORD]} prev=${COMP_WORDS[COMP_CWORD - 1]}
     if ((COMP_CWORD == 1)); then
-        COMPREPLY=($(compgen -W "analyse cut splice overview export split gain fade normalize -h --help -V --version" \
+        COMPREPLY=($(compgen -W "analyse cut splice overview export split gain fade normalize delete join -h --help -V --version" \
             -- "$cur"))
         return
     fi
@@ -21,7 +21,8 @@ _splicora_cli() {
         analyse) opts="--json --summary" files=$mpeg ;;
         cut) opts="--json --no-record -n --no-clobber" files=$mpeg ;;
         export) opts="--json -n --no-clobber --format" files=$mpeg ;;
-        splice) opts="--json -n --no-clobber --from-wav --repair-seams" files=$record ;;
+        splice) opts="--json -n --no-clobber --from-wav --repair-seams --reencode --crossfade"
+            files=$record ;;
         overview) opts="--json --columns" files=$mpeg ;;
         split) opts="--at --every --cue --silence --threshold --min-silence --out-dir -n --no-clobber --json"
             files=$mpeg ;;
@@ -31,11 +32,13 @@ _splicora_cli() {
             opts="--json -n --no-clobber -o --output --in-place --allow-clamp --loudness --peak"
             files=$mpeg
             ;;
+        delete) opts="--json -n --no-clobber -o --output --crossfade" files=$mpeg ;;
+        join) opts="--json -n --no-clobber -o --output --crossfade" files=$mpeg ;;
         *) return ;;
     esac
     opts+=" -q --quiet"  # every command's
     case $prev in
-        --columns | --loudness | --peak) return ;;  # a number
+        --columns | --loudness | --peak | --crossfade) return ;;  # a number
         --at | --every | --threshold | --min-silence) return ;;  # times and numbers
         --format) COMPREPLY=($(compgen -W "wav wav24 float flac aiff" -- "$cur"))
             return ;;
@@ -56,7 +59,7 @@ _splicora_cli() {
     local i operands=0 ended=
     for ((i = 2; i < COMP_CWORD; i++)); do
         if [[ -n $ended || ${COMP_WORDS[i]} != -* ]]; then
-            [[ ${COMP_WORDS[i - 1]} =~ ^(--columns|--format|--at|--every|--cue|--threshold|--min-silence|--out-dir|--loudness|--peak|-o|--output)$ &&
+            [[ ${COMP_WORDS[i - 1]} =~ ^(--columns|--format|--at|--every|--cue|--threshold|--min-silence|--out-dir|--loudness|--peak|--crossfade|-o|--output)$ &&
                 -z $ended ]] || ((operands++))
         elif [[ ${COMP_WORDS[i]} == -- ]]; then
             ended=1
@@ -67,6 +70,11 @@ _splicora_cli() {
         return
     fi
     # cut, export, gain and fade FILE START END: a frame or time comes after the file.
+    # delete FILE START END [START END ...]: frames or times after the file.
+    if [[ $cmd == delete ]] && ((operands >= 1)); then
+        ((operands % 2 == 0)) && COMPREPLY=($(compgen -W "end" -- "$cur"))
+        return
+    fi
     if [[ $cmd =~ ^(cut|export|gain|fade)$ ]] && ((operands >= 1)); then
         ((operands == 2)) && COMPREPLY=($(compgen -W "end" -- "$cur"))
         return

@@ -88,7 +88,7 @@ class TwolameEncoder : public ChunkedEncoder {
     twolame_options* m_opts;
 };
 
-std::unique_ptr<Encoder> makeLame(const FrameHeader& f, std::string* error) {
+std::unique_ptr<Encoder> makeLame(const FrameHeader& f, std::string* error, bool reservoir) {
     lame_global_flags* gf = lame_init();
     if (!gf) {
         *error = std::string(texts::kEncoderFailed);
@@ -101,8 +101,9 @@ std::unique_ptr<Encoder> makeLame(const FrameHeader& f, std::string* error) {
     lame_set_mode(gf, kModes[f.mode]);
     lame_set_VBR(gf, vbr_off);
     lame_set_brate(gf, f.bitrateKbps);
-    // Every frame's main data in its own frame, so frames can be moved one by one.
-    lame_set_disable_reservoir(gf, 1);
+    // Without the reservoir every frame's main data is in its own frame; with
+    // it, a transient's frame can take the bits the frames before it saved.
+    lame_set_disable_reservoir(gf, reservoir ? 0 : 1);
     lame_set_bWriteVbrTag(gf, 0);
     lame_set_error_protection(gf, f.hasCrc ? 1 : 0);
     if (lame_init_params(gf) < 0) {
@@ -139,8 +140,9 @@ std::unique_ptr<Encoder> makeTwolame(const FrameHeader& f, std::string* error) {
 
 }  // namespace
 
-std::unique_ptr<Encoder> makeEncoder(const FrameHeader& format, std::string* error) {
-    return format.layer == 3 ? makeLame(format, error) : makeTwolame(format, error);
+std::unique_ptr<Encoder> makeEncoder(const FrameHeader& format, std::string* error,
+                                     bool reservoir) {
+    return format.layer == 3 ? makeLame(format, error, reservoir) : makeTwolame(format, error);
 }
 
 }  // namespace splicora::gapless

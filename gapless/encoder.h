@@ -25,7 +25,9 @@ class Encoder {
 };
 
 // An encoder for frames like format (Layer II or III); nothing, with error
-// set, when the encoder refuses the settings.
-std::unique_ptr<Encoder> makeEncoder(const FrameHeader& format, std::string* error);
+// set, when the encoder refuses the settings. reservoir lets Layer III
+// frames borrow main data space from the frames before them.
+std::unique_ptr<Encoder> makeEncoder(const FrameHeader& format, std::string* error,
+                                     bool reservoir = false);
 
 }  // namespace splicora::gapless

@@ -4,8 +4,12 @@
 
 #include <filesystem>
 
+#include "../cutsplice/texts.h"
+#include "cut_record.h"
 #include "heal_engine.h"
+#include "record_source.h"
 #include "texts.h"
+#include "utf8.h"
 
 namespace splicora::gapless {
 
@@ -21,8 +25,11 @@ bool sameKind(const FrameHeader& a, const FrameHeader& b) {
            a.mono == b.mono;
 }
 
+// Inputs from decodedFrom on are only decoded: they need the first one's
+// rate and channels, not its layer.
 std::optional<HealError> openInputs(const std::vector<std::string>& paths,
-                                    analysis::FileSystem& fs, std::vector<HealInput>& inputs) {
+                                    analysis::FileSystem& fs, std::vector<HealInput>& inputs,
+                                    size_t decodedFrom = SIZE_MAX) {
     for (size_t i = 0; i < paths.size(); ++i) {
         HealInput in;
         in.path = paths[i];
@@ -41,16 +48,33 @@ std::optional<HealError> openInputs(const std::vector<std::string>& paths,
         auto opened = SourceStream::open(*in.reader, *in.model, {}, &why);
         if (!opened) return HealError{HealError::Kind::Stream, why, i};
         in.frames.emplace(std::move(*opened));
-        if (!inputs.empty() && !sameKind(in.frames->format(), inputs[0].frames->format()))
+        const FrameHeader& f = in.frames->format();
+        if (!inputs.empty() &&
+            (i < decodedFrom ? !sameKind(f, inputs[0].frames->format())
+                             : f.sampleRate != inputs[0].frames->format().sampleRate ||
+                                   f.mono != inputs[0].frames->format().mono))
             return HealError{HealError::Kind::Mismatch, {}, i};
         inputs.push_back(std::move(in));
     }
     return std::nullopt;
 }
 
+// How a run's Layer III frames are encoded, in the order tried until their
+// main data fits the slots: with the reservoir (the encoder spends the bits
+// a transient needs) at the slots' average bitrate and a step below it (room
+// for the bytes the frame after the run borrows), then without it a step
+// above the average, at it, and at the smallest slot's.
+struct Attempt {
+    bool reservoir;
+    int step;  // bitrate steps from the slots' average
+    bool smallest = false;  // the smallest slot's bitrate
+};
+constexpr Attempt kAttempts[] = {
+    {true, 0}, {true, -1}, {false, 1}, {false, 0}, {false, 0, true}};
+
 // The encoder's bitrate for a run: the largest whose frames are no larger
-// than the run's slots on average (smallest: the smallest slot's).
-int runBitrate(FrameSource& frames, int64_t from, int64_t to, bool smallest) {
+// than the run's slots on average, moved as the attempt says.
+int runBitrate(FrameSource& frames, int64_t from, int64_t to, const Attempt& attempt) {
     int64_t bytes = 0, count = 0;
     int least = 0;
     FrameHeader h;
@@ -65,7 +89,8 @@ int runBitrate(FrameSource& frames, int64_t from, int64_t to, bool smallest) {
     int best = 1;
     for (int i = 1; i <= 14; ++i)
         if (f.sizeWith(i, false) <= bytes / count) best = i;
-    if (smallest && least > 0) best = std::min(best, least);
+    best = std::clamp(best + attempt.step, 1, 14);
+    if (attempt.smallest && least > 0) best = std::min(best, least);
     analysis::HeaderBytes b = f.bytes;
     setBitrateAndPadding(b.data(), best, false);
     const auto parsed = parseHeader(b.data());
@@ -98,21 +123,24 @@ HealOutcome heal(std::vector<HealInput>& inputs, const EditPlan& plan, const std
         if (options.cancel && options.cancel->load()) return HealError{HealError::Kind::Stopped, {}};
         std::string error;
         std::unique_ptr<Splicer> splicer;
-        // Layer III: the slots' average bitrate, else their smallest.
-        for (int attempt = 0; attempt < (rules.layer3 ? 2 : 1) && !splicer; ++attempt) {
+        for (const Attempt& attempt : kAttempts) {
+            if (splicer || (!rules.layer3 && attempt.reservoir)) continue;
             auto spill = ScratchFile::create(folder, &error);
             if (!spill) return HealError{HealError::Kind::Write, error};
             auto s = std::make_unique<Splicer>(frames, noLog, std::move(spill));
             if (rules.layer3) {
                 s->setEncoderBitrate(runBitrate(frames, run.first - seam.move,
-                                                run.last + seam.move, attempt == 1));
+                                                run.last + seam.move, attempt));
+                s->setReservoir(attempt.reservoir);
             }
             const EncodeSpan span = encodeSpan(run.first, run.last, plan.frames, seam, spf);
             if (!s->encode(target, span.lead, span.end, &error))
                 return HealError{HealError::Kind::Encode, error};
             const bool chosen = rules.layer3 ? s->chooseAndRepack(run.first, run.last, seam, &error)
                                              : s->chooseLayer2(run.first, run.last, &error);
-            if (chosen) splicer = std::move(s);
+            // With the reservoir, only when the slots keep their bitrates.
+            if (chosen && !(attempt.reservoir && s->m_fallback == Fallback::Bitrate))
+                splicer = std::move(s);
         }
         if (!splicer) return HealError{HealError::Kind::Encode, error};
         runs.push_back({run, std::move(splicer)});
@@ -176,6 +204,42 @@ HealOutcome joinFiles(const std::vector<std::string>& paths, const std::string& 
     auto planned = planJoin(grids, fadeSamples(options, inputs[0]));
     if (const auto* fault = std::get_if<PlanFault>(&planned)) return planError(*fault);
     return heal(inputs, std::get<EditPlan>(planned), outPath, options, fs);
+}
+
+SpliceOutcome spliceReencoded(const std::string& recordPath, cutsplice::LogSink& log,
+                              const HealOptions& options, analysis::FileSystem& fs) {
+    const auto refused = [&](std::string line) {
+        if (!line.empty()) log.mesOut(line);
+        return HealError{HealError::Kind::Record, line};
+    };
+    cutsplice::CutRecord rec;
+    std::string error;
+    if (!cutsplice::readCutRecord(recordPath, rec, fs, &error))
+        return refused(std::string(cutsplice::texts::kRecordReadFailed) + error +
+                       std::string(texts::kClose));
+    if (!cutsplice::locateRecordSource(recordPath, rec, log, fs)) return refused({});
+    const std::string cutPath = analysis::dropLastChars(recordPath, 3) + rec.extension;
+    std::vector<HealInput> inputs;
+    if (auto failed = openInputs({rec.sourcePath, cutPath}, fs, inputs, 1)) return *failed;
+    if (!cutsplice::rangeMatchesRecord(*inputs[0].reader, rec, log)) return refused({});
+    const SourceStream& source = *inputs[0].frames;
+    int64_t first = -1, last = -1;
+    for (int64_t k = 0; k < source.audioFrames(); ++k) {
+        if (source.position(k) == rec.startPos) first = k;
+        if (source.position(k) == rec.endPos) last = k;
+    }
+    if (first < 0 || last < first) return refused(std::string(texts::kRecordFrames));
+    const std::string outPath = cutsplice::replaceOutputPath(rec);
+    if (outPath == recordPath || fs.sameFile(outPath, recordPath))
+        return HealError{HealError::Kind::OutputIsInput, outPath};
+    auto planned = planReplace(inputs[0].grid(), first, last, inputs[1].grid(),
+                               fadeSamples(options, inputs[0]));
+    if (const auto* fault = std::get_if<PlanFault>(&planned)) return planError(*fault);
+    const EditPlan& plan = std::get<EditPlan>(planned);
+    HealOutcome healed = heal(inputs, plan, outPath, options, fs);
+    if (auto* e = std::get_if<HealError>(&healed)) return *e;
+    return SpliceReport{std::get<HealReport>(std::move(healed)),
+                        (plan.frames - source.audioFrames()) * source.samplesPerFrame()};
 }
 
 std::string deletedPath(const std::string& source) {

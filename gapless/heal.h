@@ -18,6 +18,7 @@
 #include <variant>
 #include <vector>
 
+#include "cutsplice.h"
 #include "file_io.h"
 #include "heal_plan.h"
 #include "stream.h"
@@ -62,6 +63,7 @@ struct HealError {
         Read,          // an input could not be read while writing
         Write,         // the output could not be written
         Stopped,       // cancel was set
+        Record,        // the cut record or its source refused (message: the log's line)
     } kind;
     std::string message;  // the reason in the words of the part that failed
     size_t input = 0;     // the input concerned
@@ -80,6 +82,23 @@ HealOutcome deleteSpans(const std::string& source, const std::vector<FrameSpan>&
 HealOutcome joinFiles(const std::vector<std::string>& inputs, const std::string& outPath,
                       const HealOptions& options = {},
                       analysis::FileSystem& fs = analysis::realFileSystem());
+
+struct SpliceReport {
+    HealReport heal;
+    int64_t samplesAdded = 0;  // the edit's length less the replaced frames' (negative: fewer)
+};
+using SpliceOutcome = std::variant<SpliceReport, HealError>;
+
+// Writes NAME-rep.EXT beside the record's source: the edited cut beside the
+// record (any Layer II or III file of the source's rate and channels, its
+// encoder delay and padding honoured) decoded and re-encoded in place of the
+// recorded frames, sample-exact at its start. An edit of another length
+// grows or shrinks the range by whole frames; the last frame is completed
+// with the source audio just before the tail, into which the edit fades.
+// log receives the record's refusals as the write-back words them.
+SpliceOutcome spliceReencoded(const std::string& recordPath, cutsplice::LogSink& log,
+                              const HealOptions& options = {},
+                              analysis::FileSystem& fs = analysis::realFileSystem());
 
 // NAME-del.EXT beside source: a deletion's output when none is named.
 std::string deletedPath(const std::string& source);

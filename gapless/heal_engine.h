@@ -47,7 +47,11 @@ class PlannedFrames : public FrameSource {
 
     // The part holding output frame k, and that frame's frame in its input.
     const Part& partOf(int64_t k) const;
-    int64_t inputFrame(int64_t k) const { return k + partOf(k).inFirst - partOf(k).outFirst; }
+    int64_t inputFrame(int64_t k) const {
+        const Part& p = partOf(k);
+        const int64_t f = k + p.inFirst - p.outFirst;
+        return p.reencoded ? std::min(f, p.inLast) : f;
+    }
 
   private:
     SourceStream& source(int64_t k) { return *m_inputs[size_t(partOf(k).input)].frames; }
@@ -66,6 +70,12 @@ struct HealedRun {
     HealRun run;
     std::unique_ptr<Splicer> splicer;
 };
+
+// The ID3v2 tag with its chapters moved as the removed spans move the audio
+// (at rate samples a second); the tag as it is when it has no chapters or
+// cannot be read.
+std::vector<uint8_t> chaptersAfterDelete(std::span<const uint8_t> tag,
+                                         const std::vector<RemovedSpan>& removed, int rate);
 
 // Writes the output: the first input's ID3v2 tag, the header frame (Layer
 // III), the frames copied and re-encoded, the tags after the first input's

@@ -56,8 +56,9 @@ TargetAudio plannedAudio(std::vector<HealInput>& inputs, const EditPlan& plan) {
         const size_t channels = size_t(format.channels());
         const auto decode = [&](size_t p, int64_t x, int64_t y, const PcmSink& into) {
             const Part& part = plan.parts[p];
-            return decodeSamples(*inputs[size_t(part.input)].frames, x + part.shift(spf),
-                                 y + part.shift(spf), into, error);
+            const int from = part.reencoded ? part.audioInput : part.input;
+            const int64_t shift = part.reencoded ? part.audioShift : part.shift(spf);
+            return decodeSamples(*inputs[size_t(from)].frames, x + shift, y + shift, into, error);
         };
         const auto collect = [&](size_t p, int64_t x, int64_t y, std::vector<int16_t>& out) {
             out.clear();

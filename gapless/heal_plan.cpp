@@ -18,8 +18,8 @@ void clampFades(EditPlan& plan, int spf) {
     for (Seam& s : plan.seams) {
         const Part& before = plan.parts[s.after - 1];
         const Part& after = plan.parts[s.after];
-        s.fadeBegin = std::clamp(s.fadeBegin, std::max(floor, before.outFirst * spf), s.sample);
-        s.fadeEnd = std::clamp(s.fadeEnd, s.sample, after.outEnd * spf);
+        s.fadeBegin = std::max(s.fadeBegin, std::max(floor, before.outFirst * spf));
+        s.fadeEnd = std::clamp(s.fadeEnd, s.fadeBegin, std::max(s.fadeBegin, after.outEnd * spf));
         floor = s.fadeEnd;
     }
 }
@@ -113,6 +113,34 @@ std::variant<EditPlan, PlanFault> planJoin(std::span<const InputGrid> inputs, in
     return plan;
 }
 
+std::variant<EditPlan, PlanFault> planReplace(const InputGrid& g, int64_t first, int64_t last,
+                                              const InputGrid& edit, int64_t fade) {
+    const int spf = g.samplesPerFrame;
+    const int64_t n = g.frames, length = edit.playEnd - edit.playStart;
+    if (first < 0 || last < first || last >= n) return PlanFault::Outside;
+    if (length <= 0) return PlanFault::Everything;
+    const int64_t frames = (length + spf - 1) / spf;
+    EditPlan plan;
+    if (first > 0) plan.parts.push_back({0, 0, first, 0});
+    Part edited{0, first, first + frames, first};
+    edited.reencoded = true;
+    edited.audioInput = 1;
+    edited.audioShift = edit.playStart - first * spf;
+    edited.inLast = last;
+    const int64_t start = first * spf, end = start + length;
+    if (first > 0) plan.seams.push_back({plan.parts.size(), start, start, start + fade, 0});
+    plan.parts.push_back(edited);
+    if (last + 1 < n) {
+        plan.seams.push_back({plan.parts.size(), edited.outEnd * spf, end - fade, end, 0});
+        plan.parts.push_back({0, edited.outEnd, edited.outEnd + (n - last - 1), last + 1});
+    }
+    plan.frames = plan.parts.back().outEnd;
+    plan.playStart = g.playStart;
+    plan.playEnd = last + 1 < n ? g.playEnd - plan.parts.back().shift(spf) : end;
+    clampFades(plan, spf);
+    return plan;
+}
+
 std::vector<HealRun> healRuns(const EditPlan& plan, int spf, const HealRules& rules) {
     std::vector<HealRun> runs;
     const int64_t lastFrame = plan.frames - 1;
@@ -130,7 +158,10 @@ std::vector<HealRun> healRuns(const EditPlan& plan, int spf, const HealRules& ru
     if (plan.healStart && rules.layer3) add(0, rules.guard, 0, true);
     for (size_t i = 0; i < plan.seams.size(); ++i) {
         const Seam& s = plan.seams[i];
-        const int64_t lo = std::min(s.fadeBegin, s.sample), hi = std::max(s.fadeEnd, s.sample);
+        int64_t lo = std::min(s.fadeBegin, s.sample), hi = std::max(s.fadeEnd, s.sample);
+        // A re-encoded part is re-encoded whole, with the seams on both sides.
+        if (plan.parts[s.after - 1].reencoded) lo = std::min(lo, plan.parts[s.after - 1].outFirst * spf);
+        if (plan.parts[s.after].reencoded) hi = std::max(hi, plan.parts[s.after].outEnd * spf);
         // Layer III: the frame before the seam overlaps into the one after
         // it, so both sides' frames are re-encoded; Layer II frames stand
         // alone: one on each side.

@@ -25,11 +25,18 @@ struct InputGrid {
 
 // A stretch of the output: frames [outFirst, outEnd) copied from input's
 // frames from inFirst on; output untrimmed sample t there holds the input's
-// untrimmed sample t + shift(spf).
+// untrimmed sample t + shift(spf). A re-encoded part holds another input's
+// audio instead (audioInput, its sample t + audioShift) and takes only the
+// sizes of its frames' slots from input, the frames from inLast on all
+// taking inLast's.
 struct Part {
     int input = 0;
     int64_t outFirst = 0, outEnd = 0;
     int64_t inFirst = 0;
+    bool reencoded = false;
+    int audioInput = 0;
+    int64_t audioShift = 0;
+    int64_t inLast = 0;
     int64_t shift(int spf) const { return (inFirst - outFirst) * spf; }
 };
 
@@ -81,6 +88,14 @@ std::variant<EditPlan, PlanFault> planDelete(const InputGrid& source,
 // sample after input i's last one, so the two may overlap by up to a frame
 // less one sample; the overlap (at least fade samples) is crossfaded.
 std::variant<EditPlan, PlanFault> planJoin(std::span<const InputGrid> inputs, int64_t fade);
+
+// The source with frames [first, last] replaced by the edit's played audio
+// (editLength samples), re-encoded on the source's frame grid: as many
+// frames as the edit fills, the last one completed with the source audio
+// before the tail, into which the edit fades. The source's delay and padding
+// stay; the output plays (frames - (last - first + 1)) x spf samples more.
+std::variant<EditPlan, PlanFault> planReplace(const InputGrid& source, int64_t first,
+                                              int64_t last, const InputGrid& edit, int64_t fade);
 
 // The re-encoding's needs, per layer: frames added outside the changed
 // samples (guard), how far the healer may move a run's ends outward (move),

@@ -93,13 +93,16 @@ std::optional<HealError> writeHealed(analysis::ByteWriter& out, std::vector<Heal
 
     std::vector<uint8_t> tag(size_t(model.tags().id3v2Length));
     if (!tag.empty() && !first.reader->readExact(1, tag.data(), tag.size())) return readFailed(first);
+    if (!tag.empty() && !plan.removed.empty())
+        tag = chaptersAfterDelete(tag, plan.removed, first.frames->format().sampleRate);
 
     std::vector<uint8_t> header;
     if (layer3) {
         bool oneBitrate = true;
-        for (const HealInput& in : inputs)
-            oneBitrate = oneBitrate && !in.model->vbr() &&
-                         in.model->bitrateKbps() == model.bitrateKbps();
+        for (const Part& p : plan.parts) {
+            const stream::Stream& m = *inputs[size_t(p.input)].model;
+            oneBitrate = oneBitrate && !m.vbr() && m.bitrateKbps() == model.bitrateKbps();
+        }
         for (const HealedRun& r : runs)
             oneBitrate = oneBitrate && r.splicer->m_fallback != Fallback::Bitrate;
         std::vector<uint8_t> meta;

@@ -101,7 +101,16 @@ bool decodeFrames(FrameSource& source, int64_t first, int64_t last, const PcmSin
         }
         if (!drain()) return false;
     }
-    // Frames the decoder still holds back at the end of the file.
+    // The decoder holds the file's last frame back until a header follows
+    // it: a copy of that frame is one.
+    if (next <= last && !bytes.empty()) {
+        if (mpg123_feed(h.get(), bytes.data(), bytes.size()) != MPG123_OK) {
+            *error = std::string(texts::kDecoderFailed) + mpg123_strerror(h.get());
+            return false;
+        }
+        if (!drain()) return false;
+    }
+    // Frames the decoder still leaves out at the end of the file.
     for (; next <= last; ++next) {
         if (!sink(silence.data(), size_t(source.samplesPerFrame()))) return false;
     }

@@ -43,7 +43,7 @@ bool Splicer::encode(AudioReader& audio, int64_t audioFrames, int64_t base, int6
 bool Splicer::encode(const TargetAudio& target, int64_t base, int64_t end, std::string* error) {
     FrameHeader format = m_src.format();
     if (m_encoderKbps > 0) format.bitrateKbps = m_encoderKbps;
-    auto enc = makeEncoder(format, error);
+    auto enc = makeEncoder(format, error, m_reservoir);
     if (!enc) return false;
     // Input sample i comes out of the decoder at i + delay: fed from base +
     // delay on, encoder frame j decodes to the untrimmed samples of source
@@ -79,15 +79,42 @@ bool Splicer::takeFrames(std::string* error) {
         }
         if (at + size_t(h->size()) > m_pending.size()) break;  // the rest comes later
         if (m_frameSizes.size() % kCheckpoint == 0) m_checkpoints.push_back(m_spill->size());
-        if (!m_spill->append(&m_pending[at], size_t(h->size()))) {
+        std::vector<uint8_t> frame(m_pending.begin() + std::ptrdiff_t(at),
+                                   m_pending.begin() + std::ptrdiff_t(at) + h->size());
+        if (m_reservoir && h->layer == 3 && !takeMainData(*h, frame)) {
+            m_framesEnded = true;
+            break;
+        }
+        if (!m_spill->append(frame.data(), frame.size())) {
             *error = m_spill->error();
             return false;
         }
-        m_frameSizes.push_back(uint16_t(h->size()));
+        m_frameSizes.push_back(uint16_t(frame.size()));
         at += size_t(h->size());
     }
     m_pending.erase(m_pending.begin(),
                     m_framesEnded ? m_pending.end() : m_pending.begin() + std::ptrdiff_t(at));
+    return true;
+}
+
+bool Splicer::takeMainData(const FrameHeader& h, std::vector<uint8_t>& frame) {
+    const auto side = parseSideInfo(h, frame.data(), frame.size());
+    if (!side) return false;
+    const size_t fixed = size_t(h.headerSize() + h.sideInfoSize());
+    const size_t payloadAt = m_mainData.size();
+    m_mainData.insert(m_mainData.end(), frame.begin() + std::ptrdiff_t(fixed), frame.end());
+    const size_t length = size_t(side->mainDataBytes());
+    if (size_t(side->mainDataBegin) > payloadAt ||
+        payloadAt - size_t(side->mainDataBegin) + length > m_mainData.size())
+        return false;
+    const auto from = m_mainData.begin() + std::ptrdiff_t(payloadAt - size_t(side->mainDataBegin));
+    frame.resize(fixed);
+    frame.insert(frame.end(), from, from + std::ptrdiff_t(length));
+    setMainDataBegin(h, frame.data(), 0);
+    // Only the last reach's bytes can be borrowed again.
+    const size_t keep = size_t(h.maxMainDataBegin()) + 1;
+    if (m_mainData.size() > 4 * keep)
+        m_mainData.erase(m_mainData.begin(), m_mainData.end() - std::ptrdiff_t(keep));
     return true;
 }
 

@@ -81,6 +81,9 @@ class Splicer {
     bool encode(const TargetAudio& target, int64_t base, int64_t end, std::string* error);
     // The encoder's bitrate, in kb/s, when not the first frame's.
     void setEncoderBitrate(int kbps) { m_encoderKbps = kbps; }
+    // Layer III: the encoder uses its bit reservoir; each frame's main data
+    // is taken out of the reservoir into the spill whole, for the repacker.
+    void setReservoir(bool on) { m_reservoir = on; }
     bool chooseAndRepack(int64_t k0, int64_t k1, const SeamRules& rules, std::string* error);
     bool chooseLayer2(int64_t k0, int64_t k1, std::string* error);
     bool write(analysis::ByteWriter& out, std::string* error);
@@ -101,6 +104,8 @@ class Splicer {
   private:
     // Moves the whole frames of m_pending into the spill.
     bool takeFrames(std::string* error);
+    // Replaces a reservoir frame's payload by its own main data, whole.
+    bool takeMainData(const FrameHeader& h, std::vector<uint8_t>& frame);
     // Encoder frame j's bytes, read back from the spill.
     bool encodedBytes(int64_t j, std::vector<uint8_t>& bytes);
     // The re-encoded frame that stands for source frame k, or nothing.
@@ -117,6 +122,8 @@ class Splicer {
     SourceStream* m_file = nullptr;  // the file whose output write() writes
     cutsplice::LogSink& m_log;
     int m_encoderKbps = 0;
+    bool m_reservoir = false;
+    std::vector<uint8_t> m_mainData;  // the encoder's latest main data bytes (reservoir on)
     std::unique_ptr<ScratchFile> m_spill;  // the encoder frames, back to back
     int64_t m_offset = 0;                  // encoder frame j stands for source frame j + m_offset
     std::vector<uint8_t> m_pending;        // encoder output not yet split into frames

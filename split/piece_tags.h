@@ -10,30 +10,18 @@
 #include <string>
 #include <vector>
 
+#include "id3_frames.h"
+
 namespace splicora::split {
 
-struct Id3Frame {
-    std::string id;                  // four characters
-    std::array<uint8_t, 2> flags{};  // as the source had them
-    std::vector<uint8_t> data;
-};
-
-struct Id3Tag {
-    int major = 4;  // 3 or 4
-    std::vector<Id3Frame> frames;
-};
-
-// The frames of an ID3v2.3 or 2.4 tag (the whole tag, header included), with
-// a v2.3 tag's unsynchronisation undone and an extended header left out.
-// Nothing for other versions or a tag whose frames do not fit its size.
-std::optional<Id3Tag> readId3v2(std::span<const uint8_t> tag);
+using stream::Id3Frame;
+using stream::Id3Tag;
+using stream::readId3v2;
+using stream::writeId3v2;
 
 // Replaces the text frame id (or adds it) with text, UTF-8: in v2.4 as
 // UTF-8, in v2.3 as ISO-8859-1 when every character fits, else UTF-16.
 void setTextFrame(Id3Tag& tag, const std::string& id, const std::string& text);
-
-// The tag's bytes: header, frames, no padding.
-std::vector<uint8_t> writeId3v2(const Id3Tag& tag);
 
 // What a piece's tags say of it.
 struct PieceText {

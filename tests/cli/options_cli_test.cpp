@@ -128,7 +128,7 @@ TEST_F(OptionsCli, HelpExamplesNameTheRecordsTheirCommandsWrite) {
         }
     }
     fs::current_path(cwd);
-    EXPECT_EQ(spliceExamples, 2);
+    EXPECT_EQ(spliceExamples, 3);  // plain, --from-wav, --reencode
 }
 
 TEST_F(OptionsCli, SeveralFilesAsJsonLines) {

@@ -56,11 +56,11 @@ completion)
         got=$(complete_line "$@")
         [ "$got" = "$want" ] || fail "splicora-cli $*: got '$got', want '$want'"
     }
-    expect "--help --version -V -h analyse cut export fade gain normalize overview splice split " ""
+    expect "--help --version -V -h analyse cut delete export fade gain join normalize overview splice split " ""
     expect "cut " c
     expect "--no-clobber --no-record " cut --n
     expect "--summary " analyse --s
-    expect "-- --from-wav --help --json --no-clobber --quiet --repair-seams -n -q " splice -
+    expect "-- --crossfade --from-wav --help --json --no-clobber --quiet --reencode --repair-seams -n -q " splice -
     expect "a.mp3 b.MP2 sub " analyse ""
     expect "a-(1-2).ini sub " splice -n ""
     expect "end " cut a.mp3 1 ""
