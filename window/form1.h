@@ -241,6 +241,8 @@ class Form1 : public QWidget, public analysis::AnalysisHost, public cutsplice::L
     void fromWavClick();
     // Writes an edited cut back with the frames after each seam silenced.
     void repairSeamsClick();
+    // Writes an edited cut back as audio, re-encoded in place of its frames.
+    void reencodeClick();
     // Splits the loaded file at its silences into NAME-01.EXT, NAME-02.EXT, ...
     void splitSilenceClick();
     static int64_t recordSourceSize(const std::string& record, analysis::FileSystem& fs);

@@ -11,6 +11,8 @@
 #include "dialogs.h"
 #include "form1.h"
 #include "gapless.h"
+#include "heal.h"
+#include "level_texts.h"
 #include "silence_split.h"
 #include "texts.h"
 #ifdef SPLICORA_HAS_PLAYER_VIEW
@@ -46,14 +48,12 @@ void Form1::setUpStripMenu() {
     const auto action = [this](const char* name, const QString& text, void (Form1::*handler)()) {
         QAction* a = m_stripMenu->addAction(text);
         a->setObjectName(QString::fromLatin1(name));
-        if (handler) connect(a, &QAction::triggered, this, handler);
+        connect(a, &QAction::triggered, this, handler);
         return a;
     };
     m_exportAction = action("MenuExportWav", texts::kMenuExportWav, &Form1::exportWavClick);
     m_fromWavAction = action("MenuFromWav", texts::kMenuFromWav, &Form1::fromWavClick);
-    // The write-back of an edited cut re-encoded as audio has no engine yet.
-    m_reencodeAction = action("MenuReencode", texts::kMenuReencode, nullptr);
-    m_reencodeAction->setEnabled(false);
+    m_reencodeAction = action("MenuReencode", texts::kMenuReencode, &Form1::reencodeClick);
     m_repairSeamsAction =
         action("MenuRepairSeams", texts::kMenuRepairSeams, &Form1::repairSeamsClick);
     m_splitAction = action("MenuSplitSilence", texts::kMenuSplitSilence, &Form1::splitSilenceClick);
@@ -83,6 +83,7 @@ void Form1::updateStripMenu() {
     m_splitAction->setEnabled(edits);
     m_fromWavAction->setEnabled(!operating());
     m_repairSeamsAction->setEnabled(!operating());
+    m_reencodeAction->setEnabled(!operating());
 }
 
 // Writes the chosen range as WAV with its record, as the command line's export.
@@ -138,6 +139,33 @@ void Form1::repairSeamsClick() {
         cutsplice::ReplaceOptions options;
         options.repairSeams = true;
         cutsplice::replaceFromRecord(record, log, options, fs);
+    };
+    command.estimate = [record](analysis::FileSystem& fs) { return recordSourceSize(record, fs); };
+    command.declinedLine = texts::kReplaceNotOverwritten;
+    command.cancelledLine = texts::kReplaceCancelled;
+    runWritingCommand(std::move(command));
+}
+
+// Writes an edited cut back as audio: decoded and re-encoded in place of
+// the recorded frames, as the command line's splice --reencode.
+void Form1::reencodeClick() {
+    const std::optional<QString> name =
+        FileDialog::instance().getOpenFileName(this, texts::kRecordFilter);
+    if (!name || name->isEmpty()) return;
+    const std::string record = name->toStdString();
+    WritingCommand command;
+    command.run = [record](analysis::FileSystem& fs, cutsplice::LogSink& log) {
+        const gapless::SpliceOutcome r = gapless::spliceReencoded(record, log, {}, fs);
+        if (const auto* e = std::get_if<gapless::HealError>(&r)) {
+            // A record's refusal was logged as the write-back words it.
+            if (e->kind != gapless::HealError::Kind::Record &&
+                e->kind != gapless::HealError::Kind::Stopped)
+                log.mesOut((texts::kReencodeFailed + QString::fromStdString(e->message) + u')')
+                               .toStdString());
+            return;
+        }
+        log.mesOut(std::get<gapless::SpliceReport>(r).heal.path +
+                   std::string(level::texts::kWritten));
     };
     command.estimate = [record](analysis::FileSystem& fs) { return recordSourceSize(record, fs); };
     command.declinedLine = texts::kReplaceNotOverwritten;

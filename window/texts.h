@@ -127,6 +127,9 @@ inline const QString kSplitCancelled = QStringLiteral(
     "取り消されたため、分割を中止しました。ファイルは書き込まれていません。");
 inline const QString kNoSilence =
     QStringLiteral("-48 dBFS未満で2秒を超える無音が見つかりません。分割を中止します。");
+// The seam healer's reason follows, then ")".
+inline const QString kReencodeFailed =
+    QStringLiteral("編集したカットを書き戻せません。置き換えを中止します。(");
 // The reason follows, then ")".
 inline const QString kSplitFailed = QStringLiteral("分割できません。分割を中止します。(");
 

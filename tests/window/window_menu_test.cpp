@@ -135,6 +135,28 @@ class WindowMenuTest : public WindowFixture {
         QCOMPARE(readFile(beside(w, written[0])), QByteArray("other"));
     }
 
+    // The cut written back as audio, re-encoded in place of its frames (here
+    // the cut as it was cut: an edit of the same length).
+    void writeBackReencoded() {
+        const auto [w, c] = twoCopies(m_tone, QStringLiteral("reencode"));
+        FakeMediaPlayer player;
+        player.lengthValue = 3.0;
+        Form1 form(&player, options());
+        dropFiles(form, {w});
+        setRange(form, 30, 50);
+        QTest::mouseClick(control<QPushButton>(form, "Command6"), Qt::LeftButton);
+        QTRY_VERIFY(!form.operating());
+        QCOMPARE(cli({"cut", c, "30", "50"}), 0);
+        const QString record = QStringLiteral("tone-(30-50).ini");
+        FileDialog::instance().setNextFileName(beside(w, record));
+        trigger(form, "MenuReencode");
+        QCOMPARE(cli({"splice", beside(c, record), "--reencode"}), 0);
+        const QString out = QStringLiteral("tone-rep.mp3");
+        QVERIFY(
+            pane(form, "Text2").endsWith(beside(w, out) + QStringLiteral("に書き出しました\r\n")));
+        QCOMPARE(readFile(beside(w, out)), readFile(beside(c, out)));
+    }
+
     // The split at silences: the command line's pieces with its defaults.
     void splitAtSilences() {
         const auto [w, c] = twoCopies(m_gaps, QStringLiteral("split"));
@@ -159,7 +181,7 @@ class WindowMenuTest : public WindowFixture {
     }
 
     // What the menu offers: the edits and the file's roads only with a
-    // file; the re-encoded write-back has no engine yet.
+    // file; the write-backs, which pick their record, always.
     void entriesFollowTheWindow() {
         FakeMediaPlayer player;
         player.lengthValue = 3.0;
@@ -176,13 +198,13 @@ class WindowMenuTest : public WindowFixture {
         QTRY_VERIFY(menu->isVisible());
         QVERIFY(!enabled("EditDelete") && !enabled("MenuExportWav") &&
                 !enabled("MenuSplitSilence"));
-        QVERIFY(enabled("MenuFromWav") && enabled("MenuRepairSeams") && !enabled("MenuReencode"));
+        QVERIFY(enabled("MenuFromWav") && enabled("MenuRepairSeams") && enabled("MenuReencode"));
         menu->hide();
         dropFiles(form, {m_tone});
         emit strip->customContextMenuRequested(QPoint(10, 10));
         QTRY_VERIFY(menu->isVisible());
         QVERIFY(enabled("EditDelete") && enabled("MenuExportWav") && enabled("MenuSplitSilence"));
-        QVERIFY(!enabled("EditUndo") && !enabled("MenuReencode"));
+        QVERIFY(!enabled("EditUndo") && enabled("MenuReencode"));
         menu->hide();
         QStringList captions;
         for (QAction* a : menu->actions())
