@@ -246,6 +246,8 @@ class Form1 : public QWidget, public analysis::AnalysisHost, public cutsplice::L
     // Splits the loaded file at its silences into NAME-01.EXT, NAME-02.EXT, ...
     void splitSilenceClick();
     static int64_t recordSourceSize(const std::string& record, analysis::FileSystem& fs);
+    void runWriteBack(const std::string& record,
+                      std::function<void(analysis::FileSystem&, cutsplice::LogSink&)> run);
 
     // The range rows' shared steps (form1_range.cpp): a frame label's entry
     // box shown in its place at `top` (1/1440 inch in the frame), and the

@@ -108,6 +108,18 @@ void Form1::exportWavClick() {
     runWritingCommand(std::move(command));
 }
 
+// A write-back from the strip's menu: its source's record, run off the
+// window's thread as the replace button runs its own.
+void Form1::runWriteBack(const std::string& record,
+                         std::function<void(analysis::FileSystem&, cutsplice::LogSink&)> run) {
+    WritingCommand command;
+    command.run = std::move(run);
+    command.estimate = [record](analysis::FileSystem& fs) { return recordSourceSize(record, fs); };
+    command.declinedLine = texts::kReplaceNotOverwritten;
+    command.cancelledLine = texts::kReplaceCancelled;
+    runWritingCommand(std::move(command));
+}
+
 // Writes an edited WAV back into its source through the record beside it.
 void Form1::fromWavClick() {
     const std::optional<QString> wav =
@@ -117,15 +129,10 @@ void Form1::fromWavClick() {
     const QFileInfo info(*wav);
     const std::string record =
         (info.path() + u'/' + info.completeBaseName() + QStringLiteral(".ini")).toStdString();
-    const std::string audio = wav->toStdString();
-    WritingCommand command;
-    command.run = [record, audio](analysis::FileSystem& fs, cutsplice::LogSink& log) {
+    runWriteBack(record, [record, audio = wav->toStdString()](analysis::FileSystem& fs,
+                                                              cutsplice::LogSink& log) {
         gapless::spliceFromWav(record, audio, log, fs);
-    };
-    command.estimate = [record](analysis::FileSystem& fs) { return recordSourceSize(record, fs); };
-    command.declinedLine = texts::kReplaceNotOverwritten;
-    command.cancelledLine = texts::kReplaceCancelled;
-    runWritingCommand(std::move(command));
+    });
 }
 
 // Writes an edited cut back with the frames after each seam silenced.
@@ -134,16 +141,11 @@ void Form1::repairSeamsClick() {
         FileDialog::instance().getOpenFileName(this, texts::kRecordFilter);
     if (!name || name->isEmpty()) return;
     const std::string record = name->toStdString();
-    WritingCommand command;
-    command.run = [record](analysis::FileSystem& fs, cutsplice::LogSink& log) {
+    runWriteBack(record, [record](analysis::FileSystem& fs, cutsplice::LogSink& log) {
         cutsplice::ReplaceOptions options;
         options.repairSeams = true;
         cutsplice::replaceFromRecord(record, log, options, fs);
-    };
-    command.estimate = [record](analysis::FileSystem& fs) { return recordSourceSize(record, fs); };
-    command.declinedLine = texts::kReplaceNotOverwritten;
-    command.cancelledLine = texts::kReplaceCancelled;
-    runWritingCommand(std::move(command));
+    });
 }
 
 // Writes an edited cut back as audio: decoded and re-encoded in place of
@@ -153,8 +155,7 @@ void Form1::reencodeClick() {
         FileDialog::instance().getOpenFileName(this, texts::kRecordFilter);
     if (!name || name->isEmpty()) return;
     const std::string record = name->toStdString();
-    WritingCommand command;
-    command.run = [record](analysis::FileSystem& fs, cutsplice::LogSink& log) {
+    runWriteBack(record, [record](analysis::FileSystem& fs, cutsplice::LogSink& log) {
         const gapless::SpliceOutcome r = gapless::spliceReencoded(record, log, {}, fs);
         if (const auto* e = std::get_if<gapless::HealError>(&r)) {
             // A record's refusal was logged as the write-back words it.
@@ -166,11 +167,7 @@ void Form1::reencodeClick() {
         }
         log.mesOut(std::get<gapless::SpliceReport>(r).heal.path +
                    std::string(level::texts::kWritten));
-    };
-    command.estimate = [record](analysis::FileSystem& fs) { return recordSourceSize(record, fs); };
-    command.declinedLine = texts::kReplaceNotOverwritten;
-    command.cancelledLine = texts::kReplaceCancelled;
-    runWritingCommand(std::move(command));
+    });
 }
 
 // Splits the loaded file at its silences into NAME-01.EXT, NAME-02.EXT, ...

@@ -55,6 +55,15 @@ class WindowMenuTest : public WindowFixture {
         control<SpinControl>(form, "UpDown4")->setValue(end);
     }
 
+    // Frames 30..50 cut by the window from w and by the command line from c.
+    void cutInBoth(Form1& form, const QString& w, const QString& c) {
+        dropFiles(form, {w});
+        setRange(form, 30, 50);
+        QTest::mouseClick(control<QPushButton>(form, "Command6"), Qt::LeftButton);
+        QTRY_VERIFY(!form.operating());
+        QCOMPARE(cli({"cut", c, "30", "50"}), 0);
+    }
+
   private slots:
     void initTestCase() {
         QVERIFY(m_dir.isValid());
@@ -106,11 +115,7 @@ class WindowMenuTest : public WindowFixture {
         FakeMediaPlayer player;
         player.lengthValue = 3.0;
         Form1 form(&player, options());
-        dropFiles(form, {w});
-        setRange(form, 30, 50);
-        QTest::mouseClick(control<QPushButton>(form, "Command6"), Qt::LeftButton);
-        QTRY_VERIFY(!form.operating());
-        QCOMPARE(cli({"cut", c, "30", "50"}), 0);
+        cutInBoth(form, w, c);
         const QString record = QStringLiteral("tone-(30-50).ini");
         FileDialog::instance().setNextFileName(beside(w, record));
         trigger(form, "MenuRepairSeams");
@@ -142,11 +147,7 @@ class WindowMenuTest : public WindowFixture {
         FakeMediaPlayer player;
         player.lengthValue = 3.0;
         Form1 form(&player, options());
-        dropFiles(form, {w});
-        setRange(form, 30, 50);
-        QTest::mouseClick(control<QPushButton>(form, "Command6"), Qt::LeftButton);
-        QTRY_VERIFY(!form.operating());
-        QCOMPARE(cli({"cut", c, "30", "50"}), 0);
+        cutInBoth(form, w, c);
         const QString record = QStringLiteral("tone-(30-50).ini");
         FileDialog::instance().setNextFileName(beside(w, record));
         trigger(form, "MenuReencode");
