@@ -236,6 +236,7 @@ private:
                 m_host.setCaption(Caption::Label8, minuteSecondText(posSeconds));
                 if (posSeconds == 0) {
                     log(cat({t::kMaybeVbr, t::kCrLf}));
+                    m_r.maybeVbr = true;
                 } else {
                     log(cat({std::to_string(posSeconds / 60), "分", std::to_string(posSeconds % 60),
                              t::kScanEndsAt, t::kCrLf}));

@@ -26,6 +26,7 @@ struct AnalysisResult {
     // in Label9 and Label10; the captions were already set through the host).
     bool checkFailed = false;
     bool stopped = false;             // the host asked to stop
+    bool maybeVbr = false;            // the scan logged its VBR line
     int32_t headSkip = 0;             // head_skip
     int32_t calcSeconds = 0;          // calc_seconds; 0 when not reached
     bool calcSecondsSet = false;      // calc_seconds was worked out

@@ -11,6 +11,11 @@ bool FakeMediaPlayer::open(const QString& path) {
     return openResult;
 }
 
+void FakeMediaPlayer::setPreviewPlan(const PreviewPlan& p) {
+    calls << QStringLiteral("plan skips=%1 levels=%2").arg(p.skips.size()).arg(p.levels.size());
+    plan = p;
+}
+
 double FakeMediaPlayer::length() {
     calls << QStringLiteral("length");
     return lengthValue;

@@ -23,6 +23,10 @@ public:
     void stop() override;
     void pause() override;
     void setVolume(double volume) override;
+    void setPreviewPlan(const PreviewPlan& plan) override;
+
+    // The last plan put.
+    PreviewPlan plan;
 
     // Raises stateChanged(old, newState) as the real player would.
     void raiseState(int newState);
@@ -34,7 +38,7 @@ public:
 
     // Every call in order, e.g. "open /a/b.mp3", "length", "position=1.5",
     // "position", "selectionStart=-1", "selectionEnd=2", "play", "stop"; from the player's own
-    // controls also "pause" and "volume=0.5".
+    // controls also "pause" and "volume=0.5"; "plan skips=1 levels=2" for a preview plan.
     // Numbers are written with QString::number(value, 'g', 17).
     QStringList calls;
     void clear() { calls.clear(); }

@@ -6,6 +6,8 @@
 #include <QObject>
 #include <QString>
 
+#include "preview_plan.h"
+
 namespace splicora::player {
 
 class MediaPlayer : public QObject {
@@ -38,6 +40,9 @@ public:
     // there), and sets the loudness from 0 (silent) to 1 (as decoded).
     virtual void pause() { stop(); }
     virtual void setVolume(double volume) { Q_UNUSED(volume); }
+    // What the previews play of an edited file: deleted stretches skipped,
+    // level changes applied. Opening another file forgets it.
+    virtual void setPreviewPlan(const PreviewPlan& plan) { Q_UNUSED(plan); }
 
 signals:
     // oldState is not meaningful to the window; newState is kPlaying once

@@ -60,6 +60,8 @@ bool Mpg123Player::open(const QString& path) {
         m_format.setChannelCount(channelCount());
         m_format.setSampleFormat(QAudioFormat::Int16);
     }
+    m_previewPlan = PreviewPlan();
+    m_plan = SamplePlan();
     m_selStart = -1.0;
     m_selEnd = length();
     m_posSample = 0;
@@ -129,7 +131,9 @@ qint64 Mpg123Player::currentSample() const {
     // were written to it (the silence after them does not count).
     const qint64 heard = processedUSecs() * sampleRate() / 1000000;
     const qint64 limit = m_silent ? std::max(m_playStart, m_playEnd) : m_decodePos;
-    return std::clamp(m_playStart + heard, m_playStart, std::max(m_playStart, limit));
+    // The output runs on over the plan's skips.
+    return std::clamp<qint64>(m_plan.mediaAfter(m_playStart, heard), m_playStart,
+                      std::max(m_playStart, limit));
 }
 
 void Mpg123Player::setPosition(double seconds) {
@@ -212,6 +216,25 @@ void Mpg123Player::setVolume(double volume) {
     if (m_sink) m_sink->setVolume(m_volume);
 }
 
+void Mpg123Player::setPreviewPlan(const PreviewPlan& plan) {
+    m_previewPlan = plan;
+    m_plan = SamplePlan(plan, sampleRate());
+    // What was sent ahead under the old plan is taken back.
+    if (m_state == kPlaying) startOutput(currentSample());
+}
+
+void Mpg123Player::applyLevels(qint16* samples, qint64 count, qint64 firstSample) const {
+    const int channels = channelCount();
+    for (qint64 i = 0; i < count; ++i) {
+        const double f = m_plan.factorAt(firstSample + i);
+        if (f == 1.0) continue;
+        for (int c = 0; c < channels; ++c) {
+            qint16& v = samples[i * channels + c];
+            v = qint16(std::clamp(std::lround(v * f), -32768L, 32767L));
+        }
+    }
+}
+
 void Mpg123Player::setOutputAvailable(bool available) {
     if (m_hasOutput == available) return;
     m_hasOutput = available;
@@ -237,6 +260,7 @@ void Mpg123Player::stopOutput() {
 
 void Mpg123Player::startOutput(qint64 sample) {
     stopOutput();
+    sample = m_plan.skipForward(sample);
     m_playStart = sample;
     m_decodePos = sample;
     m_padBytes = 0;
@@ -296,7 +320,15 @@ void Mpg123Player::fill() {
             continue;
         }
         if (m_decodePos < m_playEnd) {
-            const qint64 n = std::min({free / frameBytes, m_playEnd - m_decodePos, kChunkSamples});
+            // A skip of the plan: decoding goes on from its end, the output
+            // runs on without a pause.
+            if (const qint64 next = m_plan.skipForward(m_decodePos); next != m_decodePos) {
+                m_decoder->seek(next);
+                m_decodePos = next;
+                continue;
+            }
+            const qint64 stop = m_plan.nextSkipStart(m_decodePos, m_playEnd);
+            const qint64 n = std::min({free / frameBytes, stop - m_decodePos, kChunkSamples});
             if (n <= 0) return;
             m_buf.resize(n * channels);
             const qint64 got = m_decoder->read(m_buf.data(), n);
@@ -305,6 +337,7 @@ void Mpg123Player::fill() {
                 m_playEnd = m_decodePos;
                 continue;
             }
+            if (m_plan.hasLevels()) applyLevels(m_buf.data(), got, m_decodePos);
             if (m_tap) m_tap(m_decodePos, m_buf.constData(), got);
             const char* bytes = reinterpret_cast<const char*>(m_buf.constData());
             const qint64 len = got * frameBytes;

@@ -26,6 +26,7 @@
 #include <string>
 
 #include "media_player.h"
+#include "preview_plan.h"
 
 class QAudioSink;
 class QIODevice;
@@ -60,6 +61,8 @@ class Mpg123Player : public MediaPlayer {
     // Holds playback where it is; play() goes on from there.
     void pause() override;
     void setVolume(double volume) override;
+    // Takes effect at once, also while playing.
+    void setPreviewPlan(const PreviewPlan& plan) override;
 
     // Whether sound reaches a device (false: the silent clock stands in).
     bool hasAudioOutput() const { return m_hasOutput; }
@@ -97,6 +100,7 @@ class Mpg123Player : public MediaPlayer {
     void finish();
     void rewindToSelectionStart();
     void setOutputAvailable(bool available);
+    void applyLevels(qint16* samples, qint64 count, qint64 firstSample) const;
     void emitTick(bool force);
     qint64 toSample(double seconds) const;
     qint64 selectionStartSample() const;
@@ -117,6 +121,8 @@ class Mpg123Player : public MediaPlayer {
     bool m_silent = false;
     int m_state = kStopped;
     double m_volume = 1.0;
+    PreviewPlan m_previewPlan;
+    SamplePlan m_plan;  // m_previewPlan in the media's samples
 
     double m_selStart = -1.0;
     double m_selEnd = 0.0;

@@ -218,6 +218,11 @@ void SeekBar::paintEnvelope(QPainter& p, qreal dpr) {
     p.restore();
 }
 
+void SeekBar::setEditMarks(std::vector<EditMark> marks) {
+    m_editMarks = std::move(marks);
+    update();
+}
+
 // A span of the media tinted over the envelope's area, cut to the groove.
 void SeekBar::paintTint(QPainter& p, double from, double to, const QColor& colour) {
     const QRect area = envelopeRect();
@@ -248,6 +253,8 @@ void SeekBar::paintEvent(QPaintEvent*) {
             paintTint(p, limitFrom, limitTo, highlight);
         }
         paintEnvelope(p, p.device()->devicePixelRatioF());
+        paintEditMarks(
+            p, m_editMarks, envelopeRect(), [this](double s) { return xAt(s); }, pal);
         if (m_rangeSet && (limitFrom > 0.0 || limitTo < m_length)) {
             const int x1 = std::max(g.left(), xAt(limitFrom));
             const int x2 = std::min(g.left() + g.width(), xAt(limitTo));

@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "edit_marks_painter.h"
 #include "envelope_peaks.h"
 #include "strip_view_math.h"
 
@@ -67,6 +68,10 @@ class SeekBar : public QWidget {
     // The factor of one step of the +/- keys.
     static constexpr double kZoomStep = 2.0;
 
+    // The edits to show over the envelope.
+    void setEditMarks(std::vector<EditMark> marks);
+    const std::vector<EditMark>& editMarks() const { return m_editMarks; }
+
     double length() const { return m_length; }
     double shownPosition() const { return m_position; }
     bool isDragging() const { return m_drag != Drag::None; }
@@ -108,6 +113,7 @@ class SeekBar : public QWidget {
     int64_t m_envFrames = 0;  // the time axis in frames
     bool m_envFramesFixed = false;
     strip::View m_view;  // in frames, when m_envFrames > 0
+    std::vector<EditMark> m_editMarks;
     double m_length = 0.0;
     double m_selStart = -1.0;
     double m_selEnd = 0.0;

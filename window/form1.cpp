@@ -152,6 +152,8 @@ Form1::Form1(player::MediaPlayer* player, Form1Options options, QWidget* parent)
     setUpOperations();
     setUpStrip();
     setUpKeys();
+    setUpEdits();
+    setUpStripMenu();
     load();
 }
 

@@ -15,8 +15,10 @@
 #include <optional>
 
 #include "cutsplice.h"
+#include "edit_list.h"
 #include "file_io.h"
 #include "host.h"
+#include "stream.h"
 
 class QGroupBox;
 class QLabel;
@@ -24,6 +26,9 @@ class QLineEdit;
 class QMimeData;
 class QPlainTextEdit;
 class QProgressBar;
+class QAction;
+class QMenu;
+class QPoint;
 class QPushButton;
 class QShortcut;
 class QTimer;
@@ -86,10 +91,14 @@ class Form1 : public QWidget, public analysis::AnalysisHost, public cutsplice::L
     double secPerFrame() const { return m_secPerFrame; }
     int32_t lastFrameLen() const { return m_lastFrameLen; }
     const FrameIndexModel& frameIndex() const { return *m_frameIndex; }
+    // The stream model of a file the analysis refused; null otherwise.
+    const stream::Stream* streamModel() const { return m_stream ? &*m_stream : nullptr; }
     bool analysing() const { return m_analysing; }
     // True while a cut or a write-back runs (its check, question and writing).
     bool operating() const;
     QString settingsPath() const { return m_settingsPath; }
+    // The edits made to the loaded file and not written into it.
+    const EditList& edits() const { return m_edits; }
     QString settingsReadPath() const { return m_settingsReadPath; }
 
     // A pane's text with its line ends as CR LF.
@@ -125,6 +134,8 @@ class Form1 : public QWidget, public analysis::AnalysisHost, public cutsplice::L
     void moveOntoScreen();
     // Analysis host (form1_analysis.cpp).
     void runKaiseki(const QString& path);
+    void setUpRange(int32_t frames);
+    void continueWithStream(const QString& path, bool playerHasFile);
     QPlainTextEdit* pane(analysis::Pane pane) const;
     QLabel* captionLabel(analysis::Caption label) const;
     // Long operations (form1_operation.cpp). A command that writes files runs
@@ -194,6 +205,50 @@ class Form1 : public QWidget, public analysis::AnalysisHost, public cutsplice::L
     // Follows playing and stopping; a stop goes back to the start frame.
     void mediaPlayer1StateChange(int oldState, int newState);
 
+    // The edit list (form1_edits.cpp): the keys and the strip's menu act on
+    // the current range through these.
+    void setUpEdits();
+    // Puts the chosen range into the edit list as deleted.
+    void deleteRangeClick();
+    // Makes the chosen range one step (1.5 dB) louder.
+    void gainUpClick();
+    // Makes the chosen range one step (1.5 dB) quieter.
+    void gainDownClick();
+    // Fades the chosen range in from silence.
+    void fadeInClick();
+    // Fades the chosen range out to silence.
+    void fadeOutClick();
+    // Takes the newest edit back.
+    void undoClick();
+    // Puts the edit taken back last in again.
+    void redoClick();
+    // Writes the edited file NAME-edit.EXT beside the source.
+    void writeEditsClick();
+    bool editsAllowed() const;
+    void addEdit(EditKind kind, int steps = 0);
+    void showEdits();
+    bool leaveEdits();
+    void dropEdits();
+
+    // The strip's menu (form1_menu.cpp).
+    void setUpStripMenu();
+    // Shows the strip's menu with what can be done now.
+    void showStripMenu(const QPoint& globalPos);
+    void updateStripMenu();
+    // Writes the chosen range as WAV with its record, as the command line's export.
+    void exportWavClick();
+    // Writes an edited WAV back into its source through the record beside it.
+    void fromWavClick();
+    // Writes an edited cut back with the frames after each seam silenced.
+    void repairSeamsClick();
+    // Writes an edited cut back as audio, re-encoded in place of its frames.
+    void reencodeClick();
+    // Splits the loaded file at its silences into NAME-01.EXT, NAME-02.EXT, ...
+    void splitSilenceClick();
+    static int64_t recordSourceSize(const std::string& record, analysis::FileSystem& fs);
+    void runWriteBack(const std::string& record,
+                      std::function<void(analysis::FileSystem&, cutsplice::LogSink&)> run);
+
     // The range rows' shared steps (form1_range.cpp): a frame label's entry
     // box shown in its place at `top` (1/1440 inch in the frame), and the
     // player's position taken into a row's time label, frame label and spin
@@ -252,6 +307,25 @@ class Form1 : public QWidget, public analysis::AnalysisHost, public cutsplice::L
     // value since, which is the length of that record's end frame.
     int32_t m_fileLastFrameLen = 0;
     analysis::FrameKind m_frameKind;  // of the analysed file, which a cut must still hold
+    // A file the analysis refused (VBR, over 2 GiB) as the stream model reads
+    // it; the range controls then count its frames.
+    std::optional<stream::Stream> m_stream;
+
+    EditList m_edits;
+    QAction* m_deleteAction = nullptr;
+    QAction* m_gainUpAction = nullptr;
+    QAction* m_gainDownAction = nullptr;
+    QAction* m_fadeInAction = nullptr;
+    QAction* m_fadeOutAction = nullptr;
+    QAction* m_undoAction = nullptr;
+    QAction* m_redoAction = nullptr;
+    QAction* m_writeEditsAction = nullptr;
+    QMenu* m_stripMenu = nullptr;
+    QAction* m_exportAction = nullptr;
+    QAction* m_fromWavAction = nullptr;
+    QAction* m_reencodeAction = nullptr;
+    QAction* m_repairSeamsAction = nullptr;
+    QAction* m_splitAction = nullptr;
 
     bool m_analysing = false;
     bool m_closing = false;

@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QTextCursor>
 #include <algorithm>
 #include <cmath>
@@ -13,7 +14,9 @@
 #include "form1.h"
 #include "frame_index_model.h"
 #include "media_player.h"
+#include "range_rules.h"
 #include "spin_control.h"
+#include "stream.h"
 #include "texts.h"
 #ifdef SPLICORA_HAS_PLAYER_VIEW
 #include "player_view.h"
@@ -48,6 +51,22 @@ bool tooLarge(analysis::FileSystem& fs, const QString& path) {
     return reader && reader->size() > analysis::kMaxFileSize;
 }
 }  // namespace
+
+// The range controls over n frames, as the analysis's finish sets them:
+// seconds per frame first, as the spin controls' change handlers use it.
+void Form1::setUpRange(int32_t n) {
+    layEnvelopeOnFrames(MediaPlayer1, n);
+    const double length = m_player->length();
+    m_secPerFrame = (n > 0 && std::isfinite(length) && length > 0.0) ? length / n : 0.0;
+    UpDown3->setMinimum(1);
+    UpDown3->setMaximum(n - 1);  // a single frame: the control keeps 1 to 1
+    UpDown3->setValue(1);
+    Text5->setText(QStringLiteral("1"));
+    UpDown4->setMinimum(std::min(2, n));  // a single frame: 1 to 1
+    UpDown4->setMaximum(n);
+    UpDown4->setValue(n);
+    Text6->setText(QString::number(n));
+}
 
 QString Form1::paneText(const QPlainTextEdit* pane) {
     return pane->toPlainText().replace(u'\n', QStringLiteral("\r\n"));
@@ -114,6 +133,7 @@ void Form1::kaiseki(const QString& path) {
         m_pendingPath = path;
         return;
     }
+    if (!leaveEdits()) return;
     m_analysing = true;
     QString next = path;
     for (;;) {
@@ -127,6 +147,8 @@ void Form1::kaiseki(const QString& path) {
 }
 
 void Form1::runKaiseki(const QString& path) {
+    dropEdits();
+    m_stream.reset();
     m_headSkip = 0;
     m_lastYieldNs = -1;
     Text3->setText(path);
@@ -141,7 +163,8 @@ void Form1::runKaiseki(const QString& path) {
         if (m_playing != 0) m_player->stop();
         clearEnvelope(MediaPlayer1);
         m_mediaSeconds = 0.0;
-        analysis::analyse(path.toStdString(), *this, *m_fs);
+        const analysis::AnalysisResult r = analysis::analyse(path.toStdString(), *this, *m_fs);
+        if (!r.stopped) continueWithStream(path, false);
         return;
     }
     if (!m_player->open(path)) {
@@ -156,6 +179,10 @@ void Form1::runKaiseki(const QString& path) {
 
     analysis::AnalysisResult r = analysis::analyse(path.toStdString(), *this, *m_fs);
     if (r.stopped) return;  // the window is closing
+    if (r.maybeVbr) {
+        continueWithStream(path, true);
+        return;
+    }
     m_headSkip = r.headSkip;
     if (r.calcSecondsSet) m_calcSeconds = r.calcSeconds;
     if (r.scanned) {
@@ -166,21 +193,52 @@ void Form1::runKaiseki(const QString& path) {
     }
     if (!r.complete) return;
 
-    // The finish: seconds per frame first, as the spin controls' change
-    // handlers use it.
-    const int32_t n = m_frameIndex->count();
-    layEnvelopeOnFrames(MediaPlayer1, n);
-    const double length = m_player->length();
-    m_secPerFrame = (n > 0 && std::isfinite(length) && length > 0.0) ? length / n : 0.0;
-    UpDown3->setMinimum(1);
-    UpDown3->setMaximum(n - 1);  // a single frame: the control keeps 1 to 1
-    UpDown3->setValue(1);
-    Text5->setText(QStringLiteral("1"));
-    UpDown4->setMinimum(std::min(2, n));  // a single frame: 1 to 1
-    UpDown4->setMaximum(n);
-    UpDown4->setValue(n);
-    Text6->setText(QString::number(n));
+    setUpRange(m_frameIndex->count());
     yuukou();
+    if (Check2->value() == 1) m_player->play();
+}
+
+// The files the analysis refuses (a VBR file, one over 2 GiB): the stream
+// model's frames take the place of its frame index. The player is handed the
+// file only once the model holds it (a file over 2 GiB has not been given to
+// it yet); a file the model cannot read leaves nothing of itself in the player.
+void Form1::continueWithStream(const QString& path, bool playerHasFile) {
+    stream::ScanHooks hooks;
+    hooks.progress = [this](int64_t done, int64_t total) {
+        if (total > 0) setProgress(static_cast<int>(static_cast<double>(done) / total * 100.0));
+        processEvents();
+    };
+    hooks.stop = [this] { return m_closing; };
+    stream::StreamResult read = stream::readStream(path.toStdString(), *m_fs, hooks);
+    if (!read.stream) {
+        if (playerHasFile) {
+            clearEnvelope(MediaPlayer1);
+            m_player->open(QString());
+            m_mediaSeconds = 0.0;
+        }
+        if (read.error.code != stream::StreamErrorCode::Stopped && playerHasFile)
+            mes_out(QString::fromStdString(read.error.message));
+        return;
+    }
+    if (!playerHasFile) {
+        if (!m_player->open(path)) {
+            mes_out(texts::kPlayerCannotOpen + path + u')');
+            return;
+        }
+        startEnvelope(MediaPlayer1, path);
+    }
+    m_mediaSeconds = m_player->length();
+    m_stream = std::move(read.stream);
+    m_frameIndex->setPositions({});
+    const int64_t frames = m_stream->frameCount();
+    mes_out(texts::kStreamOpened.arg(frames)
+                .arg(m_stream->averageBitrateKbps(), 0, 'f', 1)
+                .arg(exactTimeText(m_stream->durationSeconds())));
+    setUpRange(static_cast<int32_t>(std::min<int64_t>(frames, INT32_MAX)));
+    yuukou();
+    // The cut record holds 32-bit positions and a single bitrate.
+    Command6->setEnabled(false);
+    Command3->setEnabled(false);
     if (Check2->value() == 1) m_player->play();
 }
 

@@ -41,6 +41,16 @@ void Form1::command6Click() {
     runWritingCommand(std::move(command));
 }
 
+// A write-back's file is about as long as its record's source.
+int64_t Form1::recordSourceSize(const std::string& record, analysis::FileSystem& fs) {
+    cutsplice::CutRecord r;
+    std::string error;
+    if (!cutsplice::readCutRecord(record, r, fs, &error)) return 0;
+    analysis::OpenError err;
+    const std::unique_ptr<analysis::ByteReader> source = fs.openReader(r.sourcePath, err);
+    return source ? source->size() : 0;
+}
+
 void Form1::command3Click() {
     const std::optional<QString> name =
         FileDialog::instance().getOpenFileName(this, texts::kRecordFilter);
@@ -55,15 +65,7 @@ void Form1::command3Click() {
         const cutsplice::ReplaceResult r = cutsplice::replaceFromRecord(record, log, fs);
         if (r.recordRead) *lastFrameLen = r.lastFrameLen;
     };
-    // The written file is about as long as the record's source.
-    command.estimate = [record](analysis::FileSystem& fs) -> int64_t {
-        cutsplice::CutRecord r;
-        std::string error;
-        if (!cutsplice::readCutRecord(record, r, fs, &error)) return 0;
-        analysis::OpenError err;
-        const std::unique_ptr<analysis::ByteReader> source = fs.openReader(r.sourcePath, err);
-        return source ? source->size() : 0;
-    };
+    command.estimate = [record](analysis::FileSystem& fs) { return recordSourceSize(record, fs); };
     command.declinedLine = texts::kReplaceNotOverwritten;
     command.cancelledLine = texts::kReplaceCancelled;
     command.afterStep = [this, lastFrameLen] {

@@ -26,6 +26,16 @@ QString minuteSecondText(double seconds) {
            texts::kSeconds;
 }
 
+QString exactTimeText(double seconds) {
+    if (!std::isfinite(seconds) || seconds < 0.0) seconds = 0.0;
+    const auto ms = static_cast<int64_t>(std::llround(std::min(seconds, 9.0e12) * 1000.0));
+    return QStringLiteral("%1:%2:%3.%4")
+        .arg(ms / 3'600'000)
+        .arg(ms / 60'000 % 60, 2, 10, QLatin1Char('0'))
+        .arg(ms / 1000 % 60, 2, 10, QLatin1Char('0'))
+        .arg(ms % 1000, 3, 10, QLatin1Char('0'));
+}
+
 std::optional<double> localeNumber(const QString& text) {
     bool ok = false;
     const double v = QLocale().toDouble(text.trimmed(), &ok);

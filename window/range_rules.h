@@ -14,6 +14,9 @@ namespace splicora::window {
 // rounding carries into the minutes: 59.8 s is 1分0秒.
 QString minuteSecondText(double seconds);
 
+// h:mm:ss.mmm of t seconds (at least 0), rounded to the millisecond.
+QString exactTimeText(double seconds);
+
 // The text as a whole read as a number in the user's locale (blanks around
 // it, a sign, digit grouping, a decimal separator and an exponent allowed).
 std::optional<double> localeNumber(const QString& text);

@@ -56,6 +56,8 @@ inline const QString kNotMpegAudio = QStringLiteral("Mpeg Audioではありま�
 // Dialog filters, written as description|patterns.
 inline const QString kAudioFilter = QStringLiteral("(*.mp2;*.mp3;*.mpa)|*.mp2;*.mp3;*.mpa");
 inline const QString kRecordFilter = QStringLiteral("(*.ini)|*.ini");
+inline const QString kWavFilter =
+    QStringLiteral("(*.wav;*.flac;*.aiff)|*.wav;*.flac;*.aiff");
 
 // The question before a cut or a write-back replaces an existing file with
 // other bytes; the names follow, one a line.
@@ -76,6 +78,60 @@ inline const QString kCutCancelled =
     QStringLiteral("取り消されたため、取り出しを中止しました。ファイルは書き込まれていません。");
 inline const QString kReplaceCancelled =
     QStringLiteral("取り消されたため、置き換えを中止しました。ファイルは書き込まれていません。");
+
+// A file the analysis refused (VBR, over 2 GiB), read frame by frame: its
+// frame count, average bitrate (kb/s) and exact length (h:mm:ss.mmm).
+inline const QString kStreamOpened =
+    QStringLiteral("フレーム単位で読み込みました。総フレーム数 %1、平均ビットレート %2kb/s、演奏時間 %3");
+
+// The edit list: the strip's menu entries (the keys are shown beside them).
+inline const QString kMenuDelete = QStringLiteral("範囲を削除");
+inline const QString kMenuGainUp = QStringLiteral("音量を上げる");
+inline const QString kMenuGainDown = QStringLiteral("音量を下げる");
+inline const QString kMenuFadeIn = QStringLiteral("フェードイン");
+inline const QString kMenuFadeOut = QStringLiteral("フェードアウト");
+inline const QString kMenuUndo = QStringLiteral("元に戻す");
+inline const QString kMenuRedo = QStringLiteral("やり直す");
+inline const QString kMenuWriteEdits = QStringLiteral("編集したファイルを書き出す");
+// The strip's menu: the command line's other roads.
+inline const QString kMenuExportWav = QStringLiteral("範囲をWAVで書き出す");
+inline const QString kMenuFromWav = QStringLiteral("WAVから書き戻す");
+inline const QString kMenuReencode = QStringLiteral("編集したカットを音声として書き戻す");
+inline const QString kMenuRepairSeams = QStringLiteral("継ぎ目を無音にして書き戻す");
+inline const QString kMenuSplitSilence = QStringLiteral("無音で分割");
+// The question before another file replaces unwritten edits.
+inline const QString kAskDropEdits =
+    QStringLiteral("書き出していない編集があります。編集を破棄して別のファイルを開きますか？");
+// Log lines of the edit list's writing.
+inline const QString kNoEdits = QStringLiteral("書き出す編集がありません。");
+// "削除: フレーム " first "-" last, worded as the level commands' lines.
+inline const QString kDeletedFrames = QStringLiteral("削除: フレーム ");
+// The seam healer's reason follows, then ")".
+inline const QString kDeletionFailed =
+    QStringLiteral("範囲を削除できません。編集の書き出しを中止します。(");
+inline const QString kEditsNotOverwritten =
+    QStringLiteral("既存のファイルを上書きしないため、編集の書き出しを中止します。");
+inline const QString kEditsCancelled = QStringLiteral(
+    "取り消されたため、編集の書き出しを中止しました。ファイルは書き込まれていません。");
+
+// Log lines of the export and the split from the strip's menu.
+inline const QString kExportNoAnalysis =
+    QStringLiteral("ファイルを解析できないため、書き出しを中止します。");
+inline const QString kExportNotOverwritten =
+    QStringLiteral("既存のファイルを上書きしないため、書き出しを中止します。");
+inline const QString kExportCancelled = QStringLiteral(
+    "取り消されたため、書き出しを中止しました。ファイルは書き込まれていません。");
+inline const QString kSplitNotOverwritten =
+    QStringLiteral("既存のファイルを上書きしないため、分割を中止します。");
+inline const QString kSplitCancelled = QStringLiteral(
+    "取り消されたため、分割を中止しました。ファイルは書き込まれていません。");
+inline const QString kNoSilence =
+    QStringLiteral("-48 dBFS未満で2秒を超える無音が見つかりません。分割を中止します。");
+// The seam healer's reason follows, then ")".
+inline const QString kReencodeFailed =
+    QStringLiteral("編集したカットを書き戻せません。置き換えを中止します。(");
+// The reason follows, then ")".
+inline const QString kSplitFailed = QStringLiteral("分割できません。分割を中止します。(");
 
 // The minute-second text.
 inline const QString kMinutes = QStringLiteral("分");

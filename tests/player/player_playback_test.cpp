@@ -62,6 +62,7 @@ class PlayerPlaybackTest : public QObject {
     void openWhilePlayingRaisesStopped();
     void seekingIsFrameExactOnTheOutput();
     void positionIsWhatWasProcessed();
+    void previewRunsOverADeletedRangeWithoutAGap();
 
   private:
     QString m_path;
@@ -309,6 +310,53 @@ void PlayerPlaybackTest::positionIsWhatWasProcessed() {
     QTRY_VERIFY_WITH_TIMEOUT(m_player->processedUSecs() > 200000, kWaitMs);
     QVERIFY(m_player->position() * m_player->sampleRate() <= double(m_player->deliveredEnd()));
     m_player->stop();
+}
+
+// A preview plan that deletes frames 101..200 (as the window puts frame k:
+// from (k - 1) S to k S): the output holds frames 51..100 and 201..230 of a
+// straight decode one after the other, nothing of the deleted ones and no
+// silence between; the position never shows a deleted time.
+void PlayerPlaybackTest::previewRunsOverADeletedRangeWithoutAGap() {
+    if (!m_player->hasAudioOutput()) QSKIP("nothing reaches an output without a sound server");
+    std::vector<qint16> out;
+    std::vector<qint64> firsts;
+    m_player->setOutputTap([&](qint64 first, const qint16* data, qint64 samples) {
+        firsts.push_back(first);
+        out.insert(out.end(), data, data + samples * 2);
+    });
+    std::vector<double> ticks;
+    connect(m_player.get(), &MediaPlayer::positionTick, this,
+            [&](double seconds) { ticks.push_back(seconds); });
+    QSignalSpy states(m_player.get(), &MediaPlayer::stateChanged);
+    PreviewPlan plan;
+    plan.skips = {{100 * m_spf, 200 * m_spf}};
+    m_player->setPreviewPlan(plan);
+    m_player->setSelectionStart(50 * m_spf);
+    m_player->setSelectionEnd(230 * m_spf);
+    m_player->play();
+    QTRY_VERIFY_WITH_TIMEOUT(countNewState(states, MediaPlayer::kStopped) == 1, kWaitMs);
+
+    MpegDecoder straight;
+    QVERIFY(straight.open(m_path.toStdString()));
+    std::vector<qint16> all(size_t(straight.totalSamples() * 2));
+    straight.read(all.data(), straight.totalSamples());
+    std::vector<qint16> want(all.begin() + 50 * 1152 * 2, all.begin() + 100 * 1152 * 2);
+    want.insert(want.end(), all.begin() + 200 * 1152 * 2, all.begin() + 230 * 1152 * 2);
+    QCOMPARE(out.size(), want.size());
+    int worst = 0;
+    for (size_t i = 0; i < out.size(); ++i)
+        worst = std::max(worst, std::abs(int(out[i]) - int(want[i])));
+    QVERIFY2(worst <= 4, qPrintable(QString::number(worst)));
+    for (const qint64 first : firsts) QVERIFY(first < 100 * 1152 || first >= 200 * 1152);
+    // The longest quiet stretch of the tone's output, the seam included.
+    qint64 quiet = 0, longest = 0;
+    for (size_t i = 0; i + 1 < out.size(); i += 2) {
+        quiet = std::abs(int(out[i])) < 64 && std::abs(int(out[i + 1])) < 64 ? quiet + 1 : 0;
+        longest = std::max(longest, quiet);
+    }
+    QVERIFY2(longest * 1000 < 30 * m_player->sampleRate(), qPrintable(QString::number(longest)));
+    for (const double t : ticks)
+        QVERIFY2(!(t > 100 * m_spf + 1e-9 && t < 200 * m_spf - 1e-9), qPrintable(QString::number(t)));
 }
 
 QTEST_MAIN(PlayerPlaybackTest)

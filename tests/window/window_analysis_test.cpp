@@ -85,7 +85,6 @@ class WindowAnalysisTest : public WindowFixture {
         QTest::addColumn<QString>("label10");  // after a complete load of 500 frames
         const char reserved[4] = {char(0xFF), char(0xFB), char(0x9C), char(0x64)};
         const char freeRate[4] = {char(0xFF), char(0xFB), char(0x00), char(0x64)};
-        const char rate320[4] = {char(0xFF), char(0xFB), char(0xE0), char(0x64)};
         QTest::newRow("reserved sampling rate")
             << frame(reserved, 417).repeated(10)
             << QStringLiteral("サンプリング周波数がreservです。解析を中断します。")
@@ -94,11 +93,8 @@ class WindowAnalysisTest : public WindowFixture {
             << frame(freeRate, 417).repeated(10)
             << QStringLiteral("ビットレートが不明なため、処理を中断します。(0 2)")
             << QStringLiteral("500");
-        // The second frame's bitrate differs: the scan stops at frame 3 and the
-        // check fails.
-        QTest::newRow("changing bitrate")
-            << l3Frames(1) + frame(rate320, 1044) + QByteArray(200000, 'x')
-            << QStringLiteral("想定外のフレームサイズです。\r\n") << QStringLiteral("0");
+        // A second frame of another bitrate makes the analysis log its VBR
+        // line: the window then goes on with the stream model (its own tests).
     }
 
     void earlyStopsDisableTheTwelve() {

@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QUrl>
@@ -103,6 +104,24 @@ inline int enabledCount(Form1& form) {
     int n = 0;
     for (const char* name : kTwelve) n += control(form, name)->isEnabled() ? 1 : 0;
     return n;
+}
+
+// Runs a program (an encoder, the command line) to its end; its exit code,
+// or -1 when it did not end within a minute.
+inline int runProgram(const QString& program, const QStringList& args) {
+    QProcess p;
+    p.start(program, args);
+    if (!p.waitForFinished(60000)) return -1;
+    return p.exitCode();
+}
+
+// Makes a WAV of `seconds` of a 440 Hz tone (a filter of ffmpeg's may follow
+// in `filter`, e.g. ",volume=..."), stereo at 44100 Hz; its exit code.
+inline int makeToneWav(const QString& wav, int seconds, const QString& filter = {}) {
+    return runProgram(QStringLiteral("ffmpeg"),
+                      {"-nostdin", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
+                       QStringLiteral("sine=frequency=440:duration=%1").arg(seconds) + filter,
+                       "-ac", "2", "-ar", "44100", wav});
 }
 
 }  // namespace splicora::window::test
