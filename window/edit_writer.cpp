@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <span>
+#include <vector>
 
 #include "gain_edit.h"
 #include "heal.h"
@@ -107,7 +109,7 @@ class ChangedFileSystem : public analysis::FileSystem {
 // 0 (the encoder's header frame, rebuilt for the output, is not one of them).
 bool writeDeletions(const std::string& sourcePath, const std::string& outPath,
                     const EditList& edits, const stream::Stream& frames,
-                    const level::LevelEdit& levels, cutsplice::LogSink& log,
+                    const std::vector<level::Change>& levels, cutsplice::LogSink& log,
                     analysis::FileSystem& fs) {
     const int64_t firstAudio = frames.firstAudioFrame() + 1;
     std::vector<gapless::FrameSpan> spans;
@@ -119,7 +121,7 @@ bool writeDeletions(const std::string& sourcePath, const std::string& outPath,
         log.mesOut((texts::kDeletedFrames + QString::number(first) + u'-' + QString::number(last))
                        .toStdString());
     }
-    ChangedFileSystem changed(fs, sourcePath, levels.changes);
+    ChangedFileSystem changed(fs, sourcePath, levels);
     const gapless::HealOutcome r = gapless::deleteSpans(sourcePath, spans, outPath, {}, changed);
     if (const auto* e = std::get_if<gapless::HealError>(&r)) {
         if (e->kind != gapless::HealError::Kind::Stopped)
@@ -146,7 +148,21 @@ bool writeEdits(const std::string& sourcePath, const std::string& outPath, const
     if (!read.stream) return log.mesOut(read.error.message), false;
     const stream::Stream& frames = *read.stream;
 
+    // Deletions read the source with the level edit's stretches laid over it;
+    // without deletions the edited copy is written in the pass that works it out.
     level::LevelEdit edit;
+    level::EditSinks sinks;
+    level::EditedOutput output;
+    std::vector<level::Change> changes;
+    if (edits.hasDeletions()) {
+        sinks.heads = [&changes](int64_t pos, std::span<const uint8_t> before,
+                                 std::span<const uint8_t> after) {
+            changes.push_back(level::Change::of(pos, before, after));
+        };
+    } else {
+        output = level::openEdited(*reader, sourcePath, outPath, false, fs);
+        sinks.copy = output.writer.get();
+    }
     if (const std::optional<FrameSpan> hull = edits.levelHull()) {
         if (frames.layer() != 3) return log.mesOut(std::string(lt::kNotLayer3)), false;
         const int64_t firstAudio = frames.firstAudioFrame() + 1;
@@ -157,7 +173,8 @@ bool writeEdits(const std::string& sourcePath, const std::string& outPath, const
                                     firstAudio);
         };
         switch (level::planLevelEdit(*reader, frames, hull->first,
-                                     std::min(hull->last, frames.frameCount()), steps, edit)) {
+                                     std::min(hull->last, frames.frameCount()), steps, edit,
+                                     sinks)) {
             case level::PlanResult::Ok:
                 break;
             case level::PlanResult::ReadFailed:
@@ -174,10 +191,12 @@ bool writeEdits(const std::string& sourcePath, const std::string& outPath, const
             log.mesOut(std::string(lt::kClampedAllowed) + std::to_string(edit.clampedGranules));
     }
     if (edits.hasDeletions()) {
+        // The encoder tag's CRCs lie before every frame head they follow from.
+        if (edit.tagChange) changes.insert(changes.begin(), *edit.tagChange);
         reader.reset();
-        return writeDeletions(sourcePath, outPath, edits, frames, edit, log, fs);
+        return writeDeletions(sourcePath, outPath, edits, frames, changes, log, fs);
     }
-    return level::writeEdited(*reader, sourcePath, outPath, edit, false, log, fs).written;
+    return level::finishEdited(output, edit, sinks, log).written;
 }
 
 }  // namespace splicora::window
