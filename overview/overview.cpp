@@ -70,11 +70,12 @@ class Job {
         if (m_sink) m_sink->frameCount(frames);
     }
 
-    // What a worker's decoder saw of the file: its size when opened (the
-    // first worker's) and whether it ended early.
-    void noteFile(const PeakDecoder& decoder, bool first) {
+    // What a worker's decoder saw of the file: its size when opened and
+    // whether it ended early. A worker that starts late may open a file that
+    // was shortened meanwhile: the largest size seen is the file's at the start.
+    void noteFile(const PeakDecoder& decoder) {
         std::lock_guard lock(m_mutex);
-        if (first) m_fileSize = decoder.fileSize();
+        m_fileSize = std::max(m_fileSize, decoder.fileSize());
         m_shortened = m_shortened || decoder.fileShortened();
     }
 
@@ -112,8 +113,7 @@ class Job {
 struct NoteFileOnExit {
     Job& job;
     const PeakDecoder& decoder;
-    bool first;  // the first worker's decoder gives the file's size
-    ~NoteFileOnExit() { job.noteFile(decoder, first); }
+    ~NoteFileOnExit() { job.noteFile(decoder); }
 };
 
 // Gathers a worker's peaks of consecutive frames and hands them on.
@@ -155,7 +155,7 @@ void firstWorker(Job& job, const std::string& path, const Options& options) {
     WorkerCount counted;
     PeakDecoder decoder([&job] { return job.shouldStop(); });
     if (!decoder.open(path, options.downSample)) return;
-    const NoteFileOnExit noted{job, decoder, true};
+    const NoteFileOnExit noted{job, decoder};
     Batch batch(job);
     int64_t frame = 0;
     uint8_t peak = 0;
@@ -178,7 +178,7 @@ void secondWorker(Job& job, const std::string& path, const Options& options) {
     WorkerCount counted;
     PeakDecoder decoder([&job] { return job.shouldStop(); });
     if (!decoder.open(path, options.downSample)) return;
-    const NoteFileOnExit noted{job, decoder, false};
+    const NoteFileOnExit noted{job, decoder};
     if (!decoder.scan()) return;
     const int64_t n = decoder.frameCount();
     job.reportCount(n, true);
