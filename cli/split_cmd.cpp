@@ -222,20 +222,14 @@ int runSplit(const std::vector<std::string>& args) {
         case Mode::Kind::Silence: {
             overview::Overview o = overview::makeOverview(path);
             if (!o.decoded) return refuse(ErrorCode::DecodeFailed, "no frame could be decoded");
-            // The overview counts the encoder's header frame as a frame.
-            if (s.stream.hasHeaderFrame() && !o.peaks.empty()) o.peaks.erase(o.peaks.begin());
-            o.peaks.resize(size_t(s.frames()), 0);
             const auto quiet = [&](uint8_t level) { return overview::peakDb(level) < thresholdDb; };
-            const auto minFrames = int64_t(std::floor(minSilence * rate / s.samplesPerFrame()));
-            silences = split::findSilences(o.peaks, quiet, minFrames);
-            if (silences.empty())
+            split::SilenceCuts found = split::silenceCuts(std::move(o.peaks), s, grid, quiet, minSilence);
+            if (found.silences.empty())
                 return refuse(ErrorCode::NoSilence,
                               "no silence longer than " + numberText(minSilence) + " s below " +
                                   numberText(thresholdDb) + " dBFS was found");
-            for (const split::Silence& q : silences)
-                cuts.push_back(std::clamp<int64_t>(
-                    (q.firstFrame + q.endFrame) * s.samplesPerFrame() / 2 - grid.gaplessStart, 1,
-                    std::max<int64_t>(grid.length() - 1, 1)));
+            silences = std::move(found.silences);
+            cuts = std::move(found.cuts);
             break;
         }
     }
@@ -247,16 +241,11 @@ int runSplit(const std::vector<std::string>& args) {
         return refuse(ErrorCode::RangeOutside, split::planErrorText(*e, cuts, rate, grid.length()));
     const auto& plans = std::get<std::vector<split::PiecePlan>>(planned);
 
-    // NAME-01.EXT ...: zero-padded to the width of the count, at least 2.
-    const std::filesystem::path source(path);
-    const std::string stem = source.stem().string(), ext = source.extension().string();
-    const size_t width = std::max<size_t>(2, std::to_string(plans.size()).size());
+    const std::vector<std::string> paths = split::piecePaths(path, outDir, plans.size());
     std::vector<split::PieceJob> jobs;
     for (size_t i = 0; i < plans.size(); ++i) {
-        std::string n = std::to_string(i + 1);
-        n.insert(0, width - n.size(), '0');
         split::PieceJob job;
-        job.path = (std::filesystem::path(outDir) / (stem + "-" + n + ext)).string();
+        job.path = paths[i];
         job.plan = plans[i];
         job.text.track = int(i + 1);
         job.text.tracks = int(plans.size());

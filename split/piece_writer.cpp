@@ -1,5 +1,6 @@
 #include "piece_writer.h"
 
+#include <filesystem>
 #include <memory>
 
 #include "crc16.h"
@@ -77,6 +78,20 @@ Grid gridOf(const SourceFrames& s) {
     // One granule per frame in MPEG-2/2.5: the overlap reaches two frames back.
     g.overlapFrames = s.first().version == stream::MpegVersion::V1 ? 1 : 2;
     return g;
+}
+
+std::vector<std::string> piecePaths(const std::string& source, const std::string& folder,
+                                    size_t count) {
+    const std::filesystem::path src(source);
+    const std::string stem = src.stem().string(), ext = src.extension().string();
+    const size_t width = std::max<size_t>(2, std::to_string(count).size());
+    std::vector<std::string> paths;
+    for (size_t i = 1; i <= count; ++i) {
+        std::string n = std::to_string(i);
+        n.insert(0, width - n.size(), '0');
+        paths.push_back((std::filesystem::path(folder) / (stem + "-" + n + ext)).string());
+    }
+    return paths;
 }
 
 bool writePiece(analysis::ByteReader& reader, const SourceFrames& s,

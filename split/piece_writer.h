@@ -23,6 +23,11 @@ FactsOf reservoirFacts(analysis::ByteReader& reader, const SourceFrames& s, bool
 // The grid of the source's frames that the plan works on.
 Grid gridOf(const SourceFrames& s);
 
+// The pieces' paths in folder: NAME-01.EXT, NAME-02.EXT, ... after the
+// source's name, zero-padded to the width of the count, at least 2.
+std::vector<std::string> piecePaths(const std::string& source, const std::string& folder,
+                                    size_t count);
+
 struct PieceJob {
     std::string path;
     PiecePlan plan;
