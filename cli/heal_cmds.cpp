@@ -256,14 +256,7 @@ int runSpliceReencode(const std::vector<std::string>& args) {
         if (e->kind != gapless::HealError::Kind::Record)
             return refuseHeal(json, healFailure("splice", {a.operand(0), a.operand(0)},
                                                 e->message, *e));
-        const Failure failure = coreFailure("splice", {}, log.text);
-        printError(failure.message);
-        if (json) {
-            JsonObject o;
-            o.addNull("path");
-            writeOut(addError(o, failure).str() + "\n");
-        }
-        return 1;
+        return refuseHeal(json, coreFailure("splice", {}, log.text));
     }
     const gapless::SpliceReport& r = std::get<gapless::SpliceReport>(outcome);
     if (!json) return writeOut(r.heal.path + "\n"), 0;

@@ -131,7 +131,7 @@ class WindowStreamTest : public WindowFixture {
         QVERIFY(player.calls.contains(QStringLiteral("selectionEnd=") +
                                       QString::number(20 * 4.0 / n, 'g', 17)));
 
-        // The next file of the specification's kind takes its own road again.
+        // The next file the analysis takes whole goes its own road again.
         dropFiles(form, {m_plain});
         QVERIFY(!form.streamModel());
         QCOMPARE(enabledCount(form), 12);
