@@ -104,6 +104,8 @@ Failure healFailure(const std::string& command, const std::vector<std::string>& 
         case Kind::Write:
             return {writeFailureCode(e.message),
                     head + "cannot write " + out + ": " + e.message + tail};
+        case Kind::Record:
+            return {ErrorCode::RecordInvalid, head + e.message + tail};
         case Kind::Stopped:
             break;
     }

@@ -40,7 +40,7 @@ double timed(const std::string& command) {
 // Runs an edit; prints its time, the peer's and the peak memory.
 bool report(const char* what, const std::filesystem::path& dir, const std::string& out,
             size_t seams, const std::function<gapless::HealOutcome()>& edit) {
-    std::system("sync");
+    if (std::system("sync") != 0) std::fprintf(stderr, "sync failed\n");
     resetPeak();
     const auto t = Clock::now();
     // The output is written out to the disk (fsync) before edit() returns.
