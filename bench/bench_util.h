@@ -1,11 +1,13 @@
 // What the benchmark programs share: a large test file of MPEG-1 Layer III
-// frames written in chunks, and the process's peak memory.
+// frames written in chunks, the process's peak memory and wall times.
 #pragma once
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <fstream>
 #include <string>
+#include <cstdlib>
 #include <vector>
 
 namespace splicora::bench {
@@ -37,6 +39,20 @@ inline long peakKiB() {
         if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
     }
     return -1;
+}
+
+// Starts the peak resident memory (VmHWM) afresh from what is resident now.
+inline void resetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
+
+inline double seconds(std::chrono::steady_clock::time_point from) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - from).count();
+}
+
+// Runs a shell command and returns its wall time, or -1 when it failed.
+inline double timed(const std::string& command) {
+    const auto t = std::chrono::steady_clock::now();
+    if (std::system(command.c_str()) != 0) return -1;
+    return seconds(t);
 }
 
 }  // namespace splicora::bench

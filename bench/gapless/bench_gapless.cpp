@@ -33,19 +33,9 @@ class NullLog : public cutsplice::LogSink {
     std::string last;
 };
 
-// Starts the peak resident memory (VmHWM) afresh from what is resident now.
-void resetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
-
-double seconds(Clock::time_point from) {
-    return std::chrono::duration<double>(Clock::now() - from).count();
-}
-
-// Runs a shell command and returns its wall time, or -1 when it failed.
-double timed(const std::string& command) {
-    const auto t = Clock::now();
-    if (std::system(command.c_str()) != 0) return -1;
-    return seconds(t);
-}
+using bench::resetPeak;
+using bench::seconds;
+using bench::timed;
 
 }  // namespace
 

@@ -25,17 +25,9 @@ namespace {
 constexpr int kSeconds = 3600;
 constexpr double kPerSeam = 0.5;
 
-void resetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
-
-double seconds(Clock::time_point from) {
-    return std::chrono::duration<double>(Clock::now() - from).count();
-}
-
-double timed(const std::string& command) {
-    const auto t = Clock::now();
-    if (std::system(command.c_str()) != 0) return -1;
-    return seconds(t);
-}
+using bench::resetPeak;
+using bench::seconds;
+using bench::timed;
 
 // Runs an edit; prints its time, the peer's and the peak memory.
 bool report(const char* what, const std::filesystem::path& dir, const std::string& out,
