@@ -22,6 +22,9 @@ struct HealInput {
     std::unique_ptr<analysis::ByteReader> reader;
     std::optional<stream::Stream> model;
     std::optional<SourceStream> frames;
+    // An edit given as samples (an edited WAV) instead of frames: its audio
+    // from its first sample on, and no model or frames.
+    TargetAudio audio;
 
     // 1-based position of audio frame k; one past the last frame for k = frames.
     int64_t position(int64_t k) const {

@@ -58,7 +58,9 @@ TargetAudio plannedAudio(std::vector<HealInput>& inputs, const EditPlan& plan) {
             const Part& part = plan.parts[p];
             const int from = part.reencoded ? part.audioInput : part.input;
             const int64_t shift = part.reencoded ? part.audioShift : part.shift(spf);
-            return decodeSamples(*inputs[size_t(from)].frames, x + shift, y + shift, into, error);
+            HealInput& in = inputs[size_t(from)];
+            if (in.audio) return in.audio(x + shift, y + shift, into, error);
+            return decodeSamples(*in.frames, x + shift, y + shift, into, error);
         };
         const auto collect = [&](size_t p, int64_t x, int64_t y, std::vector<int16_t>& out) {
             out.clear();

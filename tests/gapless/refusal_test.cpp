@@ -1,5 +1,6 @@
-// An edited WAV that does not hold exactly the exported samples is refused
-// with one line, and nothing is written.
+// An edited WAV the import cannot take (no samples, another rate or channel
+// count, no PCM, no audio file) is refused with one line, and nothing is
+// written.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -30,7 +31,6 @@ TEST(GaplessRefusal, WavOfAnotherShapeWritesNothing) {
     ASSERT_TRUE(ex.written);
     const std::string wav = readFile(ex.wavPath);
     const std::string samples = wav.substr(44);
-    const int64_t frames = ex.samples;
 
     // A 16-bit PCM header with the given fields, over the given sample bytes.
     const auto withHeader = [](int rate, int channels, const std::string& body) {
@@ -50,10 +50,7 @@ TEST(GaplessRefusal, WavOfAnotherShapeWritesNothing) {
         std::string bytes;  // empty: no WAV file at all
         std::string_view line;
     } cases[] = {
-        {"one sample frame short", withHeader(44100, 2, samples.substr(4)),
-         gapless::texts::kWavLength},
-        {"one sample frame long", withHeader(44100, 2, samples + std::string(4, '\0')),
-         gapless::texts::kWavLength},
+        {"no samples", withHeader(44100, 2, ""), gapless::texts::kWavEmpty},
         {"another rate", withHeader(48000, 2, samples), gapless::texts::kWavRate},
         {"mono", withHeader(44100, 1, samples.substr(0, samples.size() / 2)),
          gapless::texts::kWavRate},
@@ -74,12 +71,6 @@ TEST(GaplessRefusal, WavOfAnotherShapeWritesNothing) {
         EXPECT_EQ(f.dir.names(), before);
         EXPECT_EQ(readFile(f.source), f.sourceBytes);
     }
-    // The line on a wrong length names both lengths.
-    writeFile(ex.wavPath, withHeader(44100, 2, samples.substr(4)));
-    RecordingLog log;
-    gapless::spliceFromWav(ex.recordPath, ex.wavPath, log);
-    EXPECT_NE(log.lines.at(0).find(std::to_string(frames - 1)), std::string::npos);
-    EXPECT_NE(log.lines.at(0).find(std::to_string(frames)), std::string::npos);
 }
 
 // A frame range outside the analysed frames is refused by the export itself,
