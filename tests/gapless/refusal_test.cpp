@@ -133,12 +133,20 @@ TEST(GaplessRefusal, ImportFailuresSayWhyAndWriteNothing) {
         std::unique_ptr<FailingFileSystem> fs;
         std::string_view line;
         std::string reason;  // in the line's brackets
+        std::string bytes = {};  // of the WAV, when not the exported one
     };
     std::vector<Case> cases;
     const std::string rec = f.exported.recordPath, wav = f.exported.wavPath;
     cases.push_back({"WAV shrinks while read", rec, wav,
                      std::make_unique<ShrinkingFileSystem>(wav, int64_t(wavBytes.size()) / 2),
                      gapless::texts::kWavRead, shrunk});
+    // One of another length goes to the seam healer, which reads it again.
+    const int64_t longer = f.exported.samples + 3000;
+    cases.push_back({"longer WAV shrinks while read", rec, wav,
+                     std::make_unique<ShrinkingFileSystem>(wav, int64_t(wavBytes.size()) / 2),
+                     gapless::texts::kWavRead, shrunk,
+                     splicora::testing::wavHeader(44100, 2, longer) + wavBytes.substr(44) +
+                         std::string(3000 * 4, '\0')});
     // Cut to half once the audio was re-encoded, as the output is created.
     auto shrinks = std::make_unique<FailingFileSystem>();
     shrinks->beforeCreate = [&](const std::string&) {
@@ -166,7 +174,7 @@ TEST(GaplessRefusal, ImportFailuresSayWhyAndWriteNothing) {
         const bool missing = c.line == cutsplice::texts::kReplaceSourceMissing;
         if (!missing) writeFile(f.source, f.sourceBytes);
         writeFile(c.record, recordBytes);
-        writeFile(c.wav, wavBytes);
+        writeFile(c.wav, c.bytes.empty() ? wavBytes : c.bytes);
         const auto before = f.dir.names();
         RecordingLog log;
         const gapless::SpliceResult r = gapless::spliceFromWav(c.record, c.wav, log, *c.fs);
