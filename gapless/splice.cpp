@@ -62,6 +62,22 @@ std::string healRefusal(const HealError& e) {
                    e.message.empty() ? std::string(texts::kEncodeFailed) : e.message);
 }
 
+// What the seam healer wrote, as the write-back reports it: the re-encoded
+// frames numbered as the analysis numbers the output's (a Layer III output
+// begins with its header frame), the seams numbered 1 for the head's (when
+// there is a head) and 2 for the tail's.
+void takeHealed(const SpliceReport& r, int layer, bool head, SpliceResult& result) {
+    const int64_t numbered = layer == 3 ? 2 : 1;
+    result.firstReplaced = r.heal.firstHealed + numbered;
+    result.lastReplaced = r.heal.lastHealed + numbered;
+    result.fallback = r.heal.fallback;
+    result.samplesAdded = r.samplesAdded;
+    for (size_t i = 0; i < r.heal.seams.size(); ++i) {
+        const SeamReport& seam = r.heal.seams[i];
+        result.seams.push_back({int(i) + (head ? 1 : 2), seam.position, seam.seconds});
+    }
+}
+
 // Keeps the analysis's last log line (without the line break some end in):
 // why it stopped, when it did.
 class LastLineHost : public analysis::SilentHost {
@@ -146,8 +162,7 @@ SpliceResult spliceFromWav(const std::string& recordPath, const std::string& wav
 
     const int64_t n = source->audioFrames();
     // What is logged once the output is written.
-    const auto written = [&](bool tailKept) {
-        if (tailKept) log.mesOut(std::string(cutsplice::texts::kStep3End));
+    const auto written = [&] {
         result.written = true;
         result.outputPath = outPath;
         log.mesOut(std::string(texts::kReencodedFrames) + std::to_string(result.firstReplaced) +
@@ -170,20 +185,8 @@ SpliceResult spliceFromWav(const std::string& recordPath, const std::string& wav
             if (e->kind == HealError::Kind::Exists) result.existingOutput = outPath;
             return refuse(healRefusal(*e));
         }
-        const SpliceReport& r = std::get<SpliceReport>(outcome);
-        // Numbered as the analysis numbers the output's frames: a Layer III
-        // output begins with its header frame.
-        const int64_t numbered = format.layer == 3 ? 2 : 1;
-        result.firstReplaced = r.heal.firstHealed + numbered;
-        result.lastReplaced = r.heal.lastHealed + numbered;
-        result.fallback = r.heal.fallback;
-        result.samplesAdded = r.samplesAdded;
-        // The first seam is the head's unless the range begins the audio.
-        for (size_t i = 0; i < r.heal.seams.size(); ++i) {
-            const SeamReport& seam = r.heal.seams[i];
-            result.seams.push_back({int(i) + (first > 0 ? 1 : 2), seam.position, seam.seconds});
-        }
-        return written(last + 1 < n);
+        takeHealed(std::get<SpliceReport>(outcome), format.layer, first > 0, result);
+        return written();
     }
 
     const SeamRules rules = seamRules(format);
@@ -217,13 +220,14 @@ SpliceResult spliceFromWav(const std::string& recordPath, const std::string& wav
         }
         return refuse(bracket(cutsplice::texts::kReplaceWriteFailed, error));
     }
+    if (splicer.m_tail < n) log.mesOut(std::string(cutsplice::texts::kStep3End));
     result.firstReplaced = source->analysisNumber(splicer.m_first);
     result.lastReplaced = source->analysisNumber(splicer.m_tail - 1);
     result.fallback = splicer.m_fallback;
     // The seams are read back from the output as written; a file that cannot
     // be read back right after writing leaves them unreported.
     if (auto output = fs.openReader(outPath, err)) splicer.reportSeams(*output, result.seams);
-    return written(splicer.m_tail < n);
+    return written();
 }
 
 }  // namespace splicora::gapless
