@@ -47,7 +47,8 @@ struct SeamReport {
 struct HealReport {
     std::string path;     // the output
     int64_t samples = 0;  // what a gapless player plays of it
-    std::vector<RemovedSpan> removed;  // a deletion's ranges, merged, on the source's timelines
+    // A deletion's ranges, merged (a replacement's one range), on the source's timelines.
+    std::vector<RemovedSpan> removed;
     std::vector<SeamReport> seams;
     // The output's audio frames (from 0) from the first re-encoded to the
     // last, and the most any run's repacking needed.
