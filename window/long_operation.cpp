@@ -1,6 +1,7 @@
 #include "long_operation.h"
 
 #include <QMetaObject>
+#include <QThread>
 #include <algorithm>
 #include <system_error>
 
@@ -31,6 +32,7 @@ class CancellableReader : public analysis::ByteReader {
     std::string error() const override { return m_inner->error(); }
     uint32_t permissions() const override { return m_inner->permissions(); }
     std::unique_ptr<analysis::ByteReader> twin() const override {
+        if (!m_state->readsAlongside) return nullptr;
         std::unique_ptr<analysis::ByteReader> t = m_inner->twin();
         if (!t) return nullptr;
         return std::make_unique<CancellableReader>(std::move(t), m_state);
@@ -142,6 +144,7 @@ bool LongOperation::start(analysis::FileSystem& fs, int64_t expectedBytes, Work 
     m_state = std::make_shared<OperationState>();
     m_state->expected = expectedBytes;
     m_state->keepExisting = targets == Targets::KeepExisting;
+    m_state->readsAlongside = QThread::idealThreadCount() > 2;
     m_done = std::move(done);
     m_running = true;
     auto run = [this, &fs, state = m_state, work = std::move(work)] {

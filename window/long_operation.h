@@ -36,6 +36,11 @@ struct OperationState {
     // Set when no existing file may be replaced: each writer refuses to
     // commit over a file that is at its target by then.
     bool keepExisting = false;
+    // Whether the operation may read on a second thread of its own (the
+    // core's twin readers). Not on two processors or fewer: the window's
+    // thread needs one, and while it paints it waits for the paint engine's
+    // own helper threads, which would queue behind the operation's two.
+    bool readsAlongside = true;
 
     bool cancelled() const { return phase.load() == Cancelled; }
 };
