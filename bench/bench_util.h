@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <fstream>
 #include <string>
 #include <cstdlib>
@@ -53,6 +54,23 @@ inline double timed(const std::string& command) {
     const auto t = std::chrono::steady_clock::now();
     if (std::system(command.c_str()) != 0) return -1;
     return seconds(t);
+}
+
+// Makes path, an MPEG-1 Layer III file of `minutes` minutes at 128 kb/s
+// joint stereo: a minute of music-like sound from ffmpeg, looped and encoded
+// once by lame (a minute or two for an hour). path's folder must exist.
+inline bool makeMusicFile(const std::string& path, int minutes) {
+    const std::string minute = path + ".minute.wav";
+    const std::string make =
+        "ffmpeg -nostdin -loglevel error -y -f lavfi -i "
+        "\"aevalsrc=0.12*sin(2*PI*220*t)+0.08*sin(2*PI*277.18*t)+0.25*(2*random(0)-1)*exp(-40*"
+        "mod(t\\,0.375))+0.03*(2*random(1)-1)|0.1*sin(2*PI*293.66*t)+0.2*(2*random(2)-1)*exp(-40*"
+        "mod(t\\,0.375))+0.03*(2*random(3)-1):s=44100:d=60\" '" +
+        minute + "' && ffmpeg -nostdin -loglevel error -stream_loop " + std::to_string(minutes - 1) +
+        " -i '" + minute + "' -f wav - | lame --quiet -b 128 - '" + path + "'";
+    const bool made = std::system(make.c_str()) == 0;
+    std::remove(minute.c_str());
+    return made;
 }
 
 }  // namespace splicora::bench

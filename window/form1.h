@@ -143,20 +143,28 @@ class Form1 : public QWidget, public analysis::AnalysisHost, public cutsplice::L
     // replace an existing file with other bytes (then the user is asked, and
     // a No logs declinedLine), and for real. Escape cancels either step.
     struct WritingCommand {
-        // The core's command; it runs once dry and once for real.
+        // The core's command; it runs once dry (see outputs) and once for real.
         std::function<void(analysis::FileSystem&, cutsplice::LogSink&)> run;
+        // The files it writes, when they are known before it runs. While
+        // none of them exists the dry run is left out: there is nothing to
+        // ask about, and a file that appears at one meanwhile is kept (the
+        // command fails instead of replacing it).
+        std::vector<std::string> outputs;
         // What it is thought to write, or, when set, a better estimate
-        // worked out off the window's thread before the dry run.
+        // worked out off the window's thread before the first step.
         int64_t expectedBytes = 0;
         std::function<int64_t(analysis::FileSystem&)> estimate;
         QString declinedLine;
         QString cancelledLine;
-        // On the window's thread after each step, cancelled or not.
-        std::function<void()> afterStep;
+        // On the window's thread after each step, cancelled or not; real is
+        // false after the dry run.
+        std::function<void(bool real)> afterStep;
     };
     void setUpOperations();
     void runWritingCommand(WritingCommand command);
     void checkedForOverwrite(const std::shared_ptr<WritingCommand>& command);
+    void writeForReal(const std::shared_ptr<WritingCommand>& command, int64_t expectedBytes,
+                      bool keepExisting);
     void writingEnded(const std::shared_ptr<WritingCommand>& command);
     // The controls that would start another operation or change the file
     // are held disabled while one runs, and the progress bar shows it.
@@ -331,13 +339,15 @@ class Form1 : public QWidget, public analysis::AnalysisHost, public cutsplice::L
     bool m_closing = false;
     // The long operation: the dry run's file system, the operation (after
     // it, so that it is stopped first), the controls it holds with their
-    // state before, the progress bar's value before, and its first half or
-    // second half (the dry run, the writing).
+    // state before, the progress bar's value before, and the part of the
+    // bar the running step fills (the dry run the first half, the writing
+    // the second, or the whole bar without a dry run).
     std::unique_ptr<ComparingFileSystem> m_compare;
     std::unique_ptr<LongOperation> m_operation;
     QList<QPair<QWidget*, bool>> m_heldControls;
     int m_barBefore = 0;
     int m_progressBase = 0;
+    int m_progressSpan = 100;
     QTimer* m_progressTimer = nullptr;
     QShortcut* m_cancelKey = nullptr;
     std::optional<QString> m_pendingPath;

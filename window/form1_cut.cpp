@@ -68,7 +68,7 @@ void Form1::command3Click() {
     command.estimate = [record](analysis::FileSystem& fs) { return recordSourceSize(record, fs); };
     command.declinedLine = texts::kReplaceNotOverwritten;
     command.cancelledLine = texts::kReplaceCancelled;
-    command.afterStep = [this, lastFrameLen] {
+    command.afterStep = [this, lastFrameLen](bool) {
         if (*lastFrameLen) m_lastFrameLen = **lastFrameLen;
     };
     runWritingCommand(std::move(command));

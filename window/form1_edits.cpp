@@ -142,19 +142,19 @@ void Form1::writeEditsClick() {
     }
     const std::string source = Text3->text().toStdString();
     const std::string out = editedFileName(source);
-    // Set by each run; the second step (after the dry run) is the real one.
+    // Set by each run, the dry one included.
     auto written = std::make_shared<bool>(false);
-    auto step = std::make_shared<int>(0);
     WritingCommand command;
     command.run = [source, out, edits = m_edits, written](analysis::FileSystem& fs,
                                                           cutsplice::LogSink& log) {
         *written = writeEdits(source, out, edits, log, fs);
     };
+    command.outputs = {out};
     command.expectedBytes = QFileInfo(Text3->text()).size();
     command.declinedLine = texts::kEditsNotOverwritten;
     command.cancelledLine = texts::kEditsCancelled;
-    command.afterStep = [this, written, step] {
-        if (++*step == 2 && *written) m_edits.markWritten();
+    command.afterStep = [this, written](bool real) {
+        if (real && *written) m_edits.markWritten();
     };
     runWritingCommand(std::move(command));
 }

@@ -1,6 +1,7 @@
 #include "long_operation.h"
 
 #include <QMetaObject>
+#include <QThread>
 #include <algorithm>
 #include <system_error>
 
@@ -31,6 +32,7 @@ class CancellableReader : public analysis::ByteReader {
     std::string error() const override { return m_inner->error(); }
     uint32_t permissions() const override { return m_inner->permissions(); }
     std::unique_ptr<analysis::ByteReader> twin() const override {
+        if (!m_state->readsAlongside) return nullptr;
         std::unique_ptr<analysis::ByteReader> t = m_inner->twin();
         if (!t) return nullptr;
         return std::make_unique<CancellableReader>(std::move(t), m_state);
@@ -56,6 +58,12 @@ class CancellableWriter : public analysis::ByteWriter {
     bool rewrite(int64_t pos, const uint8_t* data, size_t n) override {
         return !refuse(*m_state) && m_inner->rewrite(pos, data, n);
     }
+    bool finish() override { return !refuse(*m_state) && m_inner->finish(); }
+    void deferFolderSync() override { m_inner->deferFolderSync(); }
+    void startWriteOut() override { m_inner->startWriteOut(); }
+    void dataWrittenOut() override { m_inner->dataWrittenOut(); }
+    void refuseReplace() override { m_inner->refuseReplace(); }
+    bool replaceRefused() const override { return m_inner->replaceRefused(); }
     bool commit() override {
         int phase = OperationState::Running;
         if (m_state->phase.compare_exchange_strong(phase, OperationState::Committing) ||
@@ -111,6 +119,7 @@ std::unique_ptr<analysis::ByteWriter> CancellableFileSystem::createWriter(
     if (refuse(*m_state)) return nullptr;
     std::unique_ptr<analysis::ByteWriter> w = m_inner.createWriter(target, err);
     if (!w) return nullptr;
+    if (m_state->keepExisting) w->refuseReplace();
     return std::make_unique<CancellableWriter>(std::move(w), m_state);
 }
 
@@ -130,10 +139,12 @@ LongOperation::~LongOperation() {
 }
 
 bool LongOperation::start(analysis::FileSystem& fs, int64_t expectedBytes, Work work,
-                          std::function<void()> done) {
+                          std::function<void()> done, Targets targets) {
     if (m_running) return false;
     m_state = std::make_shared<OperationState>();
     m_state->expected = expectedBytes;
+    m_state->keepExisting = targets == Targets::KeepExisting;
+    m_state->readsAlongside = QThread::idealThreadCount() > 2;
     m_done = std::move(done);
     m_running = true;
     auto run = [this, &fs, state = m_state, work = std::move(work)] {

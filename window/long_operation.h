@@ -33,6 +33,14 @@ struct OperationState {
     std::atomic<bool> refused{false};
     std::atomic<int64_t> written{0};   // bytes handed to the writers
     std::atomic<int64_t> expected{0};  // bytes the operation is thought to write
+    // Set when no existing file may be replaced: each writer refuses to
+    // commit over a file that is at its target by then.
+    bool keepExisting = false;
+    // Whether the operation may read on a second thread of its own (the
+    // core's twin readers). Not on two processors or fewer: the window's
+    // thread needs one, and while it paints it waits for the paint engine's
+    // own helper threads, which would queue behind the operation's two.
+    bool readsAlongside = true;
 
     bool cancelled() const { return phase.load() == Cancelled; }
 };
@@ -63,6 +71,9 @@ class LongOperation : public QObject {
     // The work: the core's command run against the file system and log given.
     using Work = std::function<void(analysis::FileSystem&, cutsplice::LogSink&)>;
 
+    // Whether the operation's outputs may replace files at their targets.
+    enum class Targets { MayReplace, KeepExisting };
+
     using QObject::QObject;
     // Cancels a running operation and waits for its thread.
     ~LongOperation() override;
@@ -73,7 +84,7 @@ class LongOperation : public QObject {
     // this object's thread after the operation's last log line. False, and
     // nothing run, while another operation runs.
     bool start(analysis::FileSystem& fs, int64_t expectedBytes, Work work,
-               std::function<void()> done);
+               std::function<void()> done, Targets targets = Targets::MayReplace);
 
     bool running() const { return m_running; }
     // Asks the running operation to stop writing; see OperationState.

@@ -59,19 +59,10 @@ int main(int argc, char** argv) {
                                       ("splicora-bench-heal-" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
     const std::string src = (dir / "hour.mp3").string(), second = (dir / "hour2.mp3").string();
-    // A minute of music-like sound, looped to an hour and encoded once by lame.
-    const std::string make =
-        "cd '" + dir.string() +
-        "' && ffmpeg -nostdin -loglevel error -f lavfi -i "
-        "\"aevalsrc=0.12*sin(2*PI*220*t)+0.08*sin(2*PI*277.18*t)+0.25*(2*random(0)-1)*exp(-40*"
-        "mod(t\\,0.375))+0.03*(2*random(1)-1)|0.1*sin(2*PI*293.66*t)+0.2*(2*random(2)-1)*exp(-40*"
-        "mod(t\\,0.375))+0.03*(2*random(3)-1):s=44100:d=60\" minute.wav && ffmpeg -nostdin "
-        "-loglevel error -stream_loop " +
-        std::to_string(kSeconds / 60 - 1) +
-        " -i minute.wav -f wav - | lame --quiet -b 128 - hour.mp3 && rm minute.wav && cp hour.mp3 "
-        "hour2.mp3";
     std::printf("making a one-hour 128 kb/s source with lame ...\n");
-    if (std::system(make.c_str()) != 0) {
+    std::error_code copyError;
+    if (!bench::makeMusicFile(src, kSeconds / 60) ||
+        !std::filesystem::copy_file(src, second, copyError)) {
         std::fprintf(stderr, "bench_heal: cannot make the source\n");
         std::filesystem::remove_all(dir);
         return 1;

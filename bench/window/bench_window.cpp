@@ -10,6 +10,10 @@
 //
 // usage: bench_window [FOLDER [write-back]]   (files are made in FOLDER,
 // default /tmp; with write-back, only the write-back is measured)
+#include <fcntl.h>
+#include <time.h>
+#include <unistd.h>
+
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
@@ -39,8 +43,43 @@ bool makeFile(const QString& path, qint64 bytes) {
     return splicora::bench::makeFrameFile(path.toStdString(), bytes);
 }
 
+// The calling thread's time on a processor (its own clock) and its time spent
+// runnable but waiting for one (the scheduler's statistics), in nanoseconds.
+class ThreadTimes {
+  public:
+    ThreadTimes() : m_fd(::open("/proc/thread-self/schedstat", O_RDONLY | O_CLOEXEC)) {}
+    ~ThreadTimes() {
+        if (m_fd >= 0) ::close(m_fd);
+    }
+    struct Sample {
+        qint64 onCpu = 0, waiting = 0;
+    };
+    // The statistics' own time on a processor moves only at the scheduler's
+    // ticks; the thread's clock is exact.
+    Sample now() const {
+        timespec cpu{};
+        ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpu);
+        Sample s{qint64(cpu.tv_sec) * 1'000'000'000 + cpu.tv_nsec, 0};
+        char text[128];
+        const ssize_t n = m_fd < 0 ? -1 : ::pread(m_fd, text, sizeof text - 1, 0);
+        if (n <= 0) return s;
+        text[n] = 0;
+        long long ticked = 0, waiting = 0;
+        if (std::sscanf(text, "%lld %lld", &ticked, &waiting) == 2) s.waiting = waiting;
+        return s;
+    }
+
+  private:
+    int m_fd;
+};
+
 // Counts turns of the event loop while `active` holds: each delivery of its
-// posted event records the gap since the last one and posts the next.
+// posted event records the gap since the last one and posts the next; stop()
+// records the gap after the last one. Of the longest gap it keeps how much
+// the window's thread spent on a processor (its own work) and how long it
+// waited for one (the other threads' and processes' share; the rest it was
+// blocked in the kernel), and it keeps the thread's longest own step between
+// two turns: the figure that the other processes on the machine do not change.
 class TurnCounter : public QObject {
   public:
     TurnCounter(std::function<bool()> active, QElapsedTimer& clock)
@@ -48,19 +87,24 @@ class TurnCounter : public QObject {
 
     void start() {
         m_last = m_clock.nsecsElapsed();
+        m_lastTimes = m_times.now();
         QCoreApplication::postEvent(this, new QEvent(QEvent::User));
     }
-    qint64 last() const { return m_last; }
+    // Returns the time of the end.
+    qint64 stop() {
+        QCoreApplication::removePostedEvents(this);
+        return note();
+    }
     double maxGapMs = 0;
+    double maxGapOnCpuMs = 0, maxGapWaitingMs = 0;
+    double maxStepMs = 0;
     qint64 turns = 0;
 
   protected:
     bool event(QEvent* e) override {
         if (e->type() != QEvent::User) return QObject::event(e);
         if (m_active()) {
-            const qint64 now = m_clock.nsecsElapsed();
-            maxGapMs = std::max(maxGapMs, (now - m_last) / 1e6);
-            m_last = now;
+            note();
             ++turns;
             QCoreApplication::postEvent(this, new QEvent(QEvent::User));
         }
@@ -68,9 +112,27 @@ class TurnCounter : public QObject {
     }
 
   private:
+    qint64 note() {
+        const qint64 now = m_clock.nsecsElapsed();
+        const ThreadTimes::Sample times = m_times.now();
+        const double gap = (now - m_last) / 1e6;
+        const double onCpu = (times.onCpu - m_lastTimes.onCpu) / 1e6;
+        if (gap > maxGapMs) {
+            maxGapMs = gap;
+            maxGapOnCpuMs = onCpu;
+            maxGapWaitingMs = (times.waiting - m_lastTimes.waiting) / 1e6;
+        }
+        maxStepMs = std::max(maxStepMs, onCpu);
+        m_last = now;
+        m_lastTimes = times;
+        return now;
+    }
+
     std::function<bool()> m_active;
     QElapsedTimer& m_clock;
     qint64 m_last = 0;
+    ThreadTimes m_times;
+    ThreadTimes::Sample m_lastTimes;
 };
 
 struct Run {
@@ -87,10 +149,9 @@ Run analyseOnce(Form1& form, const QString& path) {
     TurnCounter counter([&form] { return form.analysing(); }, clock);
     counter.start();  // the gap before the first turn counts too
     form.kaiseki(path);
-    const qint64 end = clock.nsecsElapsed();
-    QCoreApplication::removePostedEvents(&counter);
+    const qint64 end = counter.stop();
     run.seconds = end / 1e9;
-    run.maxGapMs = std::max(counter.maxGapMs, (end - counter.last()) / 1e6);
+    run.maxGapMs = counter.maxGapMs;
     run.turns = counter.turns;
     run.frames = form.frameIndex().count();
     return run;
@@ -125,10 +186,9 @@ OpenRun openOnce(const QString& path) {
     counter.start();
     run.ok = player.open(path) && player.length() > 0 && run.ok;
     opening = false;
-    const qint64 end = clock.nsecsElapsed();
-    QCoreApplication::removePostedEvents(&counter);
+    const qint64 end = counter.stop();
     run.seconds = end / 1e9;
-    run.maxGapMs = std::max(counter.maxGapMs, (end - counter.last()) / 1e6);
+    run.maxGapMs = counter.maxGapMs;
     run.turns = counter.turns;
     return run;
 }
@@ -144,6 +204,8 @@ constexpr int64_t kBigFrames = 2147483647 / kFrameBytes;
 struct WriteBackRun {
     double seconds = 0;
     double maxGapMs = 0;
+    double maxGapOnCpuMs = 0, maxGapWaitingMs = 0;
+    double maxStepMs = 0;
     qint64 turns = 0;
     double directSeconds = 0;
     bool ok = false;
@@ -172,10 +234,12 @@ WriteBackRun writeBackOnce(Form1& form, const QString& record, const QString& ou
     counter.start();  // its first turn comes once the click has returned
     form.findChild<QPushButton*>(QStringLiteral("Command3"))->click();
     while (form.operating()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    const qint64 end = clock.nsecsElapsed();
-    QCoreApplication::removePostedEvents(&counter);
+    const qint64 end = counter.stop();
     run.seconds = end / 1e9;
-    run.maxGapMs = std::max(counter.maxGapMs, (end - counter.last()) / 1e6);
+    run.maxGapMs = counter.maxGapMs;
+    run.maxGapOnCpuMs = counter.maxGapOnCpuMs;
+    run.maxGapWaitingMs = counter.maxGapWaitingMs;
+    run.maxStepMs = counter.maxStepMs;
     run.turns = counter.turns;
     run.ok = run.ok && QFile(output).size() == kBigFrames * kFrameBytes;
     return run;
@@ -279,14 +343,17 @@ int main(int argc, char** argv) {
     player.lengthValue = kBigFrames * kFrameBytes * 8.0 / 128000;
     writer.kaiseki(source);  // enables the write-back button
     std::printf(
-        "\n| write-back, 2 GiB | time | longest gap | target | turns | direct on the calling "
-        "thread | time / that |\n");
-    std::printf("|---|---|---|---|---|---|---|\n");
+        "\n| write-back, 2 GiB | time | longest gap | target | of it on a processor / waiting "
+        "for one | window thread's longest step | turns | direct on the calling thread | time / "
+        "that |\n");
+    std::printf("|---|---|---|---|---|---|---|---|---|\n");
     for (int i = 0; i < 3; ++i) {
         const WriteBackRun r = writeBackOnce(writer, record, output);
-        std::printf("| run %d | %.3f s | %.1f ms | 50 ms | %lld | %.3f s | %.2f |\n", i + 1,
-                    r.seconds, r.maxGapMs, static_cast<long long>(r.turns), r.directSeconds,
-                    r.seconds / r.directSeconds);
+        std::printf(
+            "| run %d | %.3f s | %.1f ms | 50 ms | %.1f / %.1f ms | %.1f ms | %lld | %.3f s | "
+            "%.2f |\n",
+            i + 1, r.seconds, r.maxGapMs, r.maxGapOnCpuMs, r.maxGapWaitingMs, r.maxStepMs,
+            static_cast<long long>(r.turns), r.directSeconds, r.seconds / r.directSeconds);
         ok = ok && r.ok && r.maxGapMs < 50.0;
     }
     writer.close();

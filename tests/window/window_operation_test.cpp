@@ -3,6 +3,7 @@
 // shows its progress, and Escape cancels it with nothing written and no
 // temporary file left. A file system that holds the first real write until
 // the test lets it go stands between the window and the disk.
+#include <QAction>
 #include <QDir>
 #include <QProgressBar>
 #include <QtTest>
@@ -11,6 +12,7 @@
 
 #include "controls.h"
 #include "dialogs.h"
+#include "texts.h"
 #include "window_fixture.h"
 
 using namespace splicora;
@@ -93,6 +95,8 @@ class GateWriter : public analysis::ByteWriter {
     }
     bool commit() override { return m_inner->commit(); }
     void abort() override { m_inner->abort(); }
+    void refuseReplace() override { m_inner->refuseReplace(); }
+    bool replaceRefused() const override { return m_inner->replaceRefused(); }
 
   private:
     GateFileSystem& m_gate;
@@ -204,6 +208,45 @@ class WindowOperationTest : public LoadedWindowFixture {
         QVERIFY(!added.contains(QStringLiteral("失敗")));
         QCOMPARE(held().size(), 4);
         QCOMPARE(bar->value(), barBefore);
+    }
+
+    // Ctrl+S with no file at NAME-edit.EXT asks nothing and writes at once;
+    // a file put there while the edits are written is kept, the writing
+    // stops with the line of a declined question, and nothing else is left.
+    void editsKeepAFileThatAppears_data() {
+        QTest::addColumn<QString>("action");
+        QTest::newRow("gain") << QStringLiteral("EditGainUp");
+        QTest::newRow("deletion") << QStringLiteral("EditDelete");
+    }
+
+    void editsKeepAFileThatAppears() {
+        QFETCH(QString, action);
+        // A real encoder's frames: the deletion's seams are decoded.
+        const QString wav = m_dir.filePath(QStringLiteral("tone.wav"));
+        const QString mp3 = m_dir.filePath(QStringLiteral("tone.mp3"));
+        QCOMPARE(makeToneWav(wav, 3), 0);
+        QCOMPARE(runProgram(QStringLiteral("lame"), {"--quiet", "-b", "128", wav, mp3}), 0);
+        QFile::remove(wav);
+        dropFiles(form(), {mp3});
+        setRange(20, 60);
+        form().findChild<QAction*>(action)->trigger();
+        const QStringList files = folder();
+        const int shown = MessageBox::instance().shownCount();
+
+        m_gate.close(GateFileSystem::Writes);
+        form().findChild<QAction*>(QStringLiteral("EditWrite"))->trigger();
+        QTRY_VERIFY(m_gate.waiting());
+        const QString target = m_dir.filePath(QStringLiteral("tone-edit.mp3"));
+        writeFile(m_dir, QStringLiteral("tone-edit.mp3"), "appeared");
+        m_gate.open();
+        QTRY_VERIFY(!form().operating());
+        QCOMPARE(readFile(target), QByteArray("appeared"));
+        QStringList expected = files + QStringList{QStringLiteral("tone-edit.mp3")};
+        expected.sort();
+        QCOMPARE(folder(), expected);
+        QVERIFY(pane(form(), "Text2").endsWith(texts::kEditsNotOverwritten + "\r\n"));
+        QCOMPARE(MessageBox::instance().shownCount(), shown);
+        QVERIFY(form().edits().unwritten());
     }
 
     // Escape while the check runs: no question, and the existing files that
