@@ -60,17 +60,32 @@ std::optional<HealError> openInputs(const std::vector<std::string>& paths,
 }
 
 // How a run's Layer III frames are encoded, in the order tried until their
-// main data fits the slots: with the reservoir (the encoder spends the bits
-// a transient needs) at the slots' average bitrate and a step below it (room
-// for the bytes the frame after the run borrows), then without it a step
-// above the average, at it, and at the smallest slot's.
+// main data fits the slots. With the reservoir (the encoder spends the bits
+// a transient needs): frames of varying bitrate from lame's best quality
+// down, then the slots' average bitrate, each after a long lead-in (the
+// encoder's reservoir settled as a whole-file encode's is); the average
+// again after a short one (an emptier reservoir at the run's start leaves
+// more room), and a step below it. Then without the reservoir: a step above
+// the average, at it, and at the smallest slot's.
 struct Attempt {
     bool reservoir;
     int step;  // bitrate steps from the slots' average
     bool smallest = false;  // the smallest slot's bitrate
+    int vbrQuality = -1;    // frames of varying bitrate at this lame quality
+    int64_t leadIn = kReservoirLeadIn;
 };
 constexpr Attempt kAttempts[] = {
-    {true, 0}, {true, -1}, {false, 1}, {false, 0}, {false, 0, true}};
+    {true, 0, false, 0},
+    {true, 0, false, 1},
+    {true, 0, false, 2},
+    {true, 0, false, 3},
+    {true, 0, false, 4},
+    {true, 0},
+    {true, 0, false, -1, kLeadIn},
+    {true, -1},
+    {false, 1, false, -1, kLeadIn},
+    {false, 0, false, -1, kLeadIn},
+    {false, 0, true, -1, kLeadIn}};
 
 // The encoder's bitrate for a run: the largest whose frames are no larger
 // than the run's slots on average, moved as the attempt says.
@@ -106,7 +121,11 @@ HealOutcome heal(std::vector<HealInput>& inputs, const EditPlan& plan, const std
 
     const FrameHeader& format = inputs[0].frames->format();
     const int spf = format.samplesPerFrame();
-    const SeamRules seam = seamRules(format);
+    // The seams may move twice as far as the import's: a run that starts
+    // over the quiet frames before a transient has the room the encoder's
+    // reservoir spends on it.
+    SeamRules seam = seamRules(format);
+    if (format.layer == 3) seam.move *= 2;
     HealRules rules;
     rules.layer3 = format.layer == 3;
     rules.guard = seam.guard;
@@ -132,8 +151,10 @@ HealOutcome heal(std::vector<HealInput>& inputs, const EditPlan& plan, const std
                 s->setEncoderBitrate(runBitrate(frames, run.first - seam.move,
                                                 run.last + seam.move, attempt));
                 s->setReservoir(attempt.reservoir);
+                s->setVbrQuality(attempt.vbrQuality);
             }
-            const EncodeSpan span = encodeSpan(run.first, run.last, plan.frames, seam, spf);
+            const EncodeSpan span =
+                encodeSpan(run.first, run.last, plan.frames, seam, spf, attempt.leadIn);
             if (!s->encode(target, span.lead, span.end, &error))
                 return HealError{HealError::Kind::Encode, error};
             const bool chosen = rules.layer3 ? s->chooseAndRepack(run.first, run.last, seam, &error)

@@ -43,7 +43,7 @@ bool Splicer::encode(AudioReader& audio, int64_t audioFrames, int64_t base, int6
 bool Splicer::encode(const TargetAudio& target, int64_t base, int64_t end, std::string* error) {
     FrameHeader format = m_src.format();
     if (m_encoderKbps > 0) format.bitrateKbps = m_encoderKbps;
-    auto enc = makeEncoder(format, error, m_reservoir);
+    auto enc = makeEncoder(format, error, m_reservoir, m_vbrQuality);
     if (!enc) return false;
     // Input sample i comes out of the decoder at i + delay: fed from base +
     // delay on, encoder frame j decodes to the untrimmed samples of source

@@ -24,6 +24,9 @@
 namespace splicora::gapless {
 
 inline constexpr int64_t kLeadIn = 4;   // encoder frames before the earliest possible seam
+// With the bit reservoir: the encoder's reservoir and its share of the bits
+// settle as a whole-file encode's have by the run's first frame.
+inline constexpr int64_t kReservoirLeadIn = 16;
 inline constexpr int64_t kLeadOut = 6;  // encoder frames after the latest possible seam
 
 // Frames added to each side of the range, and how far a seam may move outward
@@ -43,8 +46,8 @@ struct EncodeSpan {
     int64_t lead = 0, end = 0;
 };
 inline EncodeSpan encodeSpan(int64_t k0, int64_t k1, int64_t frames, const SeamRules& rules,
-                             int64_t spf) {
-    return {(std::max<int64_t>(0, k0 - rules.move) - kLeadIn) * spf,
+                             int64_t spf, int64_t leadIn = kLeadIn) {
+    return {(std::max<int64_t>(0, k0 - rules.move) - leadIn) * spf,
             std::min(frames, k1 + 1 + rules.move + kLeadOut) * spf};
 }
 
@@ -84,6 +87,9 @@ class Splicer {
     // Layer III: the encoder uses its bit reservoir; each frame's main data
     // is taken out of the reservoir into the spill whole, for the repacker.
     void setReservoir(bool on) { m_reservoir = on; }
+    // Layer III: the encoder makes frames of varying bitrate at this lame
+    // VBR quality (0 to 9) instead of a constant bitrate.
+    void setVbrQuality(int quality) { m_vbrQuality = quality; }
     bool chooseAndRepack(int64_t k0, int64_t k1, const SeamRules& rules, std::string* error);
     bool chooseLayer2(int64_t k0, int64_t k1, std::string* error);
     bool write(analysis::ByteWriter& out, std::string* error);
@@ -113,6 +119,8 @@ class Splicer {
     bool seamIsLong(int64_t k);
     // The sizes of the new frames for source frames m_first..T-1.
     bool sizesUpTo(int64_t T);
+    // Makes k the first replaced frame, forgetting the sizes taken for another.
+    void startAt(int64_t k);
     bool repackAt(int64_t T, int headFree, bool raise);
     // False on a read failure, with the reader's reason when it gave one.
     bool updateInfoFrame(Patches& patches, int64_t headEnd, int64_t tailPos, int64_t musicEnd,
@@ -123,6 +131,7 @@ class Splicer {
     cutsplice::LogSink& m_log;
     int m_encoderKbps = 0;
     bool m_reservoir = false;
+    int m_vbrQuality = -1;
     std::vector<uint8_t> m_mainData;  // the encoder's latest main data bytes (reservoir on)
     std::unique_ptr<ScratchFile> m_spill;  // the encoder frames, back to back
     int64_t m_offset = 0;                  // encoder frame j stands for source frame j + m_offset
