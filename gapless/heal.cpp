@@ -121,11 +121,7 @@ HealOutcome heal(std::vector<HealInput>& inputs, const EditPlan& plan, const std
 
     const FrameHeader& format = inputs[0].frames->format();
     const int spf = format.samplesPerFrame();
-    // The seams may move twice as far as the import's: a run that starts
-    // over the quiet frames before a transient has the room the encoder's
-    // reservoir spends on it.
-    SeamRules seam = seamRules(format);
-    if (format.layer == 3) seam.move *= 2;
+    const SeamRules seam = seamRules(format);
     HealRules rules;
     rules.layer3 = format.layer == 3;
     rules.guard = seam.guard;
