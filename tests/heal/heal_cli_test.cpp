@@ -13,6 +13,7 @@
 #include <set>
 
 #include "cli_run.h"
+#include "seam_quality.h"
 #include "stream.h"
 
 namespace fs = std::filesystem;
@@ -22,37 +23,10 @@ using splicora::cli::test_support::runShell;
 
 namespace {
 
-constexpr int64_t kSpf = 1152;
-
-// Interleaved stereo samples as ffmpeg plays the file.
-std::vector<int16_t> decode(const std::string& path) {
-    const auto r = runShell("ffmpeg -nostdin -loglevel error -i " + quote(path) +
-                            " -ac 2 -f s16le - 2>/dev/null");
-    std::vector<int16_t> s(r.out.size() / 2);
-    std::memcpy(s.data(), r.out.data(), s.size() * 2);
-    return s;
-}
-
-// The first number after "key": at or after from.
-int64_t number(const std::string& json, const std::string& key, size_t from = 0) {
-    const size_t at = json.find("\"" + key + "\":", from);
-    return at == std::string::npos ? -1 : std::stoll(json.substr(at + key.size() + 3));
-}
-
-// SNR in dB of got against want over stereo sample frames [from, to), leaving
-// out [skipFrom, skipTo).
-double snr(const std::vector<int16_t>& want, const std::vector<int16_t>& got, int64_t from,
-           int64_t to, int64_t skipFrom = 0, int64_t skipTo = 0) {
-    double s = 0, e = 0;
-    for (int64_t i = std::max<int64_t>(from, 0) * 2;
-         i < to * 2 && i < int64_t(want.size()) && i < int64_t(got.size()); ++i) {
-        if (i >= skipFrom * 2 && i < skipTo * 2) continue;
-        s += double(want[size_t(i)]) * want[size_t(i)];
-        const double d = double(want[size_t(i)]) - got[size_t(i)];
-        e += d * d;
-    }
-    return e == 0 ? 99 : 10 * std::log10(s / e);
-}
+using splicora::heal_test::decode;
+using splicora::heal_test::kSpf;
+using splicora::heal_test::number;
+using splicora::heal_test::snr;
 
 // The largest difference over sample frames [from, to), both sides present.
 int maxDiff(const std::vector<int16_t>& a, int64_t aFrom, const std::vector<int16_t>& b,
@@ -239,6 +213,28 @@ TEST_F(HealTest, DeleteMovesTheChapters) {
     EXPECT_EQ(probe.out, "0," + std::to_string(cut) + ",Intro\n" + std::to_string(cut) + "," +
                              std::to_string(end) + ",Main\n");
 }
+
+// On drum-like material the re-encoded frames at a seam are about as good
+// as a whole-file lame re-encode of the same audio (measured: within 1 dB;
+// the margin leaves room for other lame builds). Before, the join of two
+// VBR files trailed by 7.7 dB and the write-back at 192 kb/s by 4.2 dB.
+class HealTransients : public HealTest,
+                       public ::testing::WithParamInterface<splicora::heal_test::TransientCase> {};
+
+TEST_P(HealTransients, SeamsAsGoodAsAWholeFileReencode) {
+    const auto m = splicora::heal_test::measureTransients(GetParam(), m_dir / "drums");
+    ASSERT_EQ(m.error, "");
+    ASSERT_FALSE(m.figures.ours.empty());
+    for (size_t i = 0; i < m.figures.ours.size(); ++i)
+        EXPECT_GE(m.figures.ours[i], m.figures.whole[i] - 2.5) << "seam " << i + 1;
+}
+
+using Edit = splicora::heal_test::TransientCase::Edit;
+INSTANTIATE_TEST_SUITE_P(
+    Cases, HealTransients,
+    ::testing::Values(splicora::heal_test::TransientCase{"join_vbr", "-V2", Edit::Join},
+                      splicora::heal_test::TransientCase{"reencode_192", "-b 192", Edit::Reencode}),
+    [](const auto& info) { return info.param.name; });
 
 struct Refusal {
     const char* name;

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -135,6 +136,8 @@ struct TransientCase {
     std::string lameOptions;
     enum class Edit { Delete, Join, Reencode, FromWav } edit;
 };
+
+inline void PrintTo(const TransientCase& c, std::ostream* os) { *os << c.name; }
 
 struct Measured {
     std::string error;  // what failed, when something did
