@@ -112,6 +112,23 @@ int runBitrate(FrameSource& frames, int64_t from, int64_t to, const Attempt& att
     return parsed ? parsed->bitrateKbps : 0;
 }
 
+// An edited cut whose first frame borrows bytes from before its start was
+// copied out of the source's frames (by a cut, perhaps with its gains
+// changed since): it is decoded as written back in place, after the
+// source's frames before the range, so that its first frames play whole.
+void decodeInPlace(HealInput& edit, HealInput& source, int64_t first) {
+    const FrameHeader& f = edit.frames->format();
+    FrameHeader h;
+    SideInfo side;
+    if (f.layer != 3 || first == 0 || !sameKind(f, source.frames->format()) ||
+        !edit.frames->readSideInfo(0, h, side) || side.mainDataBegin == 0)
+        return;
+    const int64_t count = std::min(first, kWarmUpFrames);
+    edit.decoded =
+        std::make_unique<ContinuedFrames>(*source.frames, first - count, count, *edit.frames);
+    edit.decodedShift = count * f.samplesPerFrame();
+}
+
 HealOutcome heal(std::vector<HealInput>& inputs, const EditPlan& plan, const std::string& outPath,
                  const HealOptions& options, analysis::FileSystem& fs) {
     if (options.noClobber && fs.exists(outPath)) return HealError{HealError::Kind::Exists, outPath};
@@ -249,6 +266,7 @@ SpliceOutcome spliceReencoded(const std::string& recordPath, cutsplice::LogSink&
     const std::string outPath = cutsplice::replaceOutputPath(rec);
     if (outPath == recordPath || fs.sameFile(outPath, recordPath))
         return HealError{HealError::Kind::OutputIsInput, outPath};
+    decodeInPlace(inputs[1], inputs[0], first);
     auto planned = planReplace(inputs[0].grid(), first, last, inputs[1].grid(),
                                fadeSamples(options, inputs[0]));
     if (const auto* fault = std::get_if<PlanFault>(&planned)) return planError(*fault);

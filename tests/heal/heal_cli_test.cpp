@@ -165,19 +165,32 @@ TEST_F(HealTest, JoinPlaysBothInputsLessTheOverlap) {
     EXPECT_LE(step(got, na - 2 * kSpf, na + 2 * kSpf), ends * 3 / 2);
 }
 
-// An exported range lowered by 6 dB and encoded by lame, written back as
-// audio: the source's length and size, the same audio outside the range,
-// both seams at least min(15 dB, the range's own SNR - 3 dB).
-TEST_F(HealTest, SpliceReencodeWritesTheEditBackInPlace) {
-    const auto e = cli({"export", at("cbr.mp3"), "2.0", "3.0", "--json"});
+// An edited cut written back as audio: the source's length and size, the
+// same audio outside the range, both seams at least min(15 dB, the range's
+// own SNR - 3 dB). The edits: an exported range lowered by 6 dB and encoded
+// by lame, and the cut file itself, whose first frame borrows bytes from the
+// source's frames before it (decoded alone, its first frames were silent).
+struct ReencodeCase {
+    const char* name;
+    bool lowered;  // exported, lowered by 6 dB, encoded by lame; else the cut as it is
+};
+void PrintTo(const ReencodeCase& c, std::ostream* os) { *os << c.name; }
+
+class HealReencode : public HealTest, public ::testing::WithParamInterface<ReencodeCase> {};
+
+TEST_P(HealReencode, WritesTheEditBackInPlace) {
+    const ReencodeCase& c = GetParam();
+    const auto e = cli({c.lowered ? "export" : "cut", at("cbr.mp3"), "2.0", "3.0", "--json"});
     ASSERT_EQ(e.code, 0) << e.err;
     const std::string record = at("cbr-(79-117).ini");
     ASSERT_TRUE(fs::exists(record)) << e.out;
     const std::string edited = at("cbr-(79-117).mp3"), wav = at("cbr-(79-117).wav");
-    ASSERT_EQ(runShell("ffmpeg -nostdin -loglevel error -i " + quote(wav) +
-                       " -af volume=-6dB -f wav - | lame --quiet -b 128 - " + quote(edited))
-                  .exitCode(),
-              0);
+    if (c.lowered) {
+        ASSERT_EQ(runShell("ffmpeg -nostdin -loglevel error -i " + quote(wav) +
+                           " -af volume=-6dB -f wav - | lame --quiet -b 128 - " + quote(edited))
+                      .exitCode(),
+                  0);
+    }
     const auto r = cli({"splice", record, "--reencode", "--json"});
     ASSERT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(number(r.out, "samples_added"), 0);
@@ -188,8 +201,9 @@ TEST_F(HealTest, SpliceReencodeWritesTheEditBackInPlace) {
     expectHeaderCounts(out, int64_t(got.size() / 2));
     // Frames 79..117 (the Info frame is frame 1): audio frames 77..115.
     const int64_t a = 77 * kSpf - 1105, b = 116 * kSpf - 1105;
+    const double gain = c.lowered ? 0.501 : 1.0;
     std::vector<int16_t> ideal(source);
-    for (int64_t i = a * 2; i < b * 2; ++i) ideal[size_t(i)] = int16_t(std::lround(ideal[size_t(i)] * 0.501));
+    for (int64_t i = a * 2; i < b * 2; ++i) ideal[size_t(i)] = int16_t(std::lround(ideal[size_t(i)] * gain));
     EXPECT_LE(maxDiff(source, 0, got, 0, a - 8 * kSpf), 1);
     const int64_t n = int64_t(got.size() / 2);
     EXPECT_LE(maxDiff(source, b + 8 * kSpf, got, b + 8 * kSpf, n - b - 8 * kSpf), 1);
@@ -198,6 +212,11 @@ TEST_F(HealTest, SpliceReencodeWritesTheEditBackInPlace) {
     EXPECT_GE(snr(ideal, got, a - 4 * kSpf, a + 4 * kSpf), floor);
     EXPECT_GE(snr(ideal, got, b - 4 * kSpf, b + 4 * kSpf), floor);
 }
+
+INSTANTIATE_TEST_SUITE_P(Cases, HealReencode,
+                         ::testing::Values(ReencodeCase{"lowered_by_lame", true},
+                                           ReencodeCase{"cut_as_it_is", false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // The chapters move with the audio; the one inside the removed range goes.
 TEST_F(HealTest, DeleteMovesTheChapters) {
