@@ -163,11 +163,10 @@ HealOutcome heal(std::vector<HealInput>& inputs, const EditPlan& plan, const std
             if (rules.layer3) {
                 s->setEncoderBitrate(runBitrate(frames, run.first - seam.move,
                                                 run.last + seam.move, attempt));
-                s->setReservoir(attempt.reservoir);
+                s->setReservoir(attempt.reservoir, attempt.leadIn);
                 s->setVbrQuality(attempt.vbrQuality);
             }
-            const EncodeSpan span =
-                encodeSpan(run.first, run.last, plan.frames, seam, spf, attempt.leadIn);
+            const EncodeSpan span = encodeSpan(run.first, run.last, plan.frames, seam, spf);
             if (!s->encode(target, span.lead, span.end, &error))
                 return HealError{HealError::Kind::Encode, error};
             const bool chosen = rules.layer3 ? s->chooseAndRepack(run.first, run.last, seam, &error)

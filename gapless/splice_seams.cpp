@@ -87,6 +87,18 @@ void Splicer::startAt(int64_t k) {
 }
 
 bool Splicer::chooseAndRepack(int64_t k0, int64_t k1, const SeamRules& rules, std::string* error) {
+    // With the reservoir, only frames that keep the slots' bitrates; else
+    // the same samples encoded again without it.
+    if (m_reservoir && m_fed) {
+        if (repackAny(k0, k1, rules, false)) return true;
+        if (!encodeAgainWithoutReservoir(error)) return false;
+    }
+    if (repackAny(k0, k1, rules, true)) return true;
+    *error = std::string(texts::kNoRoom);
+    return false;
+}
+
+bool Splicer::repackAny(int64_t k0, int64_t k1, const SeamRules& rules, bool raise) {
     const int64_t n = m_src.audioFrames();
     // The head seams on long blocks, nearest first; k0 when there is none.
     // More than one: a transient near the first one can leave the new
@@ -106,7 +118,8 @@ bool Splicer::chooseAndRepack(int64_t k0, int64_t k1, const SeamRules& rules, st
     // order, another seam, the head's unused bytes (those the first replaced
     // frame borrowed), a higher bitrate for the last new frame.
     const std::pair<bool, bool> steps[] = {{false, false}, {true, false}, {false, true}};
-    for (const auto& [useHead, raise] : steps) {
+    for (const auto& [useHead, raiseLast] : steps) {
+        if (raiseLast && !raise) continue;
         for (int64_t head : heads) {
             startAt(head);
             int free = 0;
@@ -115,11 +128,10 @@ bool Splicer::chooseAndRepack(int64_t k0, int64_t k1, const SeamRules& rules, st
             if (useHead && head > 0 && m_src.readSideInfo(head, h, s)) free = s.mainDataBegin;
             if (useHead && free == 0) continue;
             for (int64_t T : tails) {
-                if (repackAt(T, free, raise)) return true;
+                if (repackAt(T, free, raiseLast)) return true;
             }
         }
     }
-    *error = std::string(texts::kNoRoom);
     return false;
 }
 
