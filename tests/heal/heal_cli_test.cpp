@@ -234,9 +234,9 @@ TEST_F(HealTest, DeleteMovesTheChapters) {
 }
 
 // On drum-like material the re-encoded frames at a seam are about as good
-// as a whole-file lame re-encode of the same audio (measured: within 1 dB;
-// the margin leaves room for other lame builds). Before, the join of two
-// VBR files trailed by 7.7 dB and the write-back at 192 kb/s by 4.2 dB.
+// as a whole-file lame re-encode of the same audio (measured: no worse than
+// 0.9 dB below it here). Before, the join of two VBR files trailed by 7.7
+// dB, the write-back at 192 kb/s by 4.2 dB and the import by 2.1 dB.
 class HealTransients : public HealTest,
                        public ::testing::WithParamInterface<splicora::heal_test::TransientCase> {};
 
@@ -245,14 +245,15 @@ TEST_P(HealTransients, SeamsAsGoodAsAWholeFileReencode) {
     ASSERT_EQ(m.error, "");
     ASSERT_FALSE(m.figures.ours.empty());
     for (size_t i = 0; i < m.figures.ours.size(); ++i)
-        EXPECT_GE(m.figures.ours[i], m.figures.whole[i] - 2.5) << "seam " << i + 1;
+        EXPECT_GE(m.figures.ours[i], m.figures.whole[i] - 1.5) << "seam " << i + 1;
 }
 
 using Edit = splicora::heal_test::TransientCase::Edit;
 INSTANTIATE_TEST_SUITE_P(
     Cases, HealTransients,
     ::testing::Values(splicora::heal_test::TransientCase{"join_vbr", "-V2", Edit::Join},
-                      splicora::heal_test::TransientCase{"reencode_192", "-b 192", Edit::Reencode}),
+                      splicora::heal_test::TransientCase{"reencode_192", "-b 192", Edit::Reencode},
+                      splicora::heal_test::TransientCase{"from_wav_128", "-b 128", Edit::FromWav}),
     [](const auto& info) { return info.param.name; });
 
 struct Refusal {

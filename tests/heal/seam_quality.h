@@ -150,8 +150,8 @@ inline cli::test_support::Outcome cliIn(const std::filesystem::path& dir,
     return runCli(args, (dir / "err").string());
 }
 
-// Makes the sources (drums.mp3: 6 s at 120 bpm; other.mp3: 4 s at 100 bpm
-// with a bass line) in dir, edits them and measures the seams.
+// Makes the sources (drums.mp3: 4.5 s at 120 bpm; for a join other.mp3: 3 s
+// at 100 bpm with a bass line) in dir, edits them and measures the seams.
 inline Measured measureTransients(const TransientCase& c, const std::filesystem::path& dir) {
     namespace fs = std::filesystem;
     Measured m;
@@ -162,8 +162,10 @@ inline Measured measureTransients(const TransientCase& c, const std::filesystem:
                         quote(at(mp3)))
                    .exitCode() == 0;
     };
-    if (!makeDrums(at("drums.wav"), 6, 120, false) || !makeDrums(at("other.wav"), 4, 100, true) ||
-        !lame("drums.wav", "drums.mp3") || !lame("other.wav", "other.mp3")) {
+    using Edit = TransientCase::Edit;
+    if (!makeDrums(at("drums.wav"), 4.5, 120, false) || !lame("drums.wav", "drums.mp3") ||
+        (c.edit == Edit::Join &&
+         (!makeDrums(at("other.wav"), 3, 100, true) || !lame("other.wav", "other.mp3")))) {
         m.error = "making the sources failed";
         return m;
     }
@@ -171,7 +173,6 @@ inline Measured measureTransients(const TransientCase& c, const std::filesystem:
     std::vector<int16_t> ideal;
     std::vector<Window> windows;
     std::string out;
-    using Edit = TransientCase::Edit;
     if (c.edit == Edit::Delete) {
         // Two ranges; the seams fall near hits and between them.
         const auto r = cliIn(dir, {"delete", at("drums.mp3"), "1.1", "1.6", "3.27", "4.0",
