@@ -87,6 +87,17 @@ constexpr Attempt kAttempts[] = {
     {false, 0, false, -1, kLeadIn},
     {false, 0, true, -1, kLeadIn}};
 
+// The output's size is free: it is made of an input of varying bitrate,
+// and it is no write-back (which keeps the source's size).
+bool sizeIsFree(const std::vector<HealInput>& inputs, const EditPlan& plan) {
+    bool variable = false;
+    for (const Part& p : plan.parts) {
+        if (p.reencoded) return false;
+        variable = variable || inputs[size_t(p.input)].model->vbr();
+    }
+    return variable;
+}
+
 // The encoder's bitrate for a run: the largest whose frames are no larger
 // than the run's slots on average, moved as the attempt says.
 int runBitrate(FrameSource& frames, int64_t from, int64_t to, const Attempt& attempt) {
@@ -150,6 +161,9 @@ HealOutcome heal(std::vector<HealInput>& inputs, const EditPlan& plan, const std
     const TargetAudio target = plannedAudio(inputs, plan);
     const std::string folder = std::filesystem::path(outPath).parent_path().string();
     NoLog noLog;
+    // The output of a variable-bitrate input varies anyway: its new frames
+    // may be larger than the slots they take.
+    const bool growSlots = sizeIsFree(inputs, plan);
     std::vector<HealedRun> runs;
     for (const HealRun& run : healRuns(plan, spf, rules)) {
         if (options.cancel && options.cancel->load()) return HealError{HealError::Kind::Stopped, {}};
@@ -165,6 +179,7 @@ HealOutcome heal(std::vector<HealInput>& inputs, const EditPlan& plan, const std
                                                 run.last + seam.move, attempt));
                 s->setReservoir(attempt.reservoir, attempt.leadIn);
                 s->setVbrQuality(attempt.vbrQuality);
+                s->setGrowSlots(growSlots);
             }
             const EncodeSpan span = encodeSpan(run.first, run.last, plan.frames, seam, spf);
             if (!s->encode(target, span.lead, span.end, &error))

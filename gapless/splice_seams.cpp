@@ -34,7 +34,17 @@ bool Splicer::sizesUpTo(int64_t T) {
         // The reservoir was meant to be off.
         if (!side || side->mainDataBegin != 0) return false;
         if (!m_encodedFormat) m_encodedFormat = *h;
-        m_sizes.push_back({uint16_t(side->mainDataBytes()), uint8_t(sh.bitrateIndex), sh.padding});
+        RepackSize size{uint16_t(side->mainDataBytes()), uint8_t(sh.bitrateIndex), sh.padding};
+        if (m_growSlots) {
+            // A slot too small for the frame's own data grows until it holds it.
+            const int fixed = h->headerSize() + h->sideInfoSize();
+            while (size.bitrateIndex < 14 &&
+                   h->sizeWith(size.bitrateIndex, size.padding) - fixed < size.mainData) {
+                ++size.bitrateIndex;
+                size.padding = false;
+            }
+        }
+        m_sizes.push_back(size);
     }
     return true;
 }

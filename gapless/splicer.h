@@ -99,6 +99,9 @@ class Splicer {
     // Layer III: the encoder makes frames of varying bitrate at this lame
     // VBR quality (0 to 9) instead of a constant bitrate.
     void setVbrQuality(int quality) { m_vbrQuality = quality; }
+    // Layer III: a new frame whose slot cannot hold its own main data takes
+    // a larger one (for an output of varying bitrate, whose size is free).
+    void setGrowSlots(bool on) { m_growSlots = on; }
     bool chooseAndRepack(int64_t k0, int64_t k1, const SeamRules& rules, std::string* error);
     bool chooseLayer2(int64_t k0, int64_t k1, std::string* error);
     bool write(analysis::ByteWriter& out, std::string* error);
@@ -150,6 +153,7 @@ class Splicer {
     std::unique_ptr<ScratchFile> m_fed;  // those samples
     int64_t m_base = 0, m_end = 0;       // what they are of the target
     int m_vbrQuality = -1;
+    bool m_growSlots = false;
     std::vector<uint8_t> m_mainData;  // the encoder's latest main data bytes (reservoir on)
     int64_t m_offset = 0;                  // encoder frame j stands for source frame j + m_offset
     std::vector<uint8_t> m_pending;        // encoder output not yet split into frames
