@@ -112,7 +112,7 @@ constexpr Refusal kRefusals[] = {
     {gt::kWavOpen, ErrorCode::WavMissing, Reason::Input},
     {gt::kWavFormat, ErrorCode::WavInvalid},
     {gt::kWavRate, ErrorCode::WavInvalid},
-    {gt::kWavLength, ErrorCode::WavInvalid},
+    {gt::kWavEmpty, ErrorCode::WavInvalid},
     {gt::kWavRead, ErrorCode::WavInvalid, Reason::Input},
     {gt::kSourceAnalysis, ErrorCode::AnalysisStopped},
     {gt::kRecordFrames, ErrorCode::SourceChanged},

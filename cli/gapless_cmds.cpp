@@ -85,6 +85,7 @@ int runSpliceFromWav(const std::vector<std::string>& args) {
     }
     const std::string_view fallback = fallbackName(res.fallback);
     fallback.empty() ? o.addNull("fallback") : o.add("fallback", fallback);
+    res.written ? o.add("samples_added", res.samplesAdded) : o.addNull("samples_added");
     o.addJson("seams", seamsJson(res.seams));
     if (!res.written) addError(o, coreFailure("splice", res.existingOutput, log.text));
     printLog(a.has("json"), res.written, log.text, o);

@@ -112,6 +112,8 @@ constexpr const char* kHelp =
     "  splice --reencode an edit of another length grows or shrinks the range by whole frames;\n"
     "                    the last frame is completed with the source audio just before the\n"
     "                    tail, into which the edit fades (samples_added in the JSON)\n"
+    "  splice --from-wav likewise for a WAV of another length, through the same engine; one of\n"
+    "                    the exported length is re-encoded on the range's own frames\n"
     "\n"
     "examples:\n"
     "  splicora-cli analyse --json --summary *.mp3\n"

@@ -234,6 +234,11 @@ class SndfileReader : public AudioReader {
         });
         return true;
     }
+    bool seek(int64_t frame, std::string* error) override {
+        if (sf_seek(m_file.get(), sf_count_t(frame), SEEK_SET) == sf_count_t(frame)) return true;
+        *error = m_io.error.empty() ? std::string(texts::kWavShort) : m_io.error;
+        return false;
+    }
 
   private:
     SF_VIRTUAL_IO m_calls = readerCalls();

@@ -56,6 +56,9 @@ class AudioReader {
     // samples fit in 16 bits, rounded to the nearest and limited to full
     // scale where they do not. False (error set) when fewer are there.
     virtual bool read(int16_t* out, size_t sampleFrames, std::string* error) = 0;
+    // The next read starts at sample frame `frame` (from 0, at most
+    // sampleFrames()). False (error set) when the file cannot go there.
+    virtual bool seek(int64_t frame, std::string* error) = 0;
 };
 
 }  // namespace splicora::gapless

@@ -53,6 +53,7 @@ struct SpliceResult {
     int64_t lastReplaced = 0;
     Fallback fallback = Fallback::None;
     std::vector<cutsplice::SeamResult> seams;  // of the output, as the write-back reports them
+    int64_t samplesAdded = 0;  // the output's samples more than the source's (negative: fewer)
 };
 
 // The WAV beside a record: the record's path with "wav" for its last 3 characters.
@@ -63,9 +64,14 @@ std::string editedAudioPath(const std::string& recordPath,
                             analysis::FileSystem& fs = analysis::realFileSystem());
 
 // Re-encodes the record's range from wavPath (any PCM or floating-point file
-// libsndfile reads) and writes NAME-rep.EXT beside the source. Nothing is
-// written when the file does not hold exactly as many samples as the export
-// wrote, at the source's rate and channel count, or cannot all be read.
+// libsndfile reads) and writes NAME-rep.EXT beside the source. A file of the
+// exported length is written on the range's own frames; one of another
+// length grows or shrinks the range by whole frames, as spliceReencoded
+// does (heal.h): sample-exact at its start, its last frame completed with
+// the source's audio before the tail, into which it fades, chapters after
+// the range moved. The re-encoded frames are then numbered as the output's.
+// Nothing is written when the file holds no samples, has another rate or
+// channel count than the source, or cannot all be read.
 SpliceResult spliceFromWav(const std::string& recordPath, const std::string& wavPath,
                            cutsplice::LogSink& log,
                            analysis::FileSystem& fs = analysis::realFileSystem(),

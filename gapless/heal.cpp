@@ -1,5 +1,6 @@
-// The seam healer's two edits, deletion and join: the inputs read, the
-// plan made, each seam's run re-encoded, the output written.
+// The seam healer's edits (a deletion, a join, an edit written back in
+// place of its range): the inputs read, the plan made, each seam's run
+// re-encoded, the output written.
 #include "heal.h"
 
 #include <filesystem>
@@ -25,6 +26,23 @@ bool sameKind(const FrameHeader& a, const FrameHeader& b) {
            a.mono == b.mono;
 }
 
+// Reads the stream model and the frames of input i, its reader open.
+std::optional<HealError> readInput(HealInput& in, size_t i) {
+    stream::StreamResult read = stream::readStream(*in.reader);
+    if (!read.stream) {
+        const bool free = read.error.code == stream::StreamErrorCode::FreeFormat;
+        return HealError{free ? HealError::Kind::Layer : HealError::Kind::Stream,
+                         read.error.message, i, read.error.code};
+    }
+    in.model = std::move(read.stream);
+    if (in.model->layer() == 1) return HealError{HealError::Kind::Layer, {}, i};
+    std::string why;
+    auto opened = SourceStream::open(*in.reader, *in.model, {}, &why);
+    if (!opened) return HealError{HealError::Kind::Stream, why, i};
+    in.frames.emplace(std::move(*opened));
+    return std::nullopt;
+}
+
 // Inputs from decodedFrom on are only decoded: they need the first one's
 // rate and channels, not its layer.
 std::optional<HealError> openInputs(const std::vector<std::string>& paths,
@@ -36,18 +54,7 @@ std::optional<HealError> openInputs(const std::vector<std::string>& paths,
         analysis::OpenError err;
         in.reader = fs.openReader(in.path, err);
         if (!in.reader) return HealError{HealError::Kind::Open, err.message, i};
-        stream::StreamResult read = stream::readStream(*in.reader);
-        if (!read.stream) {
-            const bool free = read.error.code == stream::StreamErrorCode::FreeFormat;
-            return HealError{free ? HealError::Kind::Layer : HealError::Kind::Stream,
-                             read.error.message, i, read.error.code};
-        }
-        in.model = std::move(read.stream);
-        if (in.model->layer() == 1) return HealError{HealError::Kind::Layer, {}, i};
-        std::string why;
-        auto opened = SourceStream::open(*in.reader, *in.model, {}, &why);
-        if (!opened) return HealError{HealError::Kind::Stream, why, i};
-        in.frames.emplace(std::move(*opened));
+        if (auto failed = readInput(in, i)) return failed;
         const FrameHeader& f = in.frames->format();
         if (!inputs.empty() &&
             (i < decodedFrom ? !sameKind(f, inputs[0].frames->format())
@@ -62,11 +69,16 @@ std::optional<HealError> openInputs(const std::vector<std::string>& paths,
 // How a run's Layer III frames are encoded, in the order tried until their
 // main data fits the slots. With the reservoir (the encoder spends the bits
 // a transient needs): frames of varying bitrate from lame's best quality
-// down, then the slots' average bitrate, each after a long lead-in (the
-// encoder's reservoir settled as a whole-file encode's is); the average
-// again after a short one (an emptier reservoir at the run's start leaves
-// more room), and a step below it. Then without the reservoir: a step above
-// the average, at it, and at the smallest slot's.
+// down (for slots of constant bitrate, in short runs only); then the slots' average bitrate;
+// each after a long lead-in (the encoder's reservoir settled as a
+// whole-file encode's is); the average again after a short one (an emptier
+// reservoir at the run's start leaves more room), and a step below it.
+// Then without the reservoir: a step above the average, at it, and at the
+// smallest slot's.
+// Runs of at most this many frames (7 s at 44.1 kHz) are tried with
+// frames of varying bitrate even in slots of constant bitrate.
+constexpr int64_t kShortRun = 256;
+
 struct Attempt {
     bool reservoir;
     int step;  // bitrate steps from the slots' average
@@ -164,13 +176,20 @@ HealOutcome heal(std::vector<HealInput>& inputs, const EditPlan& plan, const std
     // The output of a variable-bitrate input varies anyway: its new frames
     // may be larger than the slots they take.
     const bool growSlots = sizeIsFree(inputs, plan);
+    // Frames of varying bitrate are tried in slots of constant bitrate only
+    // for short runs: each attempt encodes the run (a replaced range whole)
+    // again.
+    bool variable = false;
+    for (const Part& p : plan.parts) variable = variable || inputs[size_t(p.input)].model->vbr();
     std::vector<HealedRun> runs;
     for (const HealRun& run : healRuns(plan, spf, rules)) {
         if (options.cancel && options.cancel->load()) return HealError{HealError::Kind::Stopped, {}};
         std::string error;
         std::unique_ptr<Splicer> splicer;
         for (const Attempt& attempt : kAttempts) {
-            if (splicer || (!rules.layer3 && attempt.reservoir)) continue;
+            if (splicer || (!rules.layer3 && attempt.reservoir) ||
+                (attempt.vbrQuality >= 0 && !variable && run.last - run.first >= kShortRun))
+                continue;
             auto spill = ScratchFile::create(folder, &error);
             if (!spill) return HealError{HealError::Kind::Write, error};
             auto s = std::make_unique<Splicer>(frames, noLog, std::move(spill));
@@ -212,6 +231,13 @@ HealOutcome heal(std::vector<HealInput>& inputs, const EditPlan& plan, const std
     }
     report.path = outPath;
     report.removed = plan.removed;
+    if (!runs.empty()) {
+        report.firstHealed = runs.front().splicer->m_first;
+        report.lastHealed = runs.back().splicer->m_tail - 1;
+    }
+    for (const HealedRun& r : runs)
+        if (r.splicer->m_fallback == Fallback::Bitrate || report.fallback == Fallback::None)
+            report.fallback = r.splicer->m_fallback;
     return report;
 }
 
@@ -230,6 +256,78 @@ HealError planError(PlanFault fault) {
     }
     return {HealError::Kind::TooShort, {}};
 }
+
+// A refusal of the record, logged as the write-back words it.
+HealError recordRefused(cutsplice::LogSink& log, std::string line) {
+    if (!line.empty()) log.mesOut(line);
+    return HealError{HealError::Kind::Record, line};
+}
+
+// The recorded frames of inputs[0] replaced by the played audio of
+// inputs[1], on the grid edit; the output beside the record's source.
+SpliceOutcome replaceRecorded(const cutsplice::CutRecord& rec, const std::string& recordPath,
+                              std::vector<HealInput>& inputs, const InputGrid& edit,
+                              cutsplice::LogSink& log, const HealOptions& options,
+                              analysis::FileSystem& fs) {
+    const SourceStream& source = *inputs[0].frames;
+    int64_t first = -1, last = -1;
+    for (int64_t k = 0; k < source.audioFrames(); ++k) {
+        if (source.position(k) == rec.startPos) first = k;
+        if (source.position(k) == rec.endPos) last = k;
+    }
+    if (first < 0 || last < first) return recordRefused(log, std::string(texts::kRecordFrames));
+    const std::string outPath = cutsplice::replaceOutputPath(rec);
+    if (outPath == recordPath || fs.sameFile(outPath, recordPath))
+        return HealError{HealError::Kind::OutputIsInput, outPath};
+    if (inputs[1].frames) decodeInPlace(inputs[1], inputs[0], first);
+    auto planned =
+        planReplace(inputs[0].grid(), first, last, edit, fadeSamples(options, inputs[0]));
+    if (const auto* fault = std::get_if<PlanFault>(&planned)) return planError(*fault);
+    const EditPlan& plan = std::get<EditPlan>(planned);
+    HealOutcome healed = heal(inputs, plan, outPath, options, fs);
+    if (auto* e = std::get_if<HealError>(&healed)) return *e;
+    return SpliceReport{std::get<HealReport>(std::move(healed)),
+                        (plan.frames - source.audioFrames()) * source.samplesPerFrame()};
+}
+
+// An audio file's samples as an edit's audio: its first sample is sample 0,
+// silence lies before and after it. Read in order, and sought where a
+// request starts elsewhere (each attempt at a run reads the edit again).
+class FileAudio {
+  public:
+    explicit FileAudio(AudioReader& audio) : m_audio(audio) {}
+    bool read(int64_t from, int64_t to, const PcmSink& sink, std::string* error) {
+        const size_t channels = size_t(m_audio.channels());
+        const int64_t n = m_audio.sampleFrames();
+        const auto silence = [&](int64_t count) {
+            m_buf.assign(kChunk * channels, 0);
+            for (; count > 0; count -= kChunk)
+                if (!sink(m_buf.data(), size_t(std::min(count, kChunk)))) return false;
+            return true;
+        };
+        if (from < 0 && !silence(std::min<int64_t>(to, 0) - from)) return false;
+        const int64_t a = std::max<int64_t>(from, 0), b = std::min(to, n);
+        if (a < b) {
+            if (a != m_next && !m_audio.seek(a, error)) return failed = true, false;
+            m_next = a;
+            m_buf.resize(kChunk * channels);
+            while (m_next < b) {
+                const int64_t count = std::min(kChunk, b - m_next);
+                if (!m_audio.read(m_buf.data(), size_t(count), error)) return failed = true, false;
+                m_next += count;
+                if (!sink(m_buf.data(), size_t(count))) return false;
+            }
+        }
+        return silence(to - std::max(from, n));
+    }
+    bool failed = false;  // the file could not be read
+
+  private:
+    static constexpr int64_t kChunk = 16384;  // sample frames read at once
+    AudioReader& m_audio;
+    int64_t m_next = 0;  // the sample frame the next read gives
+    std::vector<int16_t> m_buf;
+};
 
 }  // namespace
 
@@ -256,39 +354,40 @@ HealOutcome joinFiles(const std::vector<std::string>& paths, const std::string& 
 
 SpliceOutcome spliceReencoded(const std::string& recordPath, cutsplice::LogSink& log,
                               const HealOptions& options, analysis::FileSystem& fs) {
-    const auto refused = [&](std::string line) {
-        if (!line.empty()) log.mesOut(line);
-        return HealError{HealError::Kind::Record, line};
-    };
     cutsplice::CutRecord rec;
     std::string error;
     if (!cutsplice::readCutRecord(recordPath, rec, fs, &error))
-        return refused(std::string(cutsplice::texts::kRecordReadFailed) + error +
-                       std::string(texts::kClose));
-    if (!cutsplice::locateRecordSource(recordPath, rec, log, fs)) return refused({});
+        return recordRefused(log, std::string(cutsplice::texts::kRecordReadFailed) + error +
+                                      std::string(texts::kClose));
+    if (!cutsplice::locateRecordSource(recordPath, rec, log, fs)) return recordRefused(log, {});
     const std::string cutPath = analysis::dropLastChars(recordPath, 3) + rec.extension;
     std::vector<HealInput> inputs;
     if (auto failed = openInputs({rec.sourcePath, cutPath}, fs, inputs, 1)) return *failed;
-    if (auto why = cutsplice::rangeRefusal(*inputs[0].reader, rec)) return refused(*why);
-    const SourceStream& source = *inputs[0].frames;
-    int64_t first = -1, last = -1;
-    for (int64_t k = 0; k < source.audioFrames(); ++k) {
-        if (source.position(k) == rec.startPos) first = k;
-        if (source.position(k) == rec.endPos) last = k;
-    }
-    if (first < 0 || last < first) return refused(std::string(texts::kRecordFrames));
-    const std::string outPath = cutsplice::replaceOutputPath(rec);
-    if (outPath == recordPath || fs.sameFile(outPath, recordPath))
-        return HealError{HealError::Kind::OutputIsInput, outPath};
-    decodeInPlace(inputs[1], inputs[0], first);
-    auto planned = planReplace(inputs[0].grid(), first, last, inputs[1].grid(),
-                               fadeSamples(options, inputs[0]));
-    if (const auto* fault = std::get_if<PlanFault>(&planned)) return planError(*fault);
-    const EditPlan& plan = std::get<EditPlan>(planned);
-    HealOutcome healed = heal(inputs, plan, outPath, options, fs);
-    if (auto* e = std::get_if<HealError>(&healed)) return *e;
-    return SpliceReport{std::get<HealReport>(std::move(healed)),
-                        (plan.frames - source.audioFrames()) * source.samplesPerFrame()};
+    if (auto why = cutsplice::rangeRefusal(*inputs[0].reader, rec)) return recordRefused(log, *why);
+    return replaceRecorded(rec, recordPath, inputs, inputs[1].grid(), log, options, fs);
+}
+
+SpliceOutcome spliceAudio(const cutsplice::CutRecord& rec, const std::string& recordPath,
+                          std::unique_ptr<analysis::ByteReader> source,
+                          const std::string& audioPath, AudioReader& audio,
+                          cutsplice::LogSink& log, const HealOptions& options,
+                          analysis::FileSystem& fs) {
+    std::vector<HealInput> inputs(2);
+    inputs[0].path = rec.sourcePath;
+    inputs[0].reader = std::move(source);
+    if (auto failed = readInput(inputs[0], 0)) return *failed;
+    FileAudio file(audio);
+    inputs[1].path = audioPath;
+    inputs[1].audio = [&file](int64_t from, int64_t to, const PcmSink& sink, std::string* error) {
+        return file.read(from, to, sink, error);
+    };
+    InputGrid edit;
+    edit.samplesPerFrame = inputs[0].frames->samplesPerFrame();
+    edit.playEnd = audio.sampleFrames();
+    SpliceOutcome outcome = replaceRecorded(rec, recordPath, inputs, edit, log, options, fs);
+    if (const auto* e = std::get_if<HealError>(&outcome); e && file.failed)
+        return HealError{HealError::Kind::Read, e->message, 1};
+    return outcome;
 }
 
 std::string deletedPath(const std::string& source) {

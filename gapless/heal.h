@@ -14,12 +14,15 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <variant>
 #include <vector>
 
+#include "cut_record.h"
 #include "cutsplice.h"
 #include "file_io.h"
+#include "gapless.h"
 #include "heal_plan.h"
 #include "stream.h"
 
@@ -44,8 +47,13 @@ struct SeamReport {
 struct HealReport {
     std::string path;     // the output
     int64_t samples = 0;  // what a gapless player plays of it
-    std::vector<RemovedSpan> removed;  // a deletion's ranges, merged, on the source's timelines
+    // A deletion's ranges, merged (a replacement's one range), on the source's timelines.
+    std::vector<RemovedSpan> removed;
     std::vector<SeamReport> seams;
+    // The output's audio frames (from 0) from the first re-encoded to the
+    // last, and the most any run's repacking needed.
+    int64_t firstHealed = 0, lastHealed = -1;
+    Fallback fallback = Fallback::None;
 };
 
 struct HealError {
@@ -94,11 +102,24 @@ using SpliceOutcome = std::variant<SpliceReport, HealError>;
 // encoder delay and padding honoured) decoded and re-encoded in place of the
 // recorded frames, sample-exact at its start. An edit of another length
 // grows or shrinks the range by whole frames; the last frame is completed
-// with the source audio just before the tail, into which the edit fades.
+// with the source audio just before the tail, into which the edit fades, so
+// the output plays the edit's length rounded up to whole frames in place of
+// the range. Chapters after the range move with the tail.
 // log receives the record's refusals as the write-back words them.
 SpliceOutcome spliceReencoded(const std::string& recordPath, cutsplice::LogSink& log,
                               const HealOptions& options = {},
                               analysis::FileSystem& fs = analysis::realFileSystem());
+
+// As spliceReencoded, for a record rec already read from recordPath whose
+// source is open in source (its range checked): the edit is every sample of
+// audio (an edited WAV at audioPath, of the source's rate and channels),
+// its first sample the first of the range. A failure to read the audio is
+// a Read error of input 1.
+SpliceOutcome spliceAudio(const cutsplice::CutRecord& rec, const std::string& recordPath,
+                          std::unique_ptr<analysis::ByteReader> source,
+                          const std::string& audioPath, AudioReader& audio,
+                          cutsplice::LogSink& log, const HealOptions& options = {},
+                          analysis::FileSystem& fs = analysis::realFileSystem());
 
 // NAME-del.EXT beside source: a deletion's output when none is named.
 std::string deletedPath(const std::string& source);

@@ -1,6 +1,11 @@
-// A deletion's chapters: the ID3v2 CHAP frames of the source's tag moved
-// with the audio, those wholly inside a removed range taken out (and out of
-// every CTOC's list of children).
+// The chapters of a deletion or a replacement: the ID3v2 CHAP frames of the
+// source's tag moved with the audio, those wholly inside a removed range
+// taken out (and out of every CTOC's list of children).
+//
+// A replaced range keeps its times as far as its new length reaches: where
+// it grew, what follows moves later; where it shrank, times in the part it
+// lost go to its new end, so a chapter wholly in that part is taken out and
+// one that began or ended there begins or ends where the range now ends.
 #include <algorithm>
 #include <set>
 
@@ -26,17 +31,19 @@ int64_t moved(int64_t s, const std::vector<RemovedSpan>& removed) {
     int64_t out = s;
     for (const RemovedSpan& r : removed) {
         if (s >= r.firstSample + r.samples) {
-            out -= r.samples;
-        } else if (s > r.firstSample) {
-            out -= s - r.firstSample;
+            out += r.inserted - r.samples;
+        } else if (s > r.firstSample + r.inserted) {
+            out -= s - r.firstSample - r.inserted;
         }
     }
     return out;
 }
 
+// Whether [from, to] lies wholly in the samples a span takes out.
 bool insideRemoved(int64_t from, int64_t to, const std::vector<RemovedSpan>& removed) {
     return std::any_of(removed.begin(), removed.end(), [&](const RemovedSpan& r) {
-        return from >= r.firstSample && to <= r.firstSample + r.samples;
+        return r.inserted < r.samples && from >= r.firstSample + r.inserted &&
+               to <= r.firstSample + r.samples;
     });
 }
 
@@ -45,8 +52,11 @@ bool insideRemoved(int64_t from, int64_t to, const std::vector<RemovedSpan>& rem
 std::vector<uint8_t> chaptersAfterDelete(std::span<const uint8_t> tag,
                                          const std::vector<RemovedSpan>& removed, int rate) {
     const std::vector<uint8_t> same(tag.begin(), tag.end());
+    const bool moves = std::any_of(removed.begin(), removed.end(),
+                                   [](const RemovedSpan& r) { return r.inserted != r.samples; });
+    if (!moves || rate <= 0) return same;
     auto parsed = stream::readId3v2(tag);
-    if (!parsed || removed.empty() || rate <= 0) return same;
+    if (!parsed) return same;
     const auto toSample = [&](uint32_t ms) { return int64_t(ms) * rate / 1000; };
     const auto toMs = [&](int64_t s) { return uint32_t(std::max<int64_t>(0, s * 1000 / rate)); };
     std::set<std::string> dropped;

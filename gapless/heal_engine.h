@@ -45,11 +45,14 @@ struct HealInput {
     std::unique_ptr<analysis::ByteReader> reader;
     std::optional<stream::Stream> model;
     std::optional<SourceStream> frames;
-    // What its audio is decoded from when not its own frames alone, and
+    // An edit given as samples (an edited WAV) instead of frames: its audio
+    // from its first sample on, and no model or frames.
+    TargetAudio audio;
+    // What its frames are decoded from when not its own frames alone, and
     // where its own frames' samples begin there.
     std::unique_ptr<FrameSource> decoded;
     int64_t decodedShift = 0;
-    FrameSource& audio() { return decoded ? *decoded : *frames; }
+    FrameSource& decodedFrames() { return decoded ? *decoded : *frames; }
 
     // 1-based position of audio frame k; one past the last frame for k = frames.
     int64_t position(int64_t k) const {

@@ -71,9 +71,10 @@ TargetAudio plannedAudio(std::vector<HealInput>& inputs, const EditPlan& plan) {
         const auto decode = [&](size_t p, int64_t x, int64_t y, const PcmSink& into) {
             const Part& part = plan.parts[p];
             HealInput& in = inputs[size_t(part.reencoded ? part.audioInput : part.input)];
-            const int64_t shift =
-                (part.reencoded ? part.audioShift : part.shift(spf)) + in.decodedShift;
-            return decodeSamples(in.audio(), x + shift, y + shift, into, error);
+            const int64_t shift = part.reencoded ? part.audioShift : part.shift(spf);
+            if (in.audio) return in.audio(x + shift, y + shift, into, error);
+            const int64_t at = shift + in.decodedShift;
+            return decodeSamples(in.decodedFrames(), x + at, y + at, into, error);
         };
         const auto collect = [&](size_t p, int64_t x, int64_t y, std::vector<int16_t>& out) {
             out.clear();

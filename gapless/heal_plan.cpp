@@ -137,6 +137,13 @@ std::variant<EditPlan, PlanFault> planReplace(const InputGrid& g, int64_t first,
     plan.frames = plan.parts.back().outEnd;
     plan.playStart = g.playStart;
     plan.playEnd = last + 1 < n ? g.playEnd - plan.parts.back().shift(spf) : end;
+    // On the gapless timeline: the source's samples up to the tail, or to
+    // its end, and the output's in their place.
+    const int64_t from = std::max<int64_t>(0, start - g.playStart);
+    const int64_t sourceEnd = last + 1 < n ? (last + 1) * spf : g.playEnd;
+    const int64_t outEnd = last + 1 < n ? edited.outEnd * spf : end;
+    plan.removed.push_back({first, last, from, std::max<int64_t>(0, sourceEnd - g.playStart - from),
+                            std::max<int64_t>(0, outEnd - g.playStart - from)});
     clampFades(plan, spf);
     return plan;
 }

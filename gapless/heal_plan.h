@@ -51,10 +51,12 @@ struct Seam {
 };
 
 // A deleted run of source frames, both included (audio frames from 0), and
-// the samples of the source's gapless timeline that go with it.
+// the samples of the source's gapless timeline that go with it; for a
+// replaced run, the output's samples put in their place from firstSample on.
 struct RemovedSpan {
     int64_t first = 0, last = 0;
     int64_t firstSample = 0, samples = 0;
+    int64_t inserted = 0;
 };
 
 struct EditPlan {
@@ -65,7 +67,7 @@ struct EditPlan {
     bool healStart = false;
     int64_t frames = 0;  // the output's audio frames
     int64_t playStart = 0, playEnd = 0;
-    std::vector<RemovedSpan> removed;
+    std::vector<RemovedSpan> removed;  // a deletion's spans, or the replaced one
 };
 
 enum class PlanFault {
@@ -94,6 +96,7 @@ std::variant<EditPlan, PlanFault> planJoin(std::span<const InputGrid> inputs, in
 // frames as the edit fills, the last one completed with the source audio
 // before the tail, into which the edit fades. The source's delay and padding
 // stay; the output plays (frames - (last - first + 1)) x spf samples more.
+// The replaced span is the plan's one removed span.
 std::variant<EditPlan, PlanFault> planReplace(const InputGrid& source, int64_t first,
                                               int64_t last, const InputGrid& edit, int64_t fade);
 

@@ -1,5 +1,7 @@
 // The import half of the round trip: the edited WAV re-encoded on the
-// source's frame grid and written between the source's head and tail.
+// source's frame grid and written between the source's head and tail. A WAV
+// of another length goes to the seam healer, which grows or shrinks the
+// range; one of the exported length is written here.
 //
 // On the untrimmed timeline source frame k decodes to [k * spf, (k + 1) * spf).
 // The target audio is that decode with the WAV pasted over the range. The
@@ -14,6 +16,7 @@
 
 #include "../cutsplice/texts.h"
 #include "cut_record.h"
+#include "heal.h"
 #include "range_check.h"
 #include "record_source.h"
 #include "splicer.h"
@@ -29,6 +32,50 @@ namespace {
 int64_t frameAt(const std::vector<int32_t>& index, int64_t pos) {
     const auto it = std::lower_bound(index.begin(), index.end(), pos);
     return it != index.end() && *it == pos ? int64_t(it - index.begin()) + 1 : 0;
+}
+
+std::string bracket(std::string_view line, const std::string& reason) {
+    return std::string(line) + reason + std::string(texts::kClose);
+}
+
+// The log line of a write-back the seam healer refused; none when the
+// refusal was logged already or is the output found in place.
+std::string healRefusal(const HealError& e) {
+    using Kind = HealError::Kind;
+    switch (e.kind) {
+        case Kind::Record:
+        case Kind::Exists:
+            return {};
+        case Kind::OutputIsInput:
+            return bracket(cutsplice::texts::kReplaceOutputIsInput, e.message);
+        case Kind::Read:
+            return e.input == 1 ? bracket(texts::kWavRead, e.message)
+                                : bracket(cutsplice::texts::kReplaceWriteFailed, e.message);
+        case Kind::Write:
+            return bracket(cutsplice::texts::kReplaceWriteFailed, e.message);
+        case Kind::Layer:
+            return bracket(texts::kReencodeFailed, std::string(texts::kUnsupportedFrames));
+        default:
+            break;
+    }
+    return bracket(texts::kReencodeFailed,
+                   e.message.empty() ? std::string(texts::kEncodeFailed) : e.message);
+}
+
+// What the seam healer wrote, as the write-back reports it: the re-encoded
+// frames numbered as the analysis numbers the output's (a Layer III output
+// begins with its header frame), the seams numbered 1 for the head's (when
+// there is a head) and 2 for the tail's.
+void takeHealed(const SpliceReport& r, int layer, bool head, SpliceResult& result) {
+    const int64_t numbered = layer == 3 ? 2 : 1;
+    result.firstReplaced = r.heal.firstHealed + numbered;
+    result.lastReplaced = r.heal.lastHealed + numbered;
+    result.fallback = r.heal.fallback;
+    result.samplesAdded = r.samplesAdded;
+    for (size_t i = 0; i < r.heal.seams.size(); ++i) {
+        const SeamReport& seam = r.heal.seams[i];
+        result.seams.push_back({int(i) + (head ? 1 : 2), seam.position, seam.seconds});
+    }
 }
 
 // Keeps the analysis's last log line (without the line break some end in):
@@ -48,11 +95,8 @@ SpliceResult spliceFromWav(const std::string& recordPath, const std::string& wav
                            const cutsplice::ReplaceOptions& options) {
     SpliceResult result;
     const auto refuse = [&](std::string line) {
-        log.mesOut(line);
+        if (!line.empty()) log.mesOut(line);
         return result;
-    };
-    const auto bracket = [](std::string_view line, const std::string& reason) {
-        return std::string(line) + reason + std::string(texts::kClose);
     };
     cutsplice::CutRecord rec;
     std::string error;
@@ -100,13 +144,7 @@ SpliceResult spliceFromWav(const std::string& recordPath, const std::string& wav
     if (audio->sampleRate() != format.sampleRate || audio->channels() != format.channels()) {
         return refuse(std::string(texts::kWavRate));
     }
-    const int64_t samples = (last - first + 1) * spf;
-    if (audio->sampleFrames() != samples) {
-        return refuse(bracket(texts::kWavLength, std::to_string(audio->sampleFrames()) +
-                                                     std::string(texts::kSamplesExpected) +
-                                                     std::to_string(samples) +
-                                                     std::string(texts::kSamples)));
-    }
+    if (audio->sampleFrames() == 0) return refuse(std::string(texts::kWavEmpty));
     const std::string outPath = cutsplice::replaceOutputPath(rec);
     if (options.noClobber && fs.exists(outPath)) {
         result.existingOutput = outPath;
@@ -122,8 +160,36 @@ SpliceResult spliceFromWav(const std::string& recordPath, const std::string& wav
         }
     }
 
-    const SeamRules rules = seamRules(format);
     const int64_t n = source->audioFrames();
+    // What is logged once the output is written.
+    const auto written = [&] {
+        result.written = true;
+        result.outputPath = outPath;
+        log.mesOut(std::string(texts::kReencodedFrames) + std::to_string(result.firstReplaced) +
+                   " - " + std::to_string(result.lastReplaced));
+        if (result.samplesAdded != 0)
+            log.mesOut(std::string(texts::kLengthChanged) +
+                       (result.samplesAdded > 0 ? "+" : "") + std::to_string(result.samplesAdded) +
+                       std::string(texts::kSamples));
+        if (result.fallback == Fallback::HeadBytes) log.mesOut(std::string(texts::kFallbackHeadBytes));
+        if (result.fallback == Fallback::Bitrate) log.mesOut(std::string(texts::kFallbackBitrate));
+        return result;
+    };
+    const int64_t samples = (last - first + 1) * spf;
+    if (audio->sampleFrames() != samples) {
+        HealOptions healing;
+        healing.noClobber = options.noClobber;
+        const SpliceOutcome outcome =
+            spliceAudio(rec, recordPath, std::move(reader), wavPath, *audio, log, healing, fs);
+        if (const auto* e = std::get_if<HealError>(&outcome)) {
+            if (e->kind == HealError::Kind::Exists) result.existingOutput = outPath;
+            return refuse(healRefusal(*e));
+        }
+        takeHealed(std::get<SpliceReport>(outcome), format.layer, first > 0, result);
+        return written();
+    }
+
+    const SeamRules rules = seamRules(format);
     const int64_t k0 = std::max<int64_t>(0, first - rules.guard);
     const int64_t k1 = std::min(n - 1, last + rules.guard);
     const EncodeSpan span = encodeSpan(k0, k1, n, rules, spf);
@@ -155,19 +221,13 @@ SpliceResult spliceFromWav(const std::string& recordPath, const std::string& wav
         return refuse(bracket(cutsplice::texts::kReplaceWriteFailed, error));
     }
     if (splicer.m_tail < n) log.mesOut(std::string(cutsplice::texts::kStep3End));
-    result.written = true;
-    result.outputPath = outPath;
     result.firstReplaced = source->analysisNumber(splicer.m_first);
     result.lastReplaced = source->analysisNumber(splicer.m_tail - 1);
     result.fallback = splicer.m_fallback;
     // The seams are read back from the output as written; a file that cannot
     // be read back right after writing leaves them unreported.
-    if (auto written = fs.openReader(outPath, err)) splicer.reportSeams(*written, result.seams);
-    log.mesOut(std::string(texts::kReencodedFrames) + std::to_string(result.firstReplaced) + " - " +
-               std::to_string(result.lastReplaced));
-    if (result.fallback == Fallback::HeadBytes) log.mesOut(std::string(texts::kFallbackHeadBytes));
-    if (result.fallback == Fallback::Bitrate) log.mesOut(std::string(texts::kFallbackBitrate));
-    return result;
+    if (auto output = fs.openReader(outPath, err)) splicer.reportSeams(*output, result.seams);
+    return written();
 }
 
 }  // namespace splicora::gapless

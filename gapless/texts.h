@@ -21,12 +21,10 @@ inline constexpr std::string_view kWavFormat =
     "WAVファイルがPCMか浮動小数点のデータではありません。書き戻しを中止します。";
 inline constexpr std::string_view kWavRate =
     "WAVファイルのサンプリング周波数かチャンネル数が取り出し元と違います。書き戻しを中止します。";
-inline constexpr std::string_view kWavLength =
-    "WAVファイルの長さが書き出した時と違います。書き戻しを中止します。(";
+inline constexpr std::string_view kWavEmpty =
+    "WAVファイルにサンプルがありません。書き戻しを中止します。";
 // The samples could not all be read (the file shrank, a read error).
 inline constexpr std::string_view kWavRead = "WAVファイルを読み込めません。書き戻しを中止します。(";
-inline constexpr std::string_view kSamplesExpected = "サンプルのところ";
-inline constexpr std::string_view kSamples = "サンプル";
 inline constexpr std::string_view kSourceAnalysis =
     "取り出し元のファイルを解析できません。書き戻しを中止します。";
 inline constexpr std::string_view kRecordFrames =
@@ -36,6 +34,10 @@ inline constexpr std::string_view kReencodeFailed =
 
 // Import: what was done.
 inline constexpr std::string_view kReencodedFrames = "再エンコードしたフレーム: ";
+// A WAV file of another length: the samples the output gained (+) or lost
+// (-), followed by the number and kSamples.
+inline constexpr std::string_view kLengthChanged = "範囲の長さが変わりました: ";
+inline constexpr std::string_view kSamples = "サンプル";
 inline constexpr std::string_view kFallbackHeadBytes =
     "後ろのフレームが借りるバイトが収まらないため、前の部分の使われていないバイトを使いました。";
 inline constexpr std::string_view kFallbackBitrate =

@@ -284,11 +284,12 @@ TEST_F(CutSpliceCli, ExportThenSpliceFromWavJson) {
     EXPECT_EQ(readFile(out).size(), m_bytes.size());
     EXPECT_EQ(readFile(m_source), m_bytes);
 
-    // A WAV of another length: exit 1, nothing written.
+    // A WAV at another rate: exit 1, nothing written.
     std::filesystem::remove(out);
-    const std::string wav = readFile(stem + ".wav");
-    const std::string other = (m_dir / "short.wav").string();
-    std::ofstream(other, std::ios::binary) << wav.substr(0, wav.size() - 4);
+    std::string wav = readFile(stem + ".wav");
+    wav.replace(24, 2, "\x80\xBB");  // 48000 Hz
+    const std::string other = (m_dir / "other-rate.wav").string();
+    std::ofstream(other, std::ios::binary) << wav;
     const Outcome refused = cli({"splice", stem + ".ini", "--from-wav", other, "--json"});
     EXPECT_EQ(refused.code, 1);
     EXPECT_EQ(refused.out.rfind("{\"output_path\":null,", 0), 0u) << refused.out;

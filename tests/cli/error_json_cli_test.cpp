@@ -69,7 +69,11 @@ TEST_F(ErrorJsonCli, EveryRefusalCarriesItsCodeAndMessage) {
     std::filesystem::copy_file(path("a-(10-250).mp3"), path("z-(10-250).mp3"));
     write("a-rep.mp3", "in the way");
     const std::string wav = readFile(path("a-(20-200).wav"));
-    write("short.wav", wav.substr(0, wav.size() - 4));
+    // The export's header with a data chunk of 0 bytes.
+    std::string empty = wav.substr(0, 44);
+    empty.replace(4, 4, std::string("\x24\0\0\0", 4));
+    empty.replace(40, 4, std::string(4, '\0'));
+    write("empty.wav", empty);
     const std::string layer2 = copyFixture("mpeg1_l2_192.mp2", "b.mp2");
     write("a-02.mp3", "in the way");
     write("a-gain.mp3", "in the way");
@@ -113,10 +117,10 @@ TEST_F(ErrorJsonCli, EveryRefusalCarriesItsCodeAndMessage) {
          1,
          "wav_missing",
          "WAVファイルを開けません"},
-        {{"splice", exported, "--from-wav", path("short.wav")},
+        {{"splice", exported, "--from-wav", path("empty.wav")},
          1,
          "wav_invalid",
-         "WAVファイルの長さ"},
+         "WAVファイルにサンプルがありません"},
         {{"splice", exported, "--from-wav", "-n"}, 1, "output_exists", "splice: "},
         {{"overview", path("text.mp3")}, 1, "not_mpeg", "overview: the analysis of "},
         {{"overview", source, "--columns", "0"}, 2, "bad_arguments", "overview: --columns takes"},

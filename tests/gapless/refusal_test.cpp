@@ -1,5 +1,6 @@
-// An edited WAV that does not hold exactly the exported samples is refused
-// with one line, and nothing is written.
+// An edited WAV the import cannot take (no samples, another rate or channel
+// count, no PCM, no audio file) is refused with one line, and nothing is
+// written.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -30,7 +31,6 @@ TEST(GaplessRefusal, WavOfAnotherShapeWritesNothing) {
     ASSERT_TRUE(ex.written);
     const std::string wav = readFile(ex.wavPath);
     const std::string samples = wav.substr(44);
-    const int64_t frames = ex.samples;
 
     // A 16-bit PCM header with the given fields, over the given sample bytes.
     const auto withHeader = [](int rate, int channels, const std::string& body) {
@@ -50,10 +50,7 @@ TEST(GaplessRefusal, WavOfAnotherShapeWritesNothing) {
         std::string bytes;  // empty: no WAV file at all
         std::string_view line;
     } cases[] = {
-        {"one sample frame short", withHeader(44100, 2, samples.substr(4)),
-         gapless::texts::kWavLength},
-        {"one sample frame long", withHeader(44100, 2, samples + std::string(4, '\0')),
-         gapless::texts::kWavLength},
+        {"no samples", withHeader(44100, 2, ""), gapless::texts::kWavEmpty},
         {"another rate", withHeader(48000, 2, samples), gapless::texts::kWavRate},
         {"mono", withHeader(44100, 1, samples.substr(0, samples.size() / 2)),
          gapless::texts::kWavRate},
@@ -74,12 +71,6 @@ TEST(GaplessRefusal, WavOfAnotherShapeWritesNothing) {
         EXPECT_EQ(f.dir.names(), before);
         EXPECT_EQ(readFile(f.source), f.sourceBytes);
     }
-    // The line on a wrong length names both lengths.
-    writeFile(ex.wavPath, withHeader(44100, 2, samples.substr(4)));
-    RecordingLog log;
-    gapless::spliceFromWav(ex.recordPath, ex.wavPath, log);
-    EXPECT_NE(log.lines.at(0).find(std::to_string(frames - 1)), std::string::npos);
-    EXPECT_NE(log.lines.at(0).find(std::to_string(frames)), std::string::npos);
 }
 
 // A frame range outside the analysed frames is refused by the export itself,
@@ -142,12 +133,20 @@ TEST(GaplessRefusal, ImportFailuresSayWhyAndWriteNothing) {
         std::unique_ptr<FailingFileSystem> fs;
         std::string_view line;
         std::string reason;  // in the line's brackets
+        std::string bytes = {};  // of the WAV, when not the exported one
     };
     std::vector<Case> cases;
     const std::string rec = f.exported.recordPath, wav = f.exported.wavPath;
     cases.push_back({"WAV shrinks while read", rec, wav,
                      std::make_unique<ShrinkingFileSystem>(wav, int64_t(wavBytes.size()) / 2),
                      gapless::texts::kWavRead, shrunk});
+    // One of another length goes to the seam healer, which reads it again.
+    const int64_t longer = f.exported.samples + 3000;
+    cases.push_back({"longer WAV shrinks while read", rec, wav,
+                     std::make_unique<ShrinkingFileSystem>(wav, int64_t(wavBytes.size()) / 2),
+                     gapless::texts::kWavRead, shrunk,
+                     splicora::testing::wavHeader(44100, 2, longer) + wavBytes.substr(44) +
+                         std::string(3000 * 4, '\0')});
     // Cut to half once the audio was re-encoded, as the output is created.
     auto shrinks = std::make_unique<FailingFileSystem>();
     shrinks->beforeCreate = [&](const std::string&) {
@@ -175,7 +174,7 @@ TEST(GaplessRefusal, ImportFailuresSayWhyAndWriteNothing) {
         const bool missing = c.line == cutsplice::texts::kReplaceSourceMissing;
         if (!missing) writeFile(f.source, f.sourceBytes);
         writeFile(c.record, recordBytes);
-        writeFile(c.wav, wavBytes);
+        writeFile(c.wav, c.bytes.empty() ? wavBytes : c.bytes);
         const auto before = f.dir.names();
         RecordingLog log;
         const gapless::SpliceResult r = gapless::spliceFromWav(c.record, c.wav, log, *c.fs);

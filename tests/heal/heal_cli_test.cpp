@@ -28,6 +28,12 @@ using splicora::heal_test::kSpf;
 using splicora::heal_test::number;
 using splicora::heal_test::snr;
 
+// The string after "key": (one without escapes).
+std::string text(const std::string& json, const std::string& key) {
+    const size_t at = json.find("\"" + key + "\":\"") + key.size() + 4;
+    return json.substr(at, json.find('"', at) - at);
+}
+
 // The largest difference over sample frames [from, to), both sides present.
 int maxDiff(const std::vector<int16_t>& a, int64_t aFrom, const std::vector<int16_t>& b,
             int64_t bFrom, int64_t count) {
@@ -217,6 +223,119 @@ INSTANTIATE_TEST_SUITE_P(Cases, HealReencode,
                          ::testing::Values(ReencodeCase{"lowered_by_lame", true},
                                            ReencodeCase{"cut_as_it_is", false}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The ffmpeg filter that makes an edit of another length from an exported
+// WAV: 1.5 s cut out of its middle, or its first 1.5 s played twice.
+constexpr const char* kCutOut =
+    "[0]asplit[x][y];[x]atrim=end_sample=22050[a];[y]atrim=start_sample=88200,asetpts=N/SR/TB[b];"
+    "[a][b]concat=n=2:v=0:a=1";
+constexpr const char* kPlayedTwice =
+    "[0]asplit[x][y];[x]atrim=end_sample=66150[a];[y]asetpts=N/SR/TB[b];[a][b]concat=n=2:v=0:a=1";
+
+struct LengthCase {
+    const char* name;
+    const char* file;
+    const char* filter;  // of the edit
+    int64_t delay;       // samples ffmpeg trims from the file's start
+};
+void PrintTo(const LengthCase& c, std::ostream* os) { *os << c.name; }
+
+class HealLength : public HealTest, public ::testing::WithParamInterface<LengthCase> {};
+
+// A WAV of another length grows or shrinks the range by whole frames: the
+// output plays the head, the WAV from the range's first sample on, the
+// source's audio before the tail to fill the last frame, and the tail; the
+// header counts it and samples_added says by how much it changed.
+TEST_P(HealLength, FromWavGrowsOrShrinksTheRange) {
+    const LengthCase& c = GetParam();
+    const std::string stem = fs::path(c.file).stem().string(), ext = fs::path(c.file).extension();
+    const auto e = cli({"export", at(c.file), "1.0", "4.0", "--json"});
+    ASSERT_EQ(e.code, 0) << e.err;
+    const std::string edited = at("edited.wav");
+    ASSERT_EQ(runShell("ffmpeg -nostdin -loglevel error -i " + quote(text(e.out, "wav_path")) +
+                       " -filter_complex " + quote(c.filter) + " -c:a pcm_s16le " + quote(edited))
+                  .exitCode(),
+              0);
+    const auto r = cli({"splice", text(e.out, "record_path"), "--from-wav", edited, "--json"});
+    ASSERT_EQ(r.code, 0) << r.err;
+
+    const std::vector<int16_t> source = decode(at(c.file)), wav = decode(edited),
+                               got = decode(at(stem + "-rep" + ext));
+    const int64_t n = int64_t(source.size() / 2), length = int64_t(wav.size() / 2);
+    const int64_t range = number(e.out, "samples"), a = number(e.out, "first_sample") - c.delay;
+    const int64_t added = number(r.out, "samples_added");
+    EXPECT_EQ(added, ((length + kSpf - 1) / kSpf - range / kSpf) * kSpf);
+    ASSERT_EQ(int64_t(got.size() / 2), n + added);
+    if (ext == ".mp3") expectHeaderCounts(at(stem + "-rep" + ext), n + added);
+    EXPECT_NE(r.out.find("範囲の長さが変わりました: " + std::string(added > 0 ? "+" : "") +
+                         std::to_string(added) + "サンプル"),
+              std::string::npos)
+        << r.out;
+
+    // The head, the WAV, the source's last samples before the tail, the tail.
+    const int64_t fill = range + added - length, b = a + range;
+    std::vector<int16_t> ideal(source.begin(), source.begin() + a * 2);
+    ideal.insert(ideal.end(), wav.begin(), wav.end());
+    ideal.insert(ideal.end(), source.begin() + (b - fill) * 2, source.end());
+    const int64_t end = a + length;  // of the WAV in the output
+    EXPECT_LE(maxDiff(ideal, 0, got, 0, a - 8 * kSpf), 1);
+    EXPECT_LE(maxDiff(ideal, end + fill + 8 * kSpf, got, end + fill + 8 * kSpf,
+                      n + added - end - fill - 8 * kSpf),
+              1);
+    // Sample-exact: the WAV shifted by one sample gives about 10 dB.
+    const double inRange = snr(ideal, got, a, end);
+    EXPECT_GE(inRange, 14.0);
+    const double floor = std::min(15.0, inRange - 3);
+    EXPECT_GE(snr(ideal, got, a - 4 * kSpf, a + 4 * kSpf), floor);
+    // The 5 ms in which the WAV fades into the source's audio are left out.
+    EXPECT_GE(snr(ideal, got, end - 4 * kSpf, end + 4 * kSpf, end - 220, end), floor);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, HealLength,
+    ::testing::Values(LengthCase{"shorter", "cbr.mp3", kCutOut, 1105},
+                      LengthCase{"longer", "cbr.mp3", kPlayedTwice, 1105},
+                      LengthCase{"layer2_longer", "l2.mp2", kPlayedTwice, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The chapters after a replaced range move by the samples added; in a range
+// that shrank, a chapter wholly in the part it lost goes, and the times
+// there move to its new end.
+TEST_F(HealTest, SpliceMovesTheChapters) {
+    // Frames 22-98: audio frames 20-96, gapless samples 21935 to 110639
+    // (497 to 2508 ms), across the three chapters.
+    const auto e = cli({"export", at("chapters.mp3"), "0.5", "2.5"});
+    ASSERT_EQ(e.code, 0) << e.err;
+    const std::string record = at("chapters-(22-98).ini"), wav = at("chapters-(22-98).wav");
+    const struct {
+        const char* what;
+        std::vector<std::string> args;
+        std::string edit;  // the ffmpeg options that make the edit from the WAV
+        std::string chapters;
+    } cases[] = {
+        // 0.4 s: 16 frames, the range ends at 915 ms; 70272 samples fewer.
+        {"--from-wav, shrunk past the advert",
+         {"splice", record, "--from-wav", at("short.wav")},
+         "-af atrim=end_sample=17640 " + quote(at("short.wav")),
+         "0,915,Intro\n915,4406,Main\n"},
+        // 1.5 s of silence more: 58 frames, 66816 samples more.
+        {"--reencode, grown",
+         {"splice", record, "--reencode"},
+         "-af apad=pad_len=66150 -f wav - | lame --quiet -b 128 - " + quote(at("chapters-(22-98).mp3")),
+         "0,1000,Intro\n1000,2000,Advert\n2000,7515,Main\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove(at("chapters-rep.mp3"));
+        ASSERT_EQ(runShell("ffmpeg -nostdin -loglevel error -i " + quote(wav) + " " + c.edit).exitCode(), 0);
+        const auto r = cli(c.args);
+        ASSERT_EQ(r.code, 0) << r.err;
+        const auto probe = runShell("ffprobe -v error -show_chapters -of csv=p=0 -show_entries "
+                                    "chapter=start,end:chapter_tags=title " +
+                                    quote(at("chapters-rep.mp3")));
+        EXPECT_EQ(probe.out, c.chapters);
+    }
+}
 
 // The chapters move with the audio; the one inside the removed range goes.
 TEST_F(HealTest, DeleteMovesTheChapters) {
