@@ -88,7 +88,8 @@ class TwolameEncoder : public ChunkedEncoder {
     twolame_options* m_opts;
 };
 
-std::unique_ptr<Encoder> makeLame(const FrameHeader& f, std::string* error, bool reservoir) {
+std::unique_ptr<Encoder> makeLame(const FrameHeader& f, std::string* error, bool reservoir,
+                                  int vbrQuality) {
     lame_global_flags* gf = lame_init();
     if (!gf) {
         *error = std::string(texts::kEncoderFailed);
@@ -99,8 +100,15 @@ std::unique_ptr<Encoder> makeLame(const FrameHeader& f, std::string* error, bool
     lame_set_in_samplerate(gf, f.sampleRate);
     lame_set_out_samplerate(gf, f.sampleRate);
     lame_set_mode(gf, kModes[f.mode]);
-    lame_set_VBR(gf, vbr_off);
-    lame_set_brate(gf, f.bitrateKbps);
+    if (vbrQuality >= 0) {
+        // Each frame as large as its audio needs at that quality, as a
+        // variable-bitrate source's own frames were made.
+        lame_set_VBR(gf, vbr_default);
+        lame_set_VBR_quality(gf, float(vbrQuality));
+    } else {
+        lame_set_VBR(gf, vbr_off);
+        lame_set_brate(gf, f.bitrateKbps);
+    }
     // Without the reservoir every frame's main data is in its own frame; with
     // it, a transient's frame can take the bits the frames before it saved.
     lame_set_disable_reservoir(gf, reservoir ? 0 : 1);
@@ -141,8 +149,9 @@ std::unique_ptr<Encoder> makeTwolame(const FrameHeader& f, std::string* error) {
 }  // namespace
 
 std::unique_ptr<Encoder> makeEncoder(const FrameHeader& format, std::string* error,
-                                     bool reservoir) {
-    return format.layer == 3 ? makeLame(format, error, reservoir) : makeTwolame(format, error);
+                                     bool reservoir, int vbrQuality) {
+    return format.layer == 3 ? makeLame(format, error, reservoir, vbrQuality)
+                             : makeTwolame(format, error);
 }
 
 }  // namespace splicora::gapless

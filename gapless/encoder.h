@@ -1,6 +1,7 @@
 // The encoders of the aligned re-encode: libmp3lame for Layer III (bit
-// reservoir off, constant bitrate, no metadata frame) and libtwolame for
-// Layer II, both set to the source's rate, channels, bitrate and protection.
+// reservoir off and constant bitrate unless asked, no metadata frame) and
+// libtwolame for Layer II, both set to the source's rate, channels, bitrate
+// and protection.
 #pragma once
 
 #include <cstdint>
@@ -26,8 +27,10 @@ class Encoder {
 
 // An encoder for frames like format (Layer II or III); nothing, with error
 // set, when the encoder refuses the settings. reservoir lets Layer III
-// frames borrow main data space from the frames before them.
+// frames borrow main data space from the frames before them; vbrQuality (0,
+// the best, to 9) makes Layer III frames of varying bitrate at that quality
+// instead of the format's bitrate (-1).
 std::unique_ptr<Encoder> makeEncoder(const FrameHeader& format, std::string* error,
-                                     bool reservoir = false);
+                                     bool reservoir = false, int vbrQuality = -1);
 
 }  // namespace splicora::gapless

@@ -67,17 +67,48 @@ std::optional<HealError> openInputs(const std::vector<std::string>& paths,
 }
 
 // How a run's Layer III frames are encoded, in the order tried until their
-// main data fits the slots: with the reservoir (the encoder spends the bits
-// a transient needs) at the slots' average bitrate and a step below it (room
-// for the bytes the frame after the run borrows), then without it a step
-// above the average, at it, and at the smallest slot's.
+// main data fits the slots. With the reservoir (the encoder spends the bits
+// a transient needs): frames of varying bitrate from lame's best quality
+// down (for slots of constant bitrate, in short runs only); then the slots' average bitrate;
+// each after a long lead-in (the encoder's reservoir settled as a
+// whole-file encode's is); the average again after a short one (an emptier
+// reservoir at the run's start leaves more room), and a step below it.
+// Then without the reservoir: a step above the average, at it, and at the
+// smallest slot's.
+// Runs of at most this many frames (7 s at 44.1 kHz) are tried with
+// frames of varying bitrate even in slots of constant bitrate.
+constexpr int64_t kShortRun = 256;
+
 struct Attempt {
     bool reservoir;
     int step;  // bitrate steps from the slots' average
     bool smallest = false;  // the smallest slot's bitrate
+    int vbrQuality = -1;    // frames of varying bitrate at this lame quality
+    int64_t leadIn = kReservoirLeadIn;
 };
 constexpr Attempt kAttempts[] = {
-    {true, 0}, {true, -1}, {false, 1}, {false, 0}, {false, 0, true}};
+    {true, 0, false, 0},
+    {true, 0, false, 1},
+    {true, 0, false, 2},
+    {true, 0, false, 3},
+    {true, 0, false, 4},
+    {true, 0},
+    {true, 0, false, -1, kLeadIn},
+    {true, -1},
+    {false, 1, false, -1, kLeadIn},
+    {false, 0, false, -1, kLeadIn},
+    {false, 0, true, -1, kLeadIn}};
+
+// The output's size is free: it is made of an input of varying bitrate,
+// and it is no write-back (which keeps the source's size).
+bool sizeIsFree(const std::vector<HealInput>& inputs, const EditPlan& plan) {
+    bool variable = false;
+    for (const Part& p : plan.parts) {
+        if (p.reencoded) return false;
+        variable = variable || inputs[size_t(p.input)].model->vbr();
+    }
+    return variable;
+}
 
 // The encoder's bitrate for a run: the largest whose frames are no larger
 // than the run's slots on average, moved as the attempt says.
@@ -104,6 +135,23 @@ int runBitrate(FrameSource& frames, int64_t from, int64_t to, const Attempt& att
     return parsed ? parsed->bitrateKbps : 0;
 }
 
+// An edited cut whose first frame borrows bytes from before its start was
+// copied out of the source's frames (by a cut, perhaps with its gains
+// changed since): it is decoded as written back in place, after the
+// source's frames before the range, so that its first frames play whole.
+void decodeInPlace(HealInput& edit, HealInput& source, int64_t first) {
+    const FrameHeader& f = edit.frames->format();
+    FrameHeader h;
+    SideInfo side;
+    if (f.layer != 3 || first == 0 || !sameKind(f, source.frames->format()) ||
+        !edit.frames->readSideInfo(0, h, side) || side.mainDataBegin == 0)
+        return;
+    const int64_t count = std::min(first, kWarmUpFrames);
+    edit.decoded =
+        std::make_unique<ContinuedFrames>(*source.frames, first - count, count, *edit.frames);
+    edit.decodedShift = count * f.samplesPerFrame();
+}
+
 HealOutcome heal(std::vector<HealInput>& inputs, const EditPlan& plan, const std::string& outPath,
                  const HealOptions& options, analysis::FileSystem& fs) {
     if (options.noClobber && fs.exists(outPath)) return HealError{HealError::Kind::Exists, outPath};
@@ -125,20 +173,32 @@ HealOutcome heal(std::vector<HealInput>& inputs, const EditPlan& plan, const std
     const TargetAudio target = plannedAudio(inputs, plan);
     const std::string folder = std::filesystem::path(outPath).parent_path().string();
     NoLog noLog;
+    // The output of a variable-bitrate input varies anyway: its new frames
+    // may be larger than the slots they take.
+    const bool growSlots = sizeIsFree(inputs, plan);
+    // Frames of varying bitrate are tried in slots of constant bitrate only
+    // for short runs: each attempt encodes the run (a replaced range whole)
+    // again.
+    bool variable = false;
+    for (const Part& p : plan.parts) variable = variable || inputs[size_t(p.input)].model->vbr();
     std::vector<HealedRun> runs;
     for (const HealRun& run : healRuns(plan, spf, rules)) {
         if (options.cancel && options.cancel->load()) return HealError{HealError::Kind::Stopped, {}};
         std::string error;
         std::unique_ptr<Splicer> splicer;
         for (const Attempt& attempt : kAttempts) {
-            if (splicer || (!rules.layer3 && attempt.reservoir)) continue;
+            if (splicer || (!rules.layer3 && attempt.reservoir) ||
+                (attempt.vbrQuality >= 0 && !variable && run.last - run.first >= kShortRun))
+                continue;
             auto spill = ScratchFile::create(folder, &error);
             if (!spill) return HealError{HealError::Kind::Write, error};
             auto s = std::make_unique<Splicer>(frames, noLog, std::move(spill));
             if (rules.layer3) {
                 s->setEncoderBitrate(runBitrate(frames, run.first - seam.move,
                                                 run.last + seam.move, attempt));
-                s->setReservoir(attempt.reservoir);
+                s->setReservoir(attempt.reservoir, attempt.leadIn);
+                s->setVbrQuality(attempt.vbrQuality);
+                s->setGrowSlots(growSlots);
             }
             const EncodeSpan span = encodeSpan(run.first, run.last, plan.frames, seam, spf);
             if (!s->encode(target, span.lead, span.end, &error))
@@ -219,6 +279,7 @@ SpliceOutcome replaceRecorded(const cutsplice::CutRecord& rec, const std::string
     const std::string outPath = cutsplice::replaceOutputPath(rec);
     if (outPath == recordPath || fs.sameFile(outPath, recordPath))
         return HealError{HealError::Kind::OutputIsInput, outPath};
+    if (inputs[1].frames) decodeInPlace(inputs[1], inputs[0], first);
     auto planned =
         planReplace(inputs[0].grid(), first, last, edit, fadeSamples(options, inputs[0]));
     if (const auto* fault = std::get_if<PlanFault>(&planned)) return planError(*fault);

@@ -16,6 +16,29 @@
 
 namespace splicora::gapless {
 
+// An input's frames after count frames of another input from first on,
+// for decoding only: a cut copied out of its source, whose first frames
+// borrow bytes (and overlapping samples) from the source's frames before it.
+class ContinuedFrames : public FrameSource {
+  public:
+    ContinuedFrames(FrameSource& before, int64_t first, int64_t count, FrameSource& frames)
+        : m_before(before), m_first(first), m_count(count), m_frames(frames) {}
+    int64_t audioFrames() const override { return m_count + m_frames.audioFrames(); }
+    const FrameHeader& format() const override { return m_frames.format(); }
+    bool readHeader(int64_t k, FrameHeader& header) override;
+    bool readFrame(int64_t k, std::vector<uint8_t>& bytes, FrameHeader& header) override;
+    // Not for decoding: the frames are never repacked.
+    bool readBytesBefore(int64_t, int, std::vector<uint8_t>&) override { return false; }
+    bool positionsBefore(int64_t, int, std::vector<int64_t>&) override { return false; }
+    std::string readError() const override { return m_error; }
+
+  private:
+    FrameSource& m_before;
+    int64_t m_first, m_count;
+    FrameSource& m_frames;
+    std::string m_error;
+};
+
 // One input: its reader, its stream model and its frames.
 struct HealInput {
     std::string path;
@@ -25,6 +48,11 @@ struct HealInput {
     // An edit given as samples (an edited WAV) instead of frames: its audio
     // from its first sample on, and no model or frames.
     TargetAudio audio;
+    // What its frames are decoded from when not its own frames alone, and
+    // where its own frames' samples begin there.
+    std::unique_ptr<FrameSource> decoded;
+    int64_t decodedShift = 0;
+    FrameSource& decodedFrames() { return decoded ? *decoded : *frames; }
 
     // 1-based position of audio frame k; one past the last frame for k = frames.
     int64_t position(int64_t k) const {

@@ -49,6 +49,20 @@ bool PlannedFrames::positionsBefore(int64_t k, int count, std::vector<int64_t>& 
     return noted(source(k).positionsBefore(inputFrame(k), count, out), k);
 }
 
+bool ContinuedFrames::readHeader(int64_t k, FrameHeader& header) {
+    const bool ok = k < m_count ? m_before.readHeader(m_first + k, header)
+                                : m_frames.readHeader(k - m_count, header);
+    if (!ok) m_error = k < m_count ? m_before.readError() : m_frames.readError();
+    return ok;
+}
+
+bool ContinuedFrames::readFrame(int64_t k, std::vector<uint8_t>& bytes, FrameHeader& header) {
+    const bool ok = k < m_count ? m_before.readFrame(m_first + k, bytes, header)
+                                : m_frames.readFrame(k - m_count, bytes, header);
+    if (!ok) m_error = k < m_count ? m_before.readError() : m_frames.readError();
+    return ok;
+}
+
 TargetAudio plannedAudio(std::vector<HealInput>& inputs, const EditPlan& plan) {
     return [&inputs, &plan](int64_t from, int64_t to, const PcmSink& sink, std::string* error) {
         const FrameHeader& format = inputs[0].frames->format();
@@ -56,11 +70,11 @@ TargetAudio plannedAudio(std::vector<HealInput>& inputs, const EditPlan& plan) {
         const size_t channels = size_t(format.channels());
         const auto decode = [&](size_t p, int64_t x, int64_t y, const PcmSink& into) {
             const Part& part = plan.parts[p];
-            const int from = part.reencoded ? part.audioInput : part.input;
+            HealInput& in = inputs[size_t(part.reencoded ? part.audioInput : part.input)];
             const int64_t shift = part.reencoded ? part.audioShift : part.shift(spf);
-            HealInput& in = inputs[size_t(from)];
             if (in.audio) return in.audio(x + shift, y + shift, into, error);
-            return decodeSamples(*in.frames, x + shift, y + shift, into, error);
+            const int64_t at = shift + in.decodedShift;
+            return decodeSamples(in.decodedFrames(), x + at, y + at, into, error);
         };
         const auto collect = [&](size_t p, int64_t x, int64_t y, std::vector<int16_t>& out) {
             out.clear();

@@ -25,7 +25,11 @@ std::unique_ptr<ScratchFile> ScratchFile::create(const std::string& folder, std:
         *error = analysis::errnoReason(errno);
         return nullptr;
     }
-    return std::unique_ptr<ScratchFile>(new ScratchFile(fd));
+    return std::unique_ptr<ScratchFile>(new ScratchFile(fd, folder));
+}
+
+std::unique_ptr<ScratchFile> ScratchFile::another(std::string* error) const {
+    return create(m_folder, error);
 }
 
 ScratchFile::~ScratchFile() { ::close(m_fd); }

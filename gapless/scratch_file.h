@@ -15,6 +15,8 @@ class ScratchFile {
     // else among the system's temporary files. Nothing (error set) when
     // neither can be made.
     static std::unique_ptr<ScratchFile> create(const std::string& folder, std::string* error);
+    // Another one where this one was asked for.
+    std::unique_ptr<ScratchFile> another(std::string* error) const;
     ~ScratchFile();
     ScratchFile(const ScratchFile&) = delete;
     ScratchFile& operator=(const ScratchFile&) = delete;
@@ -27,8 +29,9 @@ class ScratchFile {
     const std::string& error() const { return m_error; }
 
   private:
-    explicit ScratchFile(int fd) : m_fd(fd) {}
+    ScratchFile(int fd, std::string folder) : m_fd(fd), m_folder(std::move(folder)) {}
     int m_fd;
+    std::string m_folder;
     int64_t m_size = 0;
     std::string m_error;
 };

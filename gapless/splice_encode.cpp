@@ -41,9 +41,58 @@ bool Splicer::encode(AudioReader& audio, int64_t audioFrames, int64_t base, int6
 }
 
 bool Splicer::encode(const TargetAudio& target, int64_t base, int64_t end, std::string* error) {
+    if (m_reservoir) base -= std::max<int64_t>(0, m_leadIn - kLeadIn) * m_src.samplesPerFrame();
+    if (!m_reservoir || !m_replay) return encodeFrom(target, base, end, error);
+    // The samples fed are kept for encodeAgainWithoutReservoir.
+    m_fed = m_spill->another(error);
+    if (!m_fed) return false;
+    m_base = base;
+    m_end = end;
+    const TargetAudio kept = [&](int64_t from, int64_t to, const PcmSink& sink, std::string* why) {
+        const size_t channels = size_t(m_src.format().channels());
+        return target(from, to, [&](const int16_t* s, size_t frames) {
+            if (!m_fed->append(reinterpret_cast<const uint8_t*>(s), frames * channels * 2)) {
+                if (why) *why = m_fed->error();
+                return false;
+            }
+            return sink(s, frames);
+        }, why);
+    };
+    return encodeFrom(kept, base, end, error);
+}
+
+bool Splicer::encodeAgainWithoutReservoir(std::string* error) {
+    m_reservoir = false;
+    m_frameSizes.clear();
+    m_checkpoints.clear();
+    m_pending.clear();
+    m_framesEnded = false;
+    m_mainData.clear();
+    m_sizes.clear();
+    m_encodedFormat.reset();
+    const std::unique_ptr<ScratchFile> fed = std::move(m_fed);
+    const size_t bytesPerFrame = size_t(m_src.format().channels()) * 2;
+    // The same samples again: the encoder's delay does not change with the reservoir.
+    const TargetAudio replay = [&](int64_t, int64_t, const PcmSink& sink, std::string* why) {
+        std::vector<int16_t> buf(kWavChunkFrames * bytesPerFrame / 2);
+        for (int64_t at = 0; at < fed->size();) {
+            const size_t n = size_t(std::min<int64_t>(int64_t(buf.size() * 2), fed->size() - at));
+            if (!fed->read(at, reinterpret_cast<uint8_t*>(buf.data()), n)) {
+                if (why) *why = fed->error();
+                return false;
+            }
+            if (!sink(buf.data(), n / bytesPerFrame)) return false;
+            at += int64_t(n);
+        }
+        return true;
+    };
+    return encodeFrom(replay, m_base, m_end, error);
+}
+
+bool Splicer::encodeFrom(const TargetAudio& target, int64_t base, int64_t end, std::string* error) {
     FrameHeader format = m_src.format();
     if (m_encoderKbps > 0) format.bitrateKbps = m_encoderKbps;
-    auto enc = makeEncoder(format, error, m_reservoir);
+    auto enc = makeEncoder(format, error, m_reservoir, m_vbrQuality);
     if (!enc) return false;
     // Input sample i comes out of the decoder at i + delay: fed from base +
     // delay on, encoder frame j decodes to the untrimmed samples of source

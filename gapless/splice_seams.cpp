@@ -34,7 +34,17 @@ bool Splicer::sizesUpTo(int64_t T) {
         // The reservoir was meant to be off.
         if (!side || side->mainDataBegin != 0) return false;
         if (!m_encodedFormat) m_encodedFormat = *h;
-        m_sizes.push_back({uint16_t(side->mainDataBytes()), uint8_t(sh.bitrateIndex), sh.padding});
+        RepackSize size{uint16_t(side->mainDataBytes()), uint8_t(sh.bitrateIndex), sh.padding};
+        if (m_growSlots) {
+            // A slot too small for the frame's own data grows until it holds it.
+            const int fixed = h->headerSize() + h->sideInfoSize();
+            while (size.bitrateIndex < 14 &&
+                   h->sizeWith(size.bitrateIndex, size.padding) - fixed < size.mainData) {
+                ++size.bitrateIndex;
+                size.padding = false;
+            }
+        }
+        m_sizes.push_back(size);
     }
     return true;
 }
@@ -79,36 +89,59 @@ bool Splicer::repackAt(int64_t T, int headFree, bool raise) {
     return true;
 }
 
+void Splicer::startAt(int64_t k) {
+    if (k == m_first) return;
+    m_first = k;
+    m_sizes.clear();
+    m_encodedFormat.reset();
+}
+
 bool Splicer::chooseAndRepack(int64_t k0, int64_t k1, const SeamRules& rules, std::string* error) {
-    const int64_t n = m_src.audioFrames();
-    m_first = k0;
-    for (int64_t k = k0; k >= std::max<int64_t>(0, k0 - rules.move); --k) {
-        if (seamIsLong(k)) {
-            m_first = k;
-            break;
-        }
+    // With the reservoir, only frames that keep the slots' bitrates; else
+    // the same samples encoded again without it.
+    if (m_reservoir && m_fed) {
+        if (repackAny(k0, k1, rules, false)) return true;
+        if (!encodeAgainWithoutReservoir(error)) return false;
     }
+    if (repackAny(k0, k1, rules, true)) return true;
+    *error = std::string(texts::kNoRoom);
+    return false;
+}
+
+bool Splicer::repackAny(int64_t k0, int64_t k1, const SeamRules& rules, bool raise) {
+    const int64_t n = m_src.audioFrames();
+    // The head seams on long blocks, nearest first; k0 when there is none.
+    // More than one: a transient near the first one can leave the new
+    // frames (the encoder's reservoir spent on it) no room there.
+    std::vector<int64_t> heads;
+    for (int64_t k = k0; k >= std::max<int64_t>(0, k0 - rules.move); --k) {
+        if (seamIsLong(k)) heads.push_back(k);
+    }
+    if (heads.empty()) heads.push_back(k0);
     std::vector<int64_t> tails;
     for (int64_t T = k1 + 1; T <= std::min(n, k1 + 1 + rules.move); ++T) {
         if (seamIsLong(T)) tails.push_back(T);
     }
     if (tails.empty()) tails.push_back(std::min(n, k1 + 1 + rules.move));
 
-    // The first kept frame's borrowed bytes: in order, a later tail seam, the
-    // head's unused bytes, a higher bitrate for the last new frame.
-    int headFree = 0;
-    if (m_first > 0) {
-        FrameHeader h;
-        SideInfo s;
-        if (m_src.readSideInfo(m_first, h, s)) headFree = s.mainDataBegin;
-    }
-    const std::pair<int, bool> steps[] = {{0, false}, {headFree, false}, {0, true}};
-    for (const auto& [free, raise] : steps) {
-        for (int64_t T : tails) {
-            if (repackAt(T, free, raise)) return true;
+    // The new frames' data and the first kept frame's borrowed bytes: in
+    // order, another seam, the head's unused bytes (those the first replaced
+    // frame borrowed), a higher bitrate for the last new frame.
+    const std::pair<bool, bool> steps[] = {{false, false}, {true, false}, {false, true}};
+    for (const auto& [useHead, raiseLast] : steps) {
+        if (raiseLast && !raise) continue;
+        for (int64_t head : heads) {
+            startAt(head);
+            int free = 0;
+            FrameHeader h;
+            SideInfo s;
+            if (useHead && head > 0 && m_src.readSideInfo(head, h, s)) free = s.mainDataBegin;
+            if (useHead && free == 0) continue;
+            for (int64_t T : tails) {
+                if (repackAt(T, free, raiseLast)) return true;
+            }
         }
     }
-    *error = std::string(texts::kNoRoom);
     return false;
 }
 

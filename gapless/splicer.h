@@ -24,6 +24,9 @@
 namespace splicora::gapless {
 
 inline constexpr int64_t kLeadIn = 4;   // encoder frames before the earliest possible seam
+// With the bit reservoir: the encoder's reservoir and its share of the bits
+// settle as a whole-file encode's have by the run's first frame.
+inline constexpr int64_t kReservoirLeadIn = 16;
 inline constexpr int64_t kLeadOut = 6;  // encoder frames after the latest possible seam
 
 // Frames added to each side of the range, and how far a seam may move outward
@@ -67,8 +70,12 @@ class Splicer {
     // The encoder frames are held in spill, not in memory. A splicer made
     // for a file writes its output itself (write, reportSeams); one made for
     // other frames gives its new frames to the caller (writeNewFrames).
+    // The import's (Layer III) encodes with the bit reservoir and keeps the
+    // samples it fed, to encode them again without it when its frames do not
+    // fit the slots.
     Splicer(SourceStream& source, cutsplice::LogSink& log, std::unique_ptr<ScratchFile> spill)
-        : m_src(source), m_file(&source), m_log(log), m_spill(std::move(spill)) {}
+        : m_src(source), m_file(&source), m_log(log), m_spill(std::move(spill)),
+          m_reservoir(source.format().layer == 3), m_replay(m_reservoir) {}
     Splicer(FrameSource& frames, cutsplice::LogSink& log, std::unique_ptr<ScratchFile> spill)
         : m_src(frames), m_log(log), m_spill(std::move(spill)) {}
 
@@ -83,7 +90,18 @@ class Splicer {
     void setEncoderBitrate(int kbps) { m_encoderKbps = kbps; }
     // Layer III: the encoder uses its bit reservoir; each frame's main data
     // is taken out of the reservoir into the spill whole, for the repacker.
-    void setReservoir(bool on) { m_reservoir = on; }
+    // leadIn: the encoder's frames before the earliest possible seam (at
+    // least kLeadIn), for its reservoir to settle as a whole-file encode's.
+    void setReservoir(bool on, int64_t leadIn = kReservoirLeadIn) {
+        m_reservoir = on;
+        m_leadIn = leadIn;
+    }
+    // Layer III: the encoder makes frames of varying bitrate at this lame
+    // VBR quality (0 to 9) instead of a constant bitrate.
+    void setVbrQuality(int quality) { m_vbrQuality = quality; }
+    // Layer III: a new frame whose slot cannot hold its own main data takes
+    // a larger one (for an output of varying bitrate, whose size is free).
+    void setGrowSlots(bool on) { m_growSlots = on; }
     bool chooseAndRepack(int64_t k0, int64_t k1, const SeamRules& rules, std::string* error);
     bool chooseLayer2(int64_t k0, int64_t k1, std::string* error);
     bool write(analysis::ByteWriter& out, std::string* error);
@@ -102,6 +120,10 @@ class Splicer {
     bool m_audioReadFailed = false;  // encode() failed reading the audio file
 
   private:
+    // Encodes the samples fed last time again without the reservoir.
+    bool encodeAgainWithoutReservoir(std::string* error);
+    bool encodeFrom(const TargetAudio& target, int64_t base, int64_t end, std::string* error);
+    bool repackAny(int64_t k0, int64_t k1, const SeamRules& rules, bool raise);
     // Moves the whole frames of m_pending into the spill.
     bool takeFrames(std::string* error);
     // Replaces a reservoir frame's payload by its own main data, whole.
@@ -113,6 +135,8 @@ class Splicer {
     bool seamIsLong(int64_t k);
     // The sizes of the new frames for source frames m_first..T-1.
     bool sizesUpTo(int64_t T);
+    // Makes k the first replaced frame, forgetting the sizes taken for another.
+    void startAt(int64_t k);
     bool repackAt(int64_t T, int headFree, bool raise);
     // False on a read failure, with the reader's reason when it gave one.
     bool updateInfoFrame(Patches& patches, int64_t headEnd, int64_t tailPos, int64_t musicEnd,
@@ -122,9 +146,15 @@ class Splicer {
     SourceStream* m_file = nullptr;  // the file whose output write() writes
     cutsplice::LogSink& m_log;
     int m_encoderKbps = 0;
-    bool m_reservoir = false;
-    std::vector<uint8_t> m_mainData;  // the encoder's latest main data bytes (reservoir on)
     std::unique_ptr<ScratchFile> m_spill;  // the encoder frames, back to back
+    bool m_reservoir = false;
+    int64_t m_leadIn = kReservoirLeadIn;
+    bool m_replay = false;              // keep the fed samples for encodeAgainWithoutReservoir
+    std::unique_ptr<ScratchFile> m_fed;  // those samples
+    int64_t m_base = 0, m_end = 0;       // what they are of the target
+    int m_vbrQuality = -1;
+    bool m_growSlots = false;
+    std::vector<uint8_t> m_mainData;  // the encoder's latest main data bytes (reservoir on)
     int64_t m_offset = 0;                  // encoder frame j stands for source frame j + m_offset
     std::vector<uint8_t> m_pending;        // encoder output not yet split into frames
     bool m_framesEnded = false;            // the encoder's output stopped being frames

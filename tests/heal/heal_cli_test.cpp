@@ -13,6 +13,7 @@
 #include <set>
 
 #include "cli_run.h"
+#include "seam_quality.h"
 #include "stream.h"
 
 namespace fs = std::filesystem;
@@ -22,42 +23,15 @@ using splicora::cli::test_support::runShell;
 
 namespace {
 
-constexpr int64_t kSpf = 1152;
-
-// Interleaved stereo samples as ffmpeg plays the file.
-std::vector<int16_t> decode(const std::string& path) {
-    const auto r = runShell("ffmpeg -nostdin -loglevel error -i " + quote(path) +
-                            " -ac 2 -f s16le - 2>/dev/null");
-    std::vector<int16_t> s(r.out.size() / 2);
-    std::memcpy(s.data(), r.out.data(), s.size() * 2);
-    return s;
-}
-
-// The first number after "key": at or after from.
-int64_t number(const std::string& json, const std::string& key, size_t from = 0) {
-    const size_t at = json.find("\"" + key + "\":", from);
-    return at == std::string::npos ? -1 : std::stoll(json.substr(at + key.size() + 3));
-}
+using splicora::heal_test::decode;
+using splicora::heal_test::kSpf;
+using splicora::heal_test::number;
+using splicora::heal_test::snr;
 
 // The string after "key": (one without escapes).
 std::string text(const std::string& json, const std::string& key) {
     const size_t at = json.find("\"" + key + "\":\"") + key.size() + 4;
     return json.substr(at, json.find('"', at) - at);
-}
-
-// SNR in dB of got against want over stereo sample frames [from, to), leaving
-// out [skipFrom, skipTo).
-double snr(const std::vector<int16_t>& want, const std::vector<int16_t>& got, int64_t from,
-           int64_t to, int64_t skipFrom = 0, int64_t skipTo = 0) {
-    double s = 0, e = 0;
-    for (int64_t i = std::max<int64_t>(from, 0) * 2;
-         i < to * 2 && i < int64_t(want.size()) && i < int64_t(got.size()); ++i) {
-        if (i >= skipFrom * 2 && i < skipTo * 2) continue;
-        s += double(want[size_t(i)]) * want[size_t(i)];
-        const double d = double(want[size_t(i)]) - got[size_t(i)];
-        e += d * d;
-    }
-    return e == 0 ? 99 : 10 * std::log10(s / e);
 }
 
 // The largest difference over sample frames [from, to), both sides present.
@@ -197,19 +171,32 @@ TEST_F(HealTest, JoinPlaysBothInputsLessTheOverlap) {
     EXPECT_LE(step(got, na - 2 * kSpf, na + 2 * kSpf), ends * 3 / 2);
 }
 
-// An exported range lowered by 6 dB and encoded by lame, written back as
-// audio: the source's length and size, the same audio outside the range,
-// both seams at least min(15 dB, the range's own SNR - 3 dB).
-TEST_F(HealTest, SpliceReencodeWritesTheEditBackInPlace) {
-    const auto e = cli({"export", at("cbr.mp3"), "2.0", "3.0", "--json"});
+// An edited cut written back as audio: the source's length and size, the
+// same audio outside the range, both seams at least min(15 dB, the range's
+// own SNR - 3 dB). The edits: an exported range lowered by 6 dB and encoded
+// by lame, and the cut file itself, whose first frame borrows bytes from the
+// source's frames before it (decoded alone, its first frames were silent).
+struct ReencodeCase {
+    const char* name;
+    bool lowered;  // exported, lowered by 6 dB, encoded by lame; else the cut as it is
+};
+void PrintTo(const ReencodeCase& c, std::ostream* os) { *os << c.name; }
+
+class HealReencode : public HealTest, public ::testing::WithParamInterface<ReencodeCase> {};
+
+TEST_P(HealReencode, WritesTheEditBackInPlace) {
+    const ReencodeCase& c = GetParam();
+    const auto e = cli({c.lowered ? "export" : "cut", at("cbr.mp3"), "2.0", "3.0", "--json"});
     ASSERT_EQ(e.code, 0) << e.err;
     const std::string record = at("cbr-(79-117).ini");
     ASSERT_TRUE(fs::exists(record)) << e.out;
     const std::string edited = at("cbr-(79-117).mp3"), wav = at("cbr-(79-117).wav");
-    ASSERT_EQ(runShell("ffmpeg -nostdin -loglevel error -i " + quote(wav) +
-                       " -af volume=-6dB -f wav - | lame --quiet -b 128 - " + quote(edited))
-                  .exitCode(),
-              0);
+    if (c.lowered) {
+        ASSERT_EQ(runShell("ffmpeg -nostdin -loglevel error -i " + quote(wav) +
+                           " -af volume=-6dB -f wav - | lame --quiet -b 128 - " + quote(edited))
+                      .exitCode(),
+                  0);
+    }
     const auto r = cli({"splice", record, "--reencode", "--json"});
     ASSERT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(number(r.out, "samples_added"), 0);
@@ -220,8 +207,9 @@ TEST_F(HealTest, SpliceReencodeWritesTheEditBackInPlace) {
     expectHeaderCounts(out, int64_t(got.size() / 2));
     // Frames 79..117 (the Info frame is frame 1): audio frames 77..115.
     const int64_t a = 77 * kSpf - 1105, b = 116 * kSpf - 1105;
+    const double gain = c.lowered ? 0.501 : 1.0;
     std::vector<int16_t> ideal(source);
-    for (int64_t i = a * 2; i < b * 2; ++i) ideal[size_t(i)] = int16_t(std::lround(ideal[size_t(i)] * 0.501));
+    for (int64_t i = a * 2; i < b * 2; ++i) ideal[size_t(i)] = int16_t(std::lround(ideal[size_t(i)] * gain));
     EXPECT_LE(maxDiff(source, 0, got, 0, a - 8 * kSpf), 1);
     const int64_t n = int64_t(got.size() / 2);
     EXPECT_LE(maxDiff(source, b + 8 * kSpf, got, b + 8 * kSpf, n - b - 8 * kSpf), 1);
@@ -230,6 +218,11 @@ TEST_F(HealTest, SpliceReencodeWritesTheEditBackInPlace) {
     EXPECT_GE(snr(ideal, got, a - 4 * kSpf, a + 4 * kSpf), floor);
     EXPECT_GE(snr(ideal, got, b - 4 * kSpf, b + 4 * kSpf), floor);
 }
+
+INSTANTIATE_TEST_SUITE_P(Cases, HealReencode,
+                         ::testing::Values(ReencodeCase{"lowered_by_lame", true},
+                                           ReencodeCase{"cut_as_it_is", false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // The ffmpeg filter that makes an edit of another length from an exported
 // WAV: 1.5 s cut out of its middle, or its first 1.5 s played twice.
@@ -358,6 +351,29 @@ TEST_F(HealTest, DeleteMovesTheChapters) {
     EXPECT_EQ(probe.out, "0," + std::to_string(cut) + ",Intro\n" + std::to_string(cut) + "," +
                              std::to_string(end) + ",Main\n");
 }
+
+// On drum-like material the re-encoded frames at a seam are about as good
+// as a whole-file lame re-encode of the same audio (measured: no worse than
+// 0.9 dB below it here). Before, the join of two VBR files trailed by 7.7
+// dB, the write-back at 192 kb/s by 4.2 dB and the import by 2.1 dB.
+class HealTransients : public HealTest,
+                       public ::testing::WithParamInterface<splicora::heal_test::TransientCase> {};
+
+TEST_P(HealTransients, SeamsAsGoodAsAWholeFileReencode) {
+    const auto m = splicora::heal_test::measureTransients(GetParam(), m_dir / "drums");
+    ASSERT_EQ(m.error, "");
+    ASSERT_FALSE(m.figures.ours.empty());
+    for (size_t i = 0; i < m.figures.ours.size(); ++i)
+        EXPECT_GE(m.figures.ours[i], m.figures.whole[i] - 1.5) << "seam " << i + 1;
+}
+
+using Edit = splicora::heal_test::TransientCase::Edit;
+INSTANTIATE_TEST_SUITE_P(
+    Cases, HealTransients,
+    ::testing::Values(splicora::heal_test::TransientCase{"join_vbr", "-V2", Edit::Join},
+                      splicora::heal_test::TransientCase{"reencode_192", "-b 192", Edit::Reencode},
+                      splicora::heal_test::TransientCase{"from_wav_128", "-b 128", Edit::FromWav}),
+    [](const auto& info) { return info.param.name; });
 
 struct Refusal {
     const char* name;
