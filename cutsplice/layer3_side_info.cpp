@@ -23,11 +23,26 @@ int granuleChannelBits(const stream::FrameHeader& h) {
     return h.version == stream::MpegVersion::V1 ? 59 : 63;
 }
 
-// Reads count bits (at most 16) MSB first from bit position bit of bytes.
+// The bytes that hold count bits (at most 16) from bit position bit on: at
+// most three, the first and one past the last.
+struct FieldBytes {
+    size_t first, end;
+    int shift;  // the bits after the field in its last byte
+};
+
+FieldBytes fieldBytes(int bit, int count) {
+    const auto first = static_cast<size_t>(bit / 8);
+    const auto end = static_cast<size_t>((bit + count + 7) / 8);
+    return {first, end, static_cast<int>(end * 8) - (bit + count)};
+}
+
+// Reads count bits (at most 16) MSB first from bit position bit of bytes,
+// the bytes that hold them taken as one big-endian word.
 int readBits(std::span<const uint8_t> bytes, int bit, int count) {
-    int v = 0;
-    for (int i = 0; i < count; ++i, ++bit) v = (v << 1) | ((bytes[bit / 8] >> (7 - bit % 8)) & 1);
-    return v;
+    const FieldBytes f = fieldBytes(bit, count);
+    uint32_t word = 0;
+    for (size_t i = f.first; i < f.end; ++i) word = (word << 8) | bytes[i];
+    return static_cast<int>((word >> f.shift) & ((1u << count) - 1));
 }
 
 constexpr int kPart23Bits = 12;
@@ -41,16 +56,15 @@ int granuleChannelBit(const stream::FrameHeader& h, int granule, int channel) {
     return preambleBits(h) + (granule * channels + channel) * granuleChannelBits(h);
 }
 
-// Writes count bits of value MSB first from bit position bit of bytes.
+// Writes count bits (at most 16) of value MSB first from bit position bit of
+// bytes, the other bits of their bytes kept.
 void writeBits(std::span<uint8_t> bytes, int bit, int count, int value) {
-    for (int i = count - 1; i >= 0; --i, ++bit) {
-        const auto mask = static_cast<uint8_t>(0x80 >> (bit % 8));
-        if ((value >> i) & 1) {
-            bytes[bit / 8] |= mask;
-        } else {
-            bytes[bit / 8] &= static_cast<uint8_t>(~mask);
-        }
-    }
+    const FieldBytes f = fieldBytes(bit, count);
+    uint32_t word = 0;
+    for (size_t i = f.first; i < f.end; ++i) word = (word << 8) | bytes[i];
+    const uint32_t mask = ((1u << count) - 1) << f.shift;
+    word = (word & ~mask) | ((static_cast<uint32_t>(value) << f.shift) & mask);
+    for (size_t i = f.end; i > f.first; --i, word >>= 8) bytes[i - 1] = static_cast<uint8_t>(word);
 }
 
 }  // namespace
