@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <memory>
 
 #include "file_io.h"
 #include "level_texts.h"
@@ -90,45 +91,58 @@ int openFileForChange(const std::string& path, std::string& reason) {
 // Runs closer than this are written back as one block with the bytes
 // between them, and a block grows to at most kBlockBytes: a whole file's
 // edit (runs in every frame) takes a few large writes instead of one small
-// write per frame, and every page it touches is written once.
+// write per frame, and every page it touches is written once. The one
+// buffer, used again for every block, stays in the processor's cache.
 constexpr int64_t kJoinGap = 64 * 1024;
-constexpr int64_t kBlockBytes = 1 << 20;
+constexpr int64_t kBlockBytes = 256 * 1024;
+
+int64_t runEnd(const UndoRecord::Run& run) {
+    return run.pos + static_cast<int64_t>(run.before.size());
+}
 
 // Goes through the record's runs a block of nearby runs at a time: reads the
-// block from the file and hands it to use with its runs (use says false to
-// stop). False when reading failed.
+// block (from its first run's first byte to its last run's last) from the
+// file and hands it to use with a cursor at its first run; the block's runs
+// are those that begin inside it. use says false to stop. False when
+// reading failed.
 template <class Use>
 bool forEachBlock(int fd, const UndoRecord& record, Use use) {
-    std::vector<UndoRecord::Run> runs;
-    std::vector<uint8_t> block;
-    UndoRecord::Cursor cursor(record);
+    const auto buffer = std::make_unique_for_overwrite<uint8_t[]>(kBlockBytes);
+    UndoRecord::Cursor next(record);  // at the first run of no block yet
     UndoRecord::Run run;
-    for (bool more = cursor.next(run); more;) {
-        runs.assign(1, run);
+    for (UndoRecord::Cursor first = next; next.next(run); first = next) {
         const int64_t begin = run.pos;
-        int64_t end = run.pos + static_cast<int64_t>(run.before.size());
-        while ((more = cursor.next(run)) && run.pos - end <= kJoinGap &&
-               run.pos + static_cast<int64_t>(run.before.size()) - begin <= kBlockBytes) {
-            runs.push_back(run);
-            end = run.pos + static_cast<int64_t>(run.before.size());
-        }
-        block.resize(static_cast<size_t>(end - begin));
+        int64_t end = runEnd(run);
+        for (UndoRecord::Cursor ahead = next; ahead.next(run) && run.pos - end <= kJoinGap &&
+                                              runEnd(run) - begin <= kBlockBytes;
+             next = ahead)
+            end = runEnd(run);
+        const std::span<uint8_t> block(buffer.get(), static_cast<size_t>(end - begin));
         if (!readAllAt(fd, block.data(), block.size(), begin - 1)) return false;
-        if (!use(begin, std::span<uint8_t>(block), std::span<const UndoRecord::Run>(runs)))
-            return true;
+        if (!use(begin, block, first)) return true;
     }
     return true;
+}
+
+// Calls use(run, bytes) for each run of the block that begins at begin,
+// bytes being the run's bytes in the block.
+template <class Use>
+void forEachRunIn(int64_t begin, std::span<uint8_t> block, UndoRecord::Cursor runs, Use use) {
+    const int64_t end = begin + static_cast<int64_t>(block.size());
+    UndoRecord::Run run;
+    while (runs.next(run) && run.pos < end)
+        use(run, block.subspan(static_cast<size_t>(run.pos - begin), run.before.size()));
 }
 
 // Writes the runs' before or after bytes into the file.
 bool writeRuns(int fd, const UndoRecord& record, bool after) {
     bool written = true;
     const bool read = forEachBlock(fd, record, [&](int64_t begin, std::span<uint8_t> block,
-                                                   std::span<const UndoRecord::Run> runs) {
-        for (const UndoRecord::Run& r : runs) {
+                                                   UndoRecord::Cursor runs) {
+        forEachRunIn(begin, block, runs, [after](const UndoRecord::Run& r, std::span<uint8_t> at) {
             const auto bytes = after ? r.after : r.before;
-            std::copy(bytes.begin(), bytes.end(), block.begin() + (r.pos - begin));
-        }
+            std::copy(bytes.begin(), bytes.end(), at.begin());
+        });
         written = writeAllAt(fd, block.data(), block.size(), begin - 1);
         // Starts writing the block out, so that the disk works while the
         // next blocks are patched; the data sync after the last one waits
@@ -167,11 +181,10 @@ std::string misfit(int fd, const UndoRecord& record) {
     if (::fstat(fd, &st) != 0 || st.st_size != record.fileSize) return std::string(kSizeDiffers);
     bool fits = true;
     const bool read = forEachBlock(fd, record, [&](int64_t begin, std::span<uint8_t> block,
-                                                   std::span<const UndoRecord::Run> runs) {
-        for (const UndoRecord::Run& r : runs) {
-            const auto now = block.subspan(static_cast<size_t>(r.pos - begin), r.before.size());
+                                                   UndoRecord::Cursor runs) {
+        forEachRunIn(begin, block, runs, [&fits](const UndoRecord::Run& r, std::span<uint8_t> now) {
             fits = fits && (std::ranges::equal(now, r.before) || std::ranges::equal(now, r.after));
-        }
+        });
         return fits;
     });
     if (!read) return analysis::errnoReason(errno);
