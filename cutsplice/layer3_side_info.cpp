@@ -23,48 +23,21 @@ int granuleChannelBits(const stream::FrameHeader& h) {
     return h.version == stream::MpegVersion::V1 ? 59 : 63;
 }
 
-// The bytes that hold count bits (at most 16) from bit position bit on: at
-// most three, the first and one past the last.
-struct FieldBytes {
-    size_t first, end;
-    int shift;  // the bits after the field in its last byte
-};
-
-FieldBytes fieldBytes(int bit, int count) {
-    const auto first = static_cast<size_t>(bit / 8);
-    const auto end = static_cast<size_t>((bit + count + 7) / 8);
-    return {first, end, static_cast<int>(end * 8) - (bit + count)};
-}
-
-// Reads count bits (at most 16) MSB first from bit position bit of bytes,
-// the bytes that hold them taken as one big-endian word.
+// Reads count bits (at most 16) MSB first from bit position bit of bytes.
 int readBits(std::span<const uint8_t> bytes, int bit, int count) {
-    const FieldBytes f = fieldBytes(bit, count);
-    uint32_t word = 0;
-    for (size_t i = f.first; i < f.end; ++i) word = (word << 8) | bytes[i];
-    return static_cast<int>((word >> f.shift) & ((1u << count) - 1));
+    int v = 0;
+    for (int i = 0; i < count; ++i, ++bit) v = (v << 1) | ((bytes[bit / 8] >> (7 - bit % 8)) & 1);
+    return v;
 }
 
 constexpr int kPart23Bits = 12;
 // global_gain follows part2_3_length (12 bits) and big_values (9 bits).
 constexpr int kGlobalGainBit = 21;
-constexpr int kGlobalGainBits = 8;
 
 // Bit of the granule-and-channel block inside the side information.
 int granuleChannelBit(const stream::FrameHeader& h, int granule, int channel) {
     const int channels = h.mono ? 1 : 2;
     return preambleBits(h) + (granule * channels + channel) * granuleChannelBits(h);
-}
-
-// Writes count bits (at most 16) of value MSB first from bit position bit of
-// bytes, the other bits of their bytes kept.
-void writeBits(std::span<uint8_t> bytes, int bit, int count, int value) {
-    const FieldBytes f = fieldBytes(bit, count);
-    uint32_t word = 0;
-    for (size_t i = f.first; i < f.end; ++i) word = (word << 8) | bytes[i];
-    const uint32_t mask = ((1u << count) - 1) << f.shift;
-    word = (word & ~mask) | ((static_cast<uint32_t>(value) << f.shift) & mask);
-    for (size_t i = f.end; i > f.first; --i, word >>= 8) bytes[i - 1] = static_cast<uint8_t>(word);
 }
 
 }  // namespace
@@ -94,15 +67,8 @@ void silenceFrame(std::span<uint8_t> frame, const stream::FrameHeader& h) {
     renewFrameCrc(frame, h);
 }
 
-int globalGain(std::span<const uint8_t> frame, const stream::FrameHeader& h, int granule, int channel) {
-    return readBits(frame.subspan(static_cast<size_t>(stream::sideInfoOffset(h))),
-                    granuleChannelBit(h, granule, channel) + kGlobalGainBit, kGlobalGainBits);
-}
-
-void setGlobalGain(std::span<uint8_t> frame, const stream::FrameHeader& h, int granule, int channel,
-                   int value) {
-    writeBits(frame.subspan(static_cast<size_t>(stream::sideInfoOffset(h))),
-              granuleChannelBit(h, granule, channel) + kGlobalGainBit, kGlobalGainBits, value);
+int globalGainBit(const stream::FrameHeader& h, int granule, int channel) {
+    return stream::sideInfoOffset(h) * 8 + granuleChannelBit(h, granule, channel) + kGlobalGainBit;
 }
 
 void renewFrameCrc(std::span<uint8_t> frame, const stream::FrameHeader& h) {

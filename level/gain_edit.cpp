@@ -88,26 +88,49 @@ class HeadEditor {
     }
 
     void edit(std::span<uint8_t> head, const stream::FrameHeader& h) {
+        const Fields& fields = fieldsOf(h);
         ++m_out.frames;
-        for (int g = 0; g < cutsplice::granuleCount(h); ++g, ++m_j) {
+        for (int g = 0; g < fields.granules; ++g, ++m_j) {
             const std::optional<int> st = m_steps(m_j);
-            for (int c = 0; c < (h.mono ? 1 : 2); ++c) {
-                int gain = st ? cutsplice::globalGain(head, h, g, c) + *st : 0;
+            for (int c = 0; c < fields.channels; ++c) {
+                const int bit = fields.bits[static_cast<size_t>(g * 2 + c)];
+                int gain = st ? cutsplice::globalGainAt(head, bit) + *st : 0;
                 if (gain < 0 || gain > 255) {
                     ++m_out.clampedGranules;
                     gain = std::clamp(gain, 0, 255);
                 }
-                cutsplice::setGlobalGain(head, h, g, c, gain);
+                cutsplice::setGlobalGainAt(head, bit, gain);
             }
         }
-        m_out.granules += cutsplice::granuleCount(h);
+        m_out.granules += fields.granules;
         cutsplice::renewFrameCrc(head, h);
     }
 
   private:
+    // Where the global_gain fields of one kind of frame lie.
+    struct Fields {
+        stream::MpegVersion version{};
+        bool mono = false, hasCrc = false;
+        int granules = 0, channels = 0;
+        std::array<int, 4> bits{};  // granule g, channel c: bits[g * 2 + c]
+    };
+
+    // The fields of h's kind, worked out again only when the kind changes.
+    const Fields& fieldsOf(const stream::FrameHeader& h) {
+        if (m_fields.granules == 0 || h.version != m_fields.version || h.mono != m_fields.mono ||
+            h.hasCrc != m_fields.hasCrc) {
+            m_fields = {h.version, h.mono, h.hasCrc, cutsplice::granuleCount(h), h.mono ? 1 : 2, {}};
+            for (int g = 0; g < m_fields.granules; ++g)
+                for (int c = 0; c < m_fields.channels; ++c)
+                    m_fields.bits[static_cast<size_t>(g * 2 + c)] = cutsplice::globalGainBit(h, g, c);
+        }
+        return m_fields;
+    }
+
     const GranuleSteps& m_steps;
     LevelEdit& m_out;
     int64_t m_j = 0;  // the next granule of the range
+    Fields m_fields;
 };
 
 }  // namespace
@@ -142,6 +165,7 @@ PlanResult planLevelEdit(analysis::ByteReader& reader, const stream::Stream& str
     std::optional<CrcDelta> delta;
     if (stream.hasEncoderTag()) delta = musicCrcDelta(stream);
     HeadEditor editor(steps, out);
+    stream::FrameHeaderMemo headers;
     // Every byte of the buffer is read into before it is used.
     const auto block = std::make_unique_for_overwrite<uint8_t[]>(
         static_cast<size_t>(std::min(kBlockBytes, std::max<int64_t>(end - begin, 0))));
@@ -162,7 +186,7 @@ PlanResult planLevelEdit(analysis::ByteReader& reader, const stream::Stream& str
         for (; i < last && stream.position(i) < blockEnd; ++i) {
             const int64_t pos = stream.position(i);
             const std::span<uint8_t> rest(block.get() + (pos - at), static_cast<size_t>(blockEnd - pos));
-            const auto h = stream::parseFrameHeader(rest.first(std::min<size_t>(4, rest.size())));
+            const auto h = headers.parse(rest.first(std::min<size_t>(4, rest.size())));
             if (!h) return PlanResult::ReadFailed;  // the file changed since it was read
             const auto length = HeadEditor::headLength(*h);
             if (!length) return PlanResult::NotLayer3;

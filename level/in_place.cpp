@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <memory>
+#include <vector>
 
 #include "file_io.h"
 #include "level_texts.h"
@@ -102,53 +103,60 @@ int64_t runEnd(const UndoRecord::Run& run) {
 
 // Goes through the record's runs a block of nearby runs at a time: reads the
 // block (from its first run's first byte to its last run's last) from the
-// file and hands it to use with a cursor at its first run; the block's runs
-// are those that begin inside it. use says false to stop. False when
-// reading failed.
+// file and hands it to use with its runs (use says false to stop). False
+// when reading failed.
 template <class Use>
 bool forEachBlock(int fd, const UndoRecord& record, Use use) {
     const auto buffer = std::make_unique_for_overwrite<uint8_t[]>(kBlockBytes);
-    UndoRecord::Cursor next(record);  // at the first run of no block yet
+    std::vector<UndoRecord::Run> runs;
+    UndoRecord::Cursor cursor(record);
     UndoRecord::Run run;
-    for (UndoRecord::Cursor first = next; next.next(run); first = next) {
+    for (bool more = cursor.next(run); more;) {
+        runs.assign(1, run);
         const int64_t begin = run.pos;
         int64_t end = runEnd(run);
-        for (UndoRecord::Cursor ahead = next; ahead.next(run) && run.pos - end <= kJoinGap &&
-                                              runEnd(run) - begin <= kBlockBytes;
-             next = ahead)
+        while ((more = cursor.next(run)) && run.pos - end <= kJoinGap &&
+               runEnd(run) - begin <= kBlockBytes) {
+            runs.push_back(run);
             end = runEnd(run);
+        }
         const std::span<uint8_t> block(buffer.get(), static_cast<size_t>(end - begin));
         if (!readAllAt(fd, block.data(), block.size(), begin - 1)) return false;
-        if (!use(begin, block, first)) return true;
+        if (!use(begin, block, std::span<const UndoRecord::Run>(runs))) return true;
     }
     return true;
 }
 
-// Calls use(run, bytes) for each run of the block that begins at begin,
-// bytes being the run's bytes in the block.
-template <class Use>
-void forEachRunIn(int64_t begin, std::span<uint8_t> block, UndoRecord::Cursor runs, Use use) {
-    const int64_t end = begin + static_cast<int64_t>(block.size());
-    UndoRecord::Run run;
-    while (runs.next(run) && run.pos < end)
-        use(run, block.subspan(static_cast<size_t>(run.pos - begin), run.before.size()));
+// The bytes of a run in the block that begins at begin.
+std::span<uint8_t> runIn(int64_t begin, std::span<uint8_t> block, const UndoRecord::Run& run) {
+    return block.subspan(static_cast<size_t>(run.pos - begin), run.before.size());
 }
+
+// The blocks written since the last start of writing out, once they reach
+// this many bytes, are started on their way to the disk: each start hands
+// the disk one batch of requests.
+constexpr int64_t kWriteOutBytes = 8 << 20;
 
 // Writes the runs' before or after bytes into the file.
 bool writeRuns(int fd, const UndoRecord& record, bool after) {
     bool written = true;
+    int64_t notOut = -1;  // the first byte written and not yet started out; -1: none
     const bool read = forEachBlock(fd, record, [&](int64_t begin, std::span<uint8_t> block,
-                                                   UndoRecord::Cursor runs) {
-        forEachRunIn(begin, block, runs, [after](const UndoRecord::Run& r, std::span<uint8_t> at) {
+                                                   std::span<const UndoRecord::Run> runs) {
+        for (const UndoRecord::Run& r : runs) {
             const auto bytes = after ? r.after : r.before;
-            std::copy(bytes.begin(), bytes.end(), at.begin());
-        });
+            std::copy(bytes.begin(), bytes.end(), runIn(begin, block, r).begin());
+        }
         written = writeAllAt(fd, block.data(), block.size(), begin - 1);
-        // Starts writing the block out, so that the disk works while the
-        // next blocks are patched; the data sync after the last one waits
-        // for what is left. A hint: errors show at the sync.
-        if (written)
-            ::sync_file_range(fd, begin - 1, static_cast<off_t>(block.size()), SYNC_FILE_RANGE_WRITE);
+        // Starts writing the blocks out, so that the disk works while the
+        // next ones are patched; the data sync after the last one waits for
+        // what is left. A hint: errors show at the sync.
+        if (notOut < 0) notOut = begin;
+        const int64_t end = begin + static_cast<int64_t>(block.size());
+        if (written && end - notOut >= kWriteOutBytes) {
+            ::sync_file_range(fd, notOut - 1, end - notOut, SYNC_FILE_RANGE_WRITE);
+            notOut = -1;
+        }
         return written;
     });
     return read && written;
@@ -181,10 +189,11 @@ std::string misfit(int fd, const UndoRecord& record) {
     if (::fstat(fd, &st) != 0 || st.st_size != record.fileSize) return std::string(kSizeDiffers);
     bool fits = true;
     const bool read = forEachBlock(fd, record, [&](int64_t begin, std::span<uint8_t> block,
-                                                   UndoRecord::Cursor runs) {
-        forEachRunIn(begin, block, runs, [&fits](const UndoRecord::Run& r, std::span<uint8_t> now) {
+                                                   std::span<const UndoRecord::Run> runs) {
+        for (const UndoRecord::Run& r : runs) {
+            const auto now = runIn(begin, block, r);
             fits = fits && (std::ranges::equal(now, r.before) || std::ranges::equal(now, r.after));
-        });
+        }
         return fits;
     });
     if (!read) return analysis::errnoReason(errno);
