@@ -33,24 +33,11 @@ int readBits(std::span<const uint8_t> bytes, int bit, int count) {
 constexpr int kPart23Bits = 12;
 // global_gain follows part2_3_length (12 bits) and big_values (9 bits).
 constexpr int kGlobalGainBit = 21;
-constexpr int kGlobalGainBits = 8;
 
 // Bit of the granule-and-channel block inside the side information.
 int granuleChannelBit(const stream::FrameHeader& h, int granule, int channel) {
     const int channels = h.mono ? 1 : 2;
     return preambleBits(h) + (granule * channels + channel) * granuleChannelBits(h);
-}
-
-// Writes count bits of value MSB first from bit position bit of bytes.
-void writeBits(std::span<uint8_t> bytes, int bit, int count, int value) {
-    for (int i = count - 1; i >= 0; --i, ++bit) {
-        const auto mask = static_cast<uint8_t>(0x80 >> (bit % 8));
-        if ((value >> i) & 1) {
-            bytes[bit / 8] |= mask;
-        } else {
-            bytes[bit / 8] &= static_cast<uint8_t>(~mask);
-        }
-    }
 }
 
 }  // namespace
@@ -80,15 +67,8 @@ void silenceFrame(std::span<uint8_t> frame, const stream::FrameHeader& h) {
     renewFrameCrc(frame, h);
 }
 
-int globalGain(std::span<const uint8_t> frame, const stream::FrameHeader& h, int granule, int channel) {
-    return readBits(frame.subspan(static_cast<size_t>(stream::sideInfoOffset(h))),
-                    granuleChannelBit(h, granule, channel) + kGlobalGainBit, kGlobalGainBits);
-}
-
-void setGlobalGain(std::span<uint8_t> frame, const stream::FrameHeader& h, int granule, int channel,
-                   int value) {
-    writeBits(frame.subspan(static_cast<size_t>(stream::sideInfoOffset(h))),
-              granuleChannelBit(h, granule, channel) + kGlobalGainBit, kGlobalGainBits, value);
+int globalGainBit(const stream::FrameHeader& h, int granule, int channel) {
+    return stream::sideInfoOffset(h) * 8 + granuleChannelBit(h, granule, channel) + kGlobalGainBit;
 }
 
 void renewFrameCrc(std::span<uint8_t> frame, const stream::FrameHeader& h) {

@@ -42,13 +42,31 @@ namespace splicora::cutsplice {
 // Granules per frame: two in MPEG-1, one in MPEG-2/2.5.
 inline int granuleCount(const stream::FrameHeader& h) { return h.version == stream::MpegVersion::V1 ? 2 : 1; }
 
-// global_gain of one granule and channel: the 8-bit quantizer step of its
-// spectrum, one step being 2^(1/4) in amplitude (1.505 dB).
-int globalGain(std::span<const uint8_t> frame, const stream::FrameHeader& h, int granule, int channel);
-// Writes global_gain (0..255) of one granule and channel; the frame CRC is
-// left to renewFrameCrc.
-void setGlobalGain(std::span<uint8_t> frame, const stream::FrameHeader& h, int granule, int channel,
-                   int value);
+// The bit of the frame, counted from its first byte, where global_gain of one
+// granule and channel begins: the same for every frame of one version,
+// channel count and protection. global_gain is the 8-bit quantizer step of
+// the granule's spectrum, one step being 2^(1/4) in amplitude (1.505 dB).
+int globalGainBit(const stream::FrameHeader& h, int granule, int channel);
+
+// global_gain at that bit. Its eight bits lie in two bytes, the second
+// inside the side information whatever the bit (fields follow it).
+inline int globalGainAt(std::span<const uint8_t> frame, int bit) {
+    const auto at = static_cast<size_t>(bit / 8);
+    const unsigned word = (unsigned{frame[at]} << 8) | frame[at + 1];
+    return static_cast<int>((word >> (8 - bit % 8)) & 0xFFu);
+}
+
+// Writes global_gain (0..255) at that bit; the other bits of its two bytes
+// stay, and the frame CRC is left to renewFrameCrc.
+inline void setGlobalGainAt(std::span<uint8_t> frame, int bit, int value) {
+    const auto at = static_cast<size_t>(bit / 8);
+    const int shift = 8 - bit % 8;
+    const unsigned mask = 0xFFu << shift;
+    const unsigned word = (((unsigned{frame[at]} << 8) | frame[at + 1]) & ~mask) |
+                          ((static_cast<unsigned>(value) << shift) & mask);
+    frame[at] = static_cast<uint8_t>(word >> 8);
+    frame[at + 1] = static_cast<uint8_t>(word);
+}
 
 // Writes the frame CRC anew over the frame's current side information, when
 // the frame carries one.

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <array>
-#include <vector>
+#include <memory>
 
 #include "crc_delta.h"
 #include "layer3_side_info.h"
@@ -19,10 +19,11 @@ constexpr int kTagCrc = 34;
 constexpr size_t kMaxFrameHead = Change::kMaxBytes;
 
 // The file is read in blocks of this size (a block ends early rather than
-// split a frame's head).
-constexpr int64_t kBlockBytes = 1 << 20;
-// A copy is started on its way to the disk every this many blocks.
-constexpr int64_t kWriteOutBlocks = 8;
+// split a frame's head): small enough that the one buffer, used again for
+// every block, stays in the processor's cache and costs few fresh pages.
+constexpr int64_t kBlockBytes = 256 * 1024;
+// A copy is started on its way to the disk every this many blocks (8 MiB).
+constexpr int64_t kWriteOutBlocks = 32;
 
 // The changed stretch between before and after, or nothing when they are equal.
 std::optional<Change> changeOf(int64_t pos, std::span<const uint8_t> before,
@@ -87,26 +88,49 @@ class HeadEditor {
     }
 
     void edit(std::span<uint8_t> head, const stream::FrameHeader& h) {
+        const Fields& fields = fieldsOf(h);
         ++m_out.frames;
-        for (int g = 0; g < cutsplice::granuleCount(h); ++g, ++m_j) {
+        for (int g = 0; g < fields.granules; ++g, ++m_j) {
             const std::optional<int> st = m_steps(m_j);
-            for (int c = 0; c < (h.mono ? 1 : 2); ++c) {
-                int gain = st ? cutsplice::globalGain(head, h, g, c) + *st : 0;
+            for (int c = 0; c < fields.channels; ++c) {
+                const int bit = fields.bits[static_cast<size_t>(g * 2 + c)];
+                int gain = st ? cutsplice::globalGainAt(head, bit) + *st : 0;
                 if (gain < 0 || gain > 255) {
                     ++m_out.clampedGranules;
                     gain = std::clamp(gain, 0, 255);
                 }
-                cutsplice::setGlobalGain(head, h, g, c, gain);
+                cutsplice::setGlobalGainAt(head, bit, gain);
             }
         }
-        m_out.granules += cutsplice::granuleCount(h);
+        m_out.granules += fields.granules;
         cutsplice::renewFrameCrc(head, h);
     }
 
   private:
+    // Where the global_gain fields of one kind of frame lie.
+    struct Fields {
+        stream::MpegVersion version{};
+        bool mono = false, hasCrc = false;
+        int granules = 0, channels = 0;
+        std::array<int, 4> bits{};  // granule g, channel c: bits[g * 2 + c]
+    };
+
+    // The fields of h's kind, worked out again only when the kind changes.
+    const Fields& fieldsOf(const stream::FrameHeader& h) {
+        if (m_fields.granules == 0 || h.version != m_fields.version || h.mono != m_fields.mono ||
+            h.hasCrc != m_fields.hasCrc) {
+            m_fields = {h.version, h.mono, h.hasCrc, cutsplice::granuleCount(h), h.mono ? 1 : 2, {}};
+            for (int g = 0; g < m_fields.granules; ++g)
+                for (int c = 0; c < m_fields.channels; ++c)
+                    m_fields.bits[static_cast<size_t>(g * 2 + c)] = cutsplice::globalGainBit(h, g, c);
+        }
+        return m_fields;
+    }
+
     const GranuleSteps& m_steps;
     LevelEdit& m_out;
     int64_t m_j = 0;  // the next granule of the range
+    Fields m_fields;
 };
 
 }  // namespace
@@ -141,7 +165,10 @@ PlanResult planLevelEdit(analysis::ByteReader& reader, const stream::Stream& str
     std::optional<CrcDelta> delta;
     if (stream.hasEncoderTag()) delta = musicCrcDelta(stream);
     HeadEditor editor(steps, out);
-    std::vector<uint8_t> block(static_cast<size_t>(std::min(kBlockBytes, std::max<int64_t>(end - begin, 0))));
+    stream::FrameHeaderMemo headers;
+    // Every byte of the buffer is read into before it is used.
+    const auto block = std::make_unique_for_overwrite<uint8_t[]>(
+        static_cast<size_t>(std::min(kBlockBytes, std::max<int64_t>(end - begin, 0))));
     std::array<uint8_t, kMaxFrameHead> before{};
     int64_t i = firstIndex;
     int64_t blocks = 0;
@@ -155,11 +182,11 @@ PlanResult planLevelEdit(analysis::ByteReader& reader, const stream::Stream& str
                 blockEnd = stream.position(k);
         }
         const auto n = static_cast<size_t>(blockEnd - at);
-        if (!reader.readExact(at, block.data(), n)) return PlanResult::ReadFailed;
+        if (!reader.readExact(at, block.get(), n)) return PlanResult::ReadFailed;
         for (; i < last && stream.position(i) < blockEnd; ++i) {
             const int64_t pos = stream.position(i);
-            const std::span<uint8_t> rest(block.data() + (pos - at), static_cast<size_t>(blockEnd - pos));
-            const auto h = stream::parseFrameHeader(rest.first(std::min<size_t>(4, rest.size())));
+            const std::span<uint8_t> rest(block.get() + (pos - at), static_cast<size_t>(blockEnd - pos));
+            const auto h = headers.parse(rest.first(std::min<size_t>(4, rest.size())));
             if (!h) return PlanResult::ReadFailed;  // the file changed since it was read
             const auto length = HeadEditor::headLength(*h);
             if (!length) return PlanResult::NotLayer3;
@@ -173,7 +200,7 @@ PlanResult planLevelEdit(analysis::ByteReader& reader, const stream::Stream& str
             if (sinks.heads) sinks.heads(pos, was, head);
         }
         if (sinks.copy && sinks.copyError.empty()) {
-            if (!sinks.copy->write(block.data(), n)) sinks.copyError = sinks.copy->error();
+            if (!sinks.copy->write(block.get(), n)) sinks.copyError = sinks.copy->error();
             // The disk writes the copy out while the rest is edited.
             if (++blocks % kWriteOutBlocks == 0) sinks.copy->startWriteOut();
         }

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <memory>
+#include <vector>
 
 #include "file_io.h"
 #include "level_texts.h"
@@ -90,51 +92,71 @@ int openFileForChange(const std::string& path, std::string& reason) {
 // Runs closer than this are written back as one block with the bytes
 // between them, and a block grows to at most kBlockBytes: a whole file's
 // edit (runs in every frame) takes a few large writes instead of one small
-// write per frame, and every page it touches is written once.
+// write per frame, and every page it touches is written once. The one
+// buffer, used again for every block, stays in the processor's cache.
 constexpr int64_t kJoinGap = 64 * 1024;
-constexpr int64_t kBlockBytes = 1 << 20;
+constexpr int64_t kBlockBytes = 256 * 1024;
+
+int64_t runEnd(const UndoRecord::Run& run) {
+    return run.pos + static_cast<int64_t>(run.before.size());
+}
 
 // Goes through the record's runs a block of nearby runs at a time: reads the
-// block from the file and hands it to use with its runs (use says false to
-// stop). False when reading failed.
+// block (from its first run's first byte to its last run's last) from the
+// file and hands it to use with its runs (use says false to stop). False
+// when reading failed.
 template <class Use>
 bool forEachBlock(int fd, const UndoRecord& record, Use use) {
+    const auto buffer = std::make_unique_for_overwrite<uint8_t[]>(kBlockBytes);
     std::vector<UndoRecord::Run> runs;
-    std::vector<uint8_t> block;
     UndoRecord::Cursor cursor(record);
     UndoRecord::Run run;
     for (bool more = cursor.next(run); more;) {
         runs.assign(1, run);
         const int64_t begin = run.pos;
-        int64_t end = run.pos + static_cast<int64_t>(run.before.size());
+        int64_t end = runEnd(run);
         while ((more = cursor.next(run)) && run.pos - end <= kJoinGap &&
-               run.pos + static_cast<int64_t>(run.before.size()) - begin <= kBlockBytes) {
+               runEnd(run) - begin <= kBlockBytes) {
             runs.push_back(run);
-            end = run.pos + static_cast<int64_t>(run.before.size());
+            end = runEnd(run);
         }
-        block.resize(static_cast<size_t>(end - begin));
+        const std::span<uint8_t> block(buffer.get(), static_cast<size_t>(end - begin));
         if (!readAllAt(fd, block.data(), block.size(), begin - 1)) return false;
-        if (!use(begin, std::span<uint8_t>(block), std::span<const UndoRecord::Run>(runs)))
-            return true;
+        if (!use(begin, block, std::span<const UndoRecord::Run>(runs))) return true;
     }
     return true;
 }
 
+// The bytes of a run in the block that begins at begin.
+std::span<uint8_t> runIn(int64_t begin, std::span<uint8_t> block, const UndoRecord::Run& run) {
+    return block.subspan(static_cast<size_t>(run.pos - begin), run.before.size());
+}
+
+// The blocks written since the last start of writing out, once they reach
+// this many bytes, are started on their way to the disk: each start hands
+// the disk one batch of requests.
+constexpr int64_t kWriteOutBytes = 8 << 20;
+
 // Writes the runs' before or after bytes into the file.
 bool writeRuns(int fd, const UndoRecord& record, bool after) {
     bool written = true;
+    int64_t notOut = -1;  // the first byte written and not yet started out; -1: none
     const bool read = forEachBlock(fd, record, [&](int64_t begin, std::span<uint8_t> block,
                                                    std::span<const UndoRecord::Run> runs) {
         for (const UndoRecord::Run& r : runs) {
             const auto bytes = after ? r.after : r.before;
-            std::copy(bytes.begin(), bytes.end(), block.begin() + (r.pos - begin));
+            std::copy(bytes.begin(), bytes.end(), runIn(begin, block, r).begin());
         }
         written = writeAllAt(fd, block.data(), block.size(), begin - 1);
-        // Starts writing the block out, so that the disk works while the
-        // next blocks are patched; the data sync after the last one waits
-        // for what is left. A hint: errors show at the sync.
-        if (written)
-            ::sync_file_range(fd, begin - 1, static_cast<off_t>(block.size()), SYNC_FILE_RANGE_WRITE);
+        // Starts writing the blocks out, so that the disk works while the
+        // next ones are patched; the data sync after the last one waits for
+        // what is left. A hint: errors show at the sync.
+        if (notOut < 0) notOut = begin;
+        const int64_t end = begin + static_cast<int64_t>(block.size());
+        if (written && end - notOut >= kWriteOutBytes) {
+            ::sync_file_range(fd, notOut - 1, end - notOut, SYNC_FILE_RANGE_WRITE);
+            notOut = -1;
+        }
         return written;
     });
     return read && written;
@@ -169,7 +191,7 @@ std::string misfit(int fd, const UndoRecord& record) {
     const bool read = forEachBlock(fd, record, [&](int64_t begin, std::span<uint8_t> block,
                                                    std::span<const UndoRecord::Run> runs) {
         for (const UndoRecord::Run& r : runs) {
-            const auto now = block.subspan(static_cast<size_t>(r.pos - begin), r.before.size());
+            const auto now = runIn(begin, block, r);
             fits = fits && (std::ranges::equal(now, r.before) || std::ranges::equal(now, r.after));
         }
         return fits;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <cstring>
 
 #include "crc32.h"
 
@@ -50,8 +52,37 @@ std::optional<uint64_t> takeNumber(std::string_view& s) {
     return std::nullopt;
 }
 
+// Reads a LEB128 number from the front of runs already checked (built here
+// or read by readUndoRecord).
+uint64_t takeCheckedNumber(std::string_view& s) {
+    uint64_t v = 0;
+    size_t i = 0;
+    for (uint8_t b = 0x80; b & 0x80; ++i) {
+        b = static_cast<uint8_t>(s[i]);
+        v |= uint64_t{b & 0x7Fu} << (7 * i);
+    }
+    s.remove_prefix(i);
+    return v;
+}
+
 std::span<const uint8_t> bytesOf(std::string_view s) {
     return {reinterpret_cast<const uint8_t*>(s.data()), s.size()};
+}
+
+// The first position from i on (below to) where b and a differ, or to:
+// eight bytes compared at once.
+size_t nextDifference(const uint8_t* b, const uint8_t* a, size_t i, size_t to) {
+    if constexpr (std::endian::native == std::endian::little) {
+        for (; i + 8 <= to; i += 8) {
+            uint64_t x = 0, y = 0;
+            std::memcpy(&x, b + i, 8);
+            std::memcpy(&y, a + i, 8);
+            // The lowest differing bit lies in the first differing byte.
+            if (x != y) return i + static_cast<size_t>(std::countr_zero(x ^ y) / 8);
+        }
+    }
+    while (i < to && b[i] == a[i]) ++i;
+    return i;
 }
 
 // Appends the runs where before and after differ, the first gap counted
@@ -60,26 +91,25 @@ std::span<const uint8_t> bytesOf(std::string_view s) {
 void appendRuns(std::string& s, int64_t& end, int64_t pos, std::span<const uint8_t> before,
                 std::span<const uint8_t> after) {
     std::array<char, Change::kMaxBytes * (2 + kMaxNumberBytes + 1)> buf;
+    const uint8_t* b = before.data();
+    const uint8_t* a = after.data();
     for (size_t from = 0; from < before.size();) {
-        const size_t part = std::min(before.size() - from, Change::kMaxBytes);
+        const size_t to = std::min(before.size(), from + Change::kMaxBytes);
         char* out = buf.data();
-        for (size_t i = from; i < from + part;) {
-            if (before[i] == after[i]) {
-                ++i;
-                continue;
-            }
+        for (size_t i = nextDifference(b, a, from, to); i < to; i = nextDifference(b, a, i, to)) {
             size_t n = 1;
-            while (i + n < from + part && before[i + n] != after[i + n]) ++n;
+            while (i + n < to && b[i + n] != a[i + n]) ++n;
             const int64_t at = pos + static_cast<int64_t>(i);
             out = putNumber(out, static_cast<uint64_t>(at - end));
             *out++ = static_cast<char>(n);
-            out = std::copy_n(reinterpret_cast<const char*>(before.data() + i), n, out);
-            out = std::copy_n(reinterpret_cast<const char*>(after.data() + i), n, out);
+            for (size_t k = 0; k < n; ++k) out[k] = static_cast<char>(b[i + k]);
+            for (size_t k = 0; k < n; ++k) out[n + k] = static_cast<char>(a[i + k]);
+            out += 2 * n;
             end = at + static_cast<int64_t>(n);
             i += n;
         }
         s.append(buf.data(), static_cast<size_t>(out - buf.data()));
-        from += part;
+        from = to;
     }
 }
 
@@ -112,12 +142,13 @@ void UndoRecord::addFront(const Change& change) {
 
 bool UndoRecord::Cursor::next(Run& run) {
     if (m_rest.empty()) return false;
-    const uint64_t gap = *takeNumber(m_rest);
-    const auto n = static_cast<uint8_t>(m_rest[0]);
+    const uint64_t gap = takeCheckedNumber(m_rest);
+    const size_t n = static_cast<uint8_t>(m_rest[0]);
+    const auto* bytes = reinterpret_cast<const uint8_t*>(m_rest.data()) + 1;
     run.pos = m_end + static_cast<int64_t>(gap);
-    run.before = bytesOf(m_rest.substr(1, n));
-    run.after = bytesOf(m_rest.substr(1 + n, n));
-    m_rest.remove_prefix(1 + 2 * size_t{n});
+    run.before = {bytes, n};
+    run.after = {bytes + n, n};
+    m_rest.remove_prefix(1 + 2 * n);
     m_end = run.pos + n;
     return true;
 }

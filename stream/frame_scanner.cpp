@@ -41,7 +41,7 @@ void FrameScanner::feed(std::span<const uint8_t> bytes, Sink& sink) {
             break;
         }
         const int64_t at = m_base + m_fed + static_cast<int64_t>(i) - m_carryLength;
-        const auto header = parseFrameHeader(h);
+        const auto header = m_headers.parse(h);
         if (!header || !accepts(*header)) {
             // Step over one byte: from the carry first, else from the chunk.
             if (m_carryLength > 0) {

@@ -62,6 +62,7 @@ class FrameScanner {
     int m_carryLength = 0;
     int64_t m_skipped = 0;
     std::optional<FrameHeader> m_first;
+    FrameHeaderMemo m_headers;
 };
 
 // True when two headers are frames of one stream: same version, layer and

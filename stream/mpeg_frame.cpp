@@ -69,4 +69,21 @@ std::optional<FrameHeader> parseFrameHeader(std::span<const uint8_t> bytes) {
     return out;
 }
 
+std::optional<FrameHeader> FrameHeaderMemo::parse(std::span<const uint8_t> bytes) {
+    if (bytes.size() < 4) return std::nullopt;
+    const uint32_t key = (uint32_t{bytes[0]} << 24) | (uint32_t{bytes[1]} << 16) |
+                         (uint32_t{bytes[2]} << 8) | bytes[3];
+    // Four zero bytes are no header, whatever an empty entry holds.
+    if (key == 0) return std::nullopt;
+    for (int i = 0; i < kEntries; ++i)
+        if (m_keys[i] == key) return m_headers[i];
+    const auto h = parseFrameHeader(bytes);
+    if (h) {
+        m_keys[m_next] = key;
+        m_headers[m_next] = *h;
+        m_next = (m_next + 1) % kEntries;
+    }
+    return h;
+}
+
 }  // namespace splicora::stream

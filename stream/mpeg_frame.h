@@ -30,6 +30,20 @@ struct FrameHeader {
 // bitrate.
 std::optional<FrameHeader> parseFrameHeader(std::span<const uint8_t> bytes);
 
+// parseFrameHeader for walks over many frames, which mostly repeat a few
+// headers (the padding bit and the channel mode extension change, little
+// else): the last headers parsed are kept by their four bytes.
+class FrameHeaderMemo {
+  public:
+    std::optional<FrameHeader> parse(std::span<const uint8_t> bytes);
+
+  private:
+    static constexpr int kEntries = 4;
+    uint32_t m_keys[kEntries] = {};  // 0: empty (no header starts with a zero byte)
+    FrameHeader m_headers[kEntries];
+    int m_next = 0;  // the entry the next new header takes
+};
+
 // Offset of the Layer III side information inside the frame: after the header
 // and, when present, the CRC.
 inline int sideInfoOffset(const FrameHeader& h) { return h.hasCrc ? 6 : 4; }

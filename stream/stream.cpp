@@ -237,15 +237,18 @@ StreamResult readStream(analysis::ByteReader& reader, const ScanHooks& hooks) {
     if (!first.offset) return failure(StreamErrorCode::NoFrames, texts::kNoFrames);
 
     // One entry per frame, allocated once where the count can be told in
-    // advance: from the Xing/Info frame count, else from the first frame's
-    // length (exact for CBR).
+    // advance: the Xing/Info frame count, or the count the first frame's
+    // length gives (exact for CBR) when that is more. A count written before
+    // the file was joined to another falls short, and a list that grows
+    // step by step copies itself over fresh memory each time.
     if (!readAt(reader, *first.offset, kMaxFrameLength, bytes))
         return failure(StreamErrorCode::Read, texts::kReadFailed);
     if (const auto h = parseFrameHeader(bytes)) {
         bytes.resize(static_cast<size_t>(h->length));
         const auto meta = findMetadataFrame(bytes);
-        const int64_t estimate = meta && meta->frames ? int64_t{*meta->frames} + 1
-                                                      : (end - *first.offset) / h->length + 1;
+        const int64_t byLength = (end - *first.offset) / h->length + 1;
+        const int64_t estimate =
+            meta && meta->frames ? std::max(int64_t{*meta->frames} + 1, byLength) : byLength;
         s.m_frames.reserve(static_cast<size_t>(
             std::min(estimate, (end - *first.offset) / kMinFrameLength + 1)));
     }

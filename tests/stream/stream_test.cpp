@@ -245,3 +245,31 @@ TEST(StreamModel, TimesPickTheAudioFrameAPlayerPlays) {
     EXPECT_EQ(plain.playerSkip(), 0);
     EXPECT_EQ(plain.frameHoldingSample(plain.playerSample(1, 0)), 44100 / 1152);
 }
+
+// The memo gives what parseFrameHeader gives, for headers it has kept, for
+// more kinds than it keeps, and for bytes that are no header (four zero
+// bytes among them, which an empty entry must not match).
+TEST(FrameHeaderMemo, GivesWhatTheParserGives) {
+    const Bytes inputs[] = {
+        {0x00, 0x00, 0x00, 0x00}, {0xFF, 0xFB, 0x90, 0x64},  // zeros while entries are empty
+        {0xFF, 0xFB, 0x92, 0x64}, {0xFF, 0xFB, 0xF0, 0x64},  // padding, bad bitrate
+        {0xFF, 0xFB, 0x90, 0x44}, {0xFF, 0xFA, 0x90, 0xC4},  // mode, CRC
+        {0xFF, 0xF3, 0x80, 0xC4}, {0xFF, 0xFD, 0x50, 0x04},  // MPEG-2, Layer II
+    };
+    FrameHeaderMemo memo;
+    for (int round = 0; round < 3; ++round) {
+        for (const Bytes& b : inputs) {
+            const std::span<const uint8_t> bytes(b);
+            const auto want = parseFrameHeader(bytes);
+            const auto got = memo.parse(bytes);
+            ASSERT_EQ(got.has_value(), want.has_value());
+            if (!want) continue;
+            EXPECT_EQ(got->length, want->length);
+            EXPECT_EQ(got->mono, want->mono);
+            EXPECT_EQ(got->hasCrc, want->hasCrc);
+            EXPECT_EQ(got->layer, want->layer);
+            EXPECT_EQ(got->version, want->version);
+            EXPECT_EQ(got->sideInfoLength, want->sideInfoLength);
+        }
+    }
+}
