@@ -12,7 +12,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <random>
 #include <string_view>
 
@@ -71,16 +70,19 @@ LiveTemporaries g_live;
 
 // The process's umask, read without changing it (umask() can only be read by
 // setting it, which would race with files other threads create). Where the
-// system does not tell, the strictest mask is assumed.
+// system does not tell, the strictest mask is assumed. One plain read of the
+// status file, near whose top the line stands: a stream parsing it line by
+// line cost ten times as much, which told with many outputs in a row.
 mode_t currentUmask() {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        unsigned mask = 0;
-        if (std::sscanf(line.c_str(), "Umask: %o", &mask) == 1)
-            return static_cast<mode_t>(mask & 0777);
-    }
-    return 077;
+    std::array<char, 4096> status{};
+    const int fd = ::open("/proc/self/status", O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return 077;
+    const ssize_t n = ::read(fd, status.data(), status.size() - 1);
+    ::close(fd);
+    const char* line = n > 0 ? std::strstr(status.data(), "\nUmask:") : nullptr;
+    unsigned mask = 0;
+    if (!line || std::sscanf(line + 1, "Umask: %o", &mask) != 1) return 077;
+    return static_cast<mode_t>(mask & 0777);
 }
 
 // A writer that works inside the target's folder by the folder's descriptor:
@@ -282,7 +284,7 @@ constexpr int kTemporaryRandomChars = 6;
 int makeTemporary(int folder, std::string& name) {
     static constexpr std::string_view kChars =
         "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-    std::random_device random;
+    thread_local std::random_device random;  // made once per thread: many outputs in a row
     for (int attempt = 0; attempt < 100; ++attempt) {
         name = std::string(kTemporaryPrefix);
         for (int i = 0; i < kTemporaryRandomChars; ++i) name += kChars[random() % kChars.size()];
