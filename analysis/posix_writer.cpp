@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <random>
 #include <string_view>
 
@@ -26,35 +27,53 @@ using texts::kBadPath;
 // Temporary files that are being written, for removal when a signal ends the
 // program. Each is named by its folder's descriptor and its short name, which
 // live in fixed places so that a signal handler can read them without
-// allocating; a slot is read only while its state says Live.
+// allocating; a slot is read only while its state says Live. The slots come
+// in blocks, and a block more is added (never removed) whenever every slot is
+// taken, so that a split into hundreds of pieces leaves none of them behind.
 class LiveTemporaries {
   public:
-    // Returns the slot that now holds the file, or -1 when none is free (or
-    // the name does not fit): that file is then not removed on a signal.
+    // Returns the slot that now holds the file, or -1 when the name does not
+    // fit (or no memory is left for more slots): that file is then not
+    // removed on a signal.
     int add(int folder, const std::string& name) {
         if (name.size() >= kNameBytes) return -1;
-        for (int i = 0; i < kSlots; ++i) {
-            int expected = kFree;
-            if (m_slots[i].state.compare_exchange_strong(expected, kFilling)) {
-                m_slots[i].folder = folder;
-                std::memcpy(m_slots[i].name, name.c_str(), name.size() + 1);
-                m_slots[i].state.store(kLive);
-                return i;
+        for (;;) {
+            int index = 0;
+            Block* last = nullptr;
+            for (Block* b = &m_first; b != nullptr; last = b, b = b->next.load()) {
+                for (Slot& slot : b->slots) {
+                    int expected = kFree;
+                    if (slot.state.compare_exchange_strong(expected, kFilling)) {
+                        slot.folder = folder;
+                        std::memcpy(slot.name, name.c_str(), name.size() + 1);
+                        slot.state.store(kLive);
+                        return index;
+                    }
+                    ++index;
+                }
             }
+            auto* more = new (std::nothrow) Block;
+            if (more == nullptr) return -1;
+            Block* none = nullptr;
+            if (!last->next.compare_exchange_strong(none, more)) delete more;  // another was quicker
         }
-        return -1;
     }
     void remove(int slot) {
-        if (slot >= 0) m_slots[slot].state.store(kFree);
+        if (slot < 0) return;
+        Block* b = &m_first;
+        for (; slot >= kBlockSlots; slot -= kBlockSlots) b = b->next.load();
+        b->slots[static_cast<size_t>(slot)].state.store(kFree);
     }
     void unlinkAll() noexcept {
-        for (auto& s : m_slots) {
-            if (s.state.load() == kLive) ::unlinkat(s.folder, s.name, 0);
+        for (Block* b = &m_first; b != nullptr; b = b->next.load()) {
+            for (auto& s : b->slots) {
+                if (s.state.load() == kLive) ::unlinkat(s.folder, s.name, 0);
+            }
         }
     }
 
   private:
-    static constexpr int kSlots = 8;
+    static constexpr int kBlockSlots = 64;
     static constexpr size_t kNameBytes = 64;
     enum : int { kFree, kFilling, kLive };
     struct Slot {
@@ -62,8 +81,13 @@ class LiveTemporaries {
         int folder = -1;
         char name[kNameBytes];
     };
+    struct Block {
+        std::array<Slot, kBlockSlots> slots{};
+        std::atomic<Block*> next{nullptr};
+    };
     static_assert(std::atomic<int>::is_always_lock_free);
-    std::array<Slot, kSlots> m_slots{};
+    static_assert(std::atomic<Block*>::is_always_lock_free);
+    Block m_first;
 };
 
 LiveTemporaries g_live;

@@ -275,7 +275,7 @@ int runSplit(const std::vector<std::string>& args) {
     }
 
     const split::WriteResult written =
-        split::writePieces(fs, *reader, s, jobs, crcs, a.has("no-clobber"));
+        split::writePieces(fs, *reader, s, jobs, &crcs, a.has("no-clobber"));
     if (!written.existing.empty())  // a piece appeared at its place meanwhile
         return refuseSplit(json, path,
                            {ErrorCode::OutputExists, clobberMessage("split", written.existing)});

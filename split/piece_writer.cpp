@@ -3,6 +3,7 @@
 #include <atomic>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <system_error>
 #include <thread>
 
@@ -161,9 +162,11 @@ bool writePiece(analysis::ByteReader& reader, const SourceFrames& s,
 }
 
 WriteResult writePieces(analysis::FileSystem& fs, analysis::ByteReader& reader,
-                        const SourceFrames& s, std::span<const PieceJob> jobs, BlockCrcs& crcs,
+                        const SourceFrames& s, std::span<const PieceJob> jobs, BlockCrcs* crcsGiven,
                         bool noClobber) {
     WriteResult out;
+    std::optional<BlockCrcs> crcsHere;
+    BlockCrcs& crcs = crcsGiven ? *crcsGiven : crcsHere.emplace(reader);
     std::optional<Id3Tag> sourceTag;
     if (s.id3v2Length() > 0) {
         std::vector<uint8_t> tag(size_t(s.id3v2Length()));
@@ -183,10 +186,13 @@ WriteResult writePieces(analysis::FileSystem& fs, analysis::ByteReader& reader,
     std::vector<std::string> errors(jobs.size());
     std::atomic<size_t> next{0};
     std::atomic<bool> failed{false};
+    std::mutex asking;  // the file system is asked from one thread at a time
     const auto writeOne = [&](analysis::ByteReader& r, size_t i) {
         const PieceJob& job = jobs[i];
         analysis::OpenError err;
+        std::unique_lock lock(asking);
         auto w = fs.createWriter(job.path, err);
+        lock.unlock();
         if (!w) {
             errors[i] = "cannot write " + job.path + ": " + err.message;
             return false;

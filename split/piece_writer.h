@@ -50,10 +50,11 @@ struct WriteResult {
 
 // Writes every piece to a temporary file, two at a time, then renames them
 // all into place; with noClobber a piece never replaces a file that is at its
-// place by then. When a rename fails part way, the pieces already renamed
-// are removed again.
+// place by then. The music CRCs come from crcs, started on the source before
+// its frames were scanned, or from CRCs started here. When a rename fails
+// part way, the pieces already renamed are removed again.
 WriteResult writePieces(analysis::FileSystem& fs, analysis::ByteReader& reader,
-                        const SourceFrames& s, std::span<const PieceJob> jobs, BlockCrcs& crcs,
-                        bool noClobber);
+                        const SourceFrames& s, std::span<const PieceJob> jobs,
+                        BlockCrcs* crcs = nullptr, bool noClobber = false);
 
 }  // namespace splicora::split
