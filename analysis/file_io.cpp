@@ -248,7 +248,8 @@ KernelCopy kernelCopy(ByteReader& reader, int64_t pos, int64_t count, ByteWriter
                                             static_cast<size_t>(std::min<int64_t>(left, 1 << 30)), 0);
         if (c < 0) {
             if (errno == EINTR) continue;
-            if (left == count && (errno == EXDEV || errno == ENOSYS || errno == EINVAL))
+            if (left == count && (errno == EXDEV || errno == ENOSYS || errno == EINVAL ||
+                                  errno == EOPNOTSUPP))
                 return KernelCopy::NotHere;
             copyFailed(reason, errnoReason(errno));
             return KernelCopy::Failed;
