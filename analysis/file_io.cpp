@@ -228,6 +228,43 @@ FileSystem& realFileSystem() {
 }
 
 
+namespace {
+
+enum class KernelCopy { Done, NotHere, Failed };
+
+// Copies count bytes from reader position pos to the writer's file inside the
+// kernel, without passing them through this process. NotHere, with nothing
+// copied, where the kernel cannot (not two real files, another file system,
+// an old kernel).
+KernelCopy kernelCopy(ByteReader& reader, int64_t pos, int64_t count, ByteWriter& writer,
+                      std::string* reason) {
+    auto* pr = dynamic_cast<PosixReader*>(&reader);
+    const int outFd = posixWriterFd(writer);
+    if (!pr || outFd < 0 || pos < 1 || pos - 1 + count > pr->size()) return KernelCopy::NotHere;
+    off_t in = static_cast<off_t>(pos - 1);
+    int64_t left = count;
+    while (left > 0) {
+        const ssize_t c = ::copy_file_range(pr->fd(), &in, outFd, nullptr,
+                                            static_cast<size_t>(std::min<int64_t>(left, 1 << 30)), 0);
+        if (c < 0) {
+            if (errno == EINTR) continue;
+            if (left == count && (errno == EXDEV || errno == ENOSYS || errno == EINVAL ||
+                                  errno == EOPNOTSUPP))
+                return KernelCopy::NotHere;
+            copyFailed(reason, errnoReason(errno));
+            return KernelCopy::Failed;
+        }
+        if (c == 0) {
+            copyFailed(reason, std::string(kShrunk));
+            return KernelCopy::Failed;
+        }
+        left -= c;
+    }
+    return KernelCopy::Done;
+}
+
+}  // namespace
+
 bool copyRange(ByteReader& reader, int64_t pos, int64_t count, ByteWriter& writer,
                std::string* reason, const CopyHook& hook) {
     if (reason) reason->clear();
@@ -235,25 +272,10 @@ bool copyRange(ByteReader& reader, int64_t pos, int64_t count, ByteWriter& write
     // through this process. From an offset off a page boundary (a cut starts
     // at a frame) the kernel copy is slower on ext4 than the buffered loop,
     // so it is used for page-aligned ranges only.
-    auto* pr = dynamic_cast<PosixReader*>(&reader);
-    const int outFd = posixWriterFd(writer);
     constexpr int64_t kPage = 4096;
-    if (pr && outFd >= 0 && !hook && pos >= 1 && (pos - 1) % kPage == 0 && pos - 1 + count <= pr->size()) {
-        off_t in = static_cast<off_t>(pos - 1);
-        int64_t left = count;
-        while (left > 0) {
-            const ssize_t c =
-                ::copy_file_range(pr->fd(), &in, outFd, nullptr,
-                                  static_cast<size_t>(std::min<int64_t>(left, 1 << 30)), 0);
-            if (c < 0) {
-                if (errno == EINTR) continue;
-                if (left == count && (errno == EXDEV || errno == ENOSYS || errno == EINVAL)) break;
-                return copyFailed(reason, errnoReason(errno));
-            }
-            if (c == 0) return copyFailed(reason, std::string(kShrunk));
-            left -= c;
-        }
-        if (left == 0) return true;
+    if (!hook && (pos - 1) % kPage == 0) {
+        const KernelCopy k = kernelCopy(reader, pos, count, writer, reason);
+        if (k != KernelCopy::NotHere) return k == KernelCopy::Done;
     }
     constexpr size_t kChunk = 1 << 20;
     std::vector<uint8_t> buf(
@@ -267,6 +289,14 @@ bool copyRange(ByteReader& reader, int64_t pos, int64_t count, ByteWriter& write
         done += static_cast<int64_t>(n);
     }
     return true;
+}
+
+bool copyRangeInKernel(ByteReader& reader, int64_t pos, int64_t count, ByteWriter& writer,
+                       std::string* reason) {
+    if (reason) reason->clear();
+    const KernelCopy k = kernelCopy(reader, pos, count, writer, reason);
+    if (k != KernelCopy::NotHere) return k == KernelCopy::Done;
+    return copyRange(reader, pos, count, writer, reason);
 }
 
 }  // namespace splicora::analysis

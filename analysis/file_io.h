@@ -150,6 +150,13 @@ using CopyHook = std::function<void(int64_t pos, std::span<uint8_t> chunk)>;
 bool copyRange(ByteReader& reader, int64_t pos, int64_t count, ByteWriter& writer,
                std::string* reason = nullptr, const CopyHook& hook = {});
 
+// As copyRange without a hook, but between two real files the kernel copies
+// from any offset: for callers that need none of the bytes in this process,
+// where the copy costs the kernel no more than the buffered loop and saves
+// the loop's own pass over the bytes.
+bool copyRangeInKernel(ByteReader& reader, int64_t pos, int64_t count, ByteWriter& writer,
+                       std::string* reason = nullptr);
+
 // Removes the temporary files of the real writers that have neither committed
 // nor aborted. Safe to call from a signal handler: the program ends at once
 // after it.

@@ -12,7 +12,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
+#include <new>
 #include <random>
 #include <string_view>
 
@@ -27,35 +27,53 @@ using texts::kBadPath;
 // Temporary files that are being written, for removal when a signal ends the
 // program. Each is named by its folder's descriptor and its short name, which
 // live in fixed places so that a signal handler can read them without
-// allocating; a slot is read only while its state says Live.
+// allocating; a slot is read only while its state says Live. The slots come
+// in blocks, and a block more is added (never removed) whenever every slot is
+// taken, so that a split into hundreds of pieces leaves none of them behind.
 class LiveTemporaries {
   public:
-    // Returns the slot that now holds the file, or -1 when none is free (or
-    // the name does not fit): that file is then not removed on a signal.
+    // Returns the slot that now holds the file, or -1 when the name does not
+    // fit (or no memory is left for more slots): that file is then not
+    // removed on a signal.
     int add(int folder, const std::string& name) {
         if (name.size() >= kNameBytes) return -1;
-        for (int i = 0; i < kSlots; ++i) {
-            int expected = kFree;
-            if (m_slots[i].state.compare_exchange_strong(expected, kFilling)) {
-                m_slots[i].folder = folder;
-                std::memcpy(m_slots[i].name, name.c_str(), name.size() + 1);
-                m_slots[i].state.store(kLive);
-                return i;
+        for (;;) {
+            int index = 0;
+            Block* last = nullptr;
+            for (Block* b = &m_first; b != nullptr; last = b, b = b->next.load()) {
+                for (Slot& slot : b->slots) {
+                    int expected = kFree;
+                    if (slot.state.compare_exchange_strong(expected, kFilling)) {
+                        slot.folder = folder;
+                        std::memcpy(slot.name, name.c_str(), name.size() + 1);
+                        slot.state.store(kLive);
+                        return index;
+                    }
+                    ++index;
+                }
             }
+            auto* more = new (std::nothrow) Block;
+            if (more == nullptr) return -1;
+            Block* none = nullptr;
+            if (!last->next.compare_exchange_strong(none, more)) delete more;  // another was quicker
         }
-        return -1;
     }
     void remove(int slot) {
-        if (slot >= 0) m_slots[slot].state.store(kFree);
+        if (slot < 0) return;
+        Block* b = &m_first;
+        for (; slot >= kBlockSlots; slot -= kBlockSlots) b = b->next.load();
+        b->slots[static_cast<size_t>(slot)].state.store(kFree);
     }
     void unlinkAll() noexcept {
-        for (auto& s : m_slots) {
-            if (s.state.load() == kLive) ::unlinkat(s.folder, s.name, 0);
+        for (Block* b = &m_first; b != nullptr; b = b->next.load()) {
+            for (auto& s : b->slots) {
+                if (s.state.load() == kLive) ::unlinkat(s.folder, s.name, 0);
+            }
         }
     }
 
   private:
-    static constexpr int kSlots = 8;
+    static constexpr int kBlockSlots = 64;
     static constexpr size_t kNameBytes = 64;
     enum : int { kFree, kFilling, kLive };
     struct Slot {
@@ -63,24 +81,32 @@ class LiveTemporaries {
         int folder = -1;
         char name[kNameBytes];
     };
+    struct Block {
+        std::array<Slot, kBlockSlots> slots{};
+        std::atomic<Block*> next{nullptr};
+    };
     static_assert(std::atomic<int>::is_always_lock_free);
-    std::array<Slot, kSlots> m_slots{};
+    static_assert(std::atomic<Block*>::is_always_lock_free);
+    Block m_first;
 };
 
 LiveTemporaries g_live;
 
 // The process's umask, read without changing it (umask() can only be read by
 // setting it, which would race with files other threads create). Where the
-// system does not tell, the strictest mask is assumed.
+// system does not tell, the strictest mask is assumed. One plain read of the
+// status file, near whose top the line stands: a stream parsing it line by
+// line cost ten times as much, which told with many outputs in a row.
 mode_t currentUmask() {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        unsigned mask = 0;
-        if (std::sscanf(line.c_str(), "Umask: %o", &mask) == 1)
-            return static_cast<mode_t>(mask & 0777);
-    }
-    return 077;
+    std::array<char, 4096> status{};
+    const int fd = ::open("/proc/self/status", O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return 077;
+    const ssize_t n = ::read(fd, status.data(), status.size() - 1);
+    ::close(fd);
+    const char* line = n > 0 ? std::strstr(status.data(), "\nUmask:") : nullptr;
+    unsigned mask = 0;
+    if (!line || std::sscanf(line + 1, "Umask: %o", &mask) != 1) return 077;
+    return static_cast<mode_t>(mask & 0777);
 }
 
 // A writer that works inside the target's folder by the folder's descriptor:
@@ -282,7 +308,7 @@ constexpr int kTemporaryRandomChars = 6;
 int makeTemporary(int folder, std::string& name) {
     static constexpr std::string_view kChars =
         "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-    std::random_device random;
+    thread_local std::random_device random;  // made once per thread: many outputs in a row
     for (int attempt = 0; attempt < 100; ++attempt) {
         name = std::string(kTemporaryPrefix);
         for (int i = 0; i < kTemporaryRandomChars; ++i) name += kChars[random() % kChars.size()];

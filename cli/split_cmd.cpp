@@ -173,6 +173,8 @@ int runSplit(const std::vector<std::string>& args) {
     const auto reader = fs.openReader(path, openErr);
     if (!reader)
         return refuse(openFailureCode(openErr.message, ErrorCode::SourceMissing), openErr.message);
+    // The music CRCs of the pieces are worked out beside the scan, on the second processor.
+    split::BlockCrcs crcs(*reader);
     split::ReadResult read = split::readSourceFrames(*reader);
     if (!read.frames) return refuse(streamFailureCode(read.errorCode), read.error);
     const split::SourceFrames& s = *read.frames;
@@ -272,7 +274,11 @@ int runSplit(const std::vector<std::string>& args) {
                        std::to_string(p.startLost) + " samples of the piece");
     }
 
-    const split::WriteResult written = split::writePieces(fs, *reader, s, jobs);
+    const split::WriteResult written =
+        split::writePieces(fs, *reader, s, jobs, &crcs, a.has("no-clobber"));
+    if (!written.existing.empty())  // a piece appeared at its place meanwhile
+        return refuseSplit(json, path,
+                           {ErrorCode::OutputExists, clobberMessage("split", written.existing)});
     if (!written.ok)
         return refuseSplit(
             json, path,

@@ -1,9 +1,12 @@
 #include "piece_writer.h"
 
+#include <atomic>
 #include <filesystem>
 #include <memory>
+#include <mutex>
+#include <system_error>
+#include <thread>
 
-#include "crc16.h"
 #include "info_frame.h"
 #include "layer3_side_info.h"
 #include "header_frame.h"
@@ -53,10 +56,13 @@ bool oneBitrate(analysis::ByteReader& reader, const SourceFrames& s, int64_t fro
 }  // namespace
 
 FactsOf reservoirFacts(analysis::ByteReader& reader, const SourceFrames& s, bool& readOk) {
+    // Straight from the file, not through the reader's read-ahead window: the
+    // plan walks back and forth over a few frames at each split point, and
+    // the window would fill itself again at nearly every step.
     return [&reader, &s, &readOk](int64_t k) {
         ReservoirFacts f;
         uint8_t b[kSideInfoPeek];
-        if (!reader.read(s.position(k), b, sizeof b)) {
+        if (!reader.readExact(s.position(k), b, sizeof b)) {
             readOk = false;
             return f;
         }
@@ -95,48 +101,28 @@ std::vector<std::string> piecePaths(const std::string& source, const std::string
 }
 
 bool writePiece(analysis::ByteReader& reader, const SourceFrames& s,
-                const std::optional<Id3Tag>& sourceTag, const PieceJob& job,
+                const std::optional<Id3Tag>& sourceTag, const PieceJob& job, BlockCrcs& crcs,
                 analysis::ByteWriter& writer, std::string& error) {
     const PiecePlan& p = job.plan;
     const Run run = runOf(s, p.copiedFrom(), p.endFrame);
-    const auto readFailed = [&] {
-        error = "cannot read the source" + (reader.error().empty() ? "" : ": " + reader.error());
+    const auto readFailed = [&](const std::string& why) {
+        error = "cannot read the source" + (why.empty() ? "" : ": " + why);
         return false;
     };
 
     std::vector<uint8_t> header;
     if (s.first().layer == 3) {
         bool ok = true;
-        const bool cbr = oneBitrate(reader, s, p.copiedFrom(), p.endFrame, ok);
-        if (!ok) return readFailed();
+        // A stream of one bitrate throughout needs no look at the piece's frames.
+        const bool cbr = !s.stream.vbr() || oneBitrate(reader, s, p.copiedFrom(), p.endFrame, ok);
+        if (!ok) return readFailed(reader.error());
         header = makePieceHeader(s.firstHeaderBytes, cbr, s.headerFrame(), s.headerFrameBytes);
     }
-    const std::vector<uint8_t> tag = pieceId3v2(sourceTag, job.text);
-    const int64_t headerAt = int64_t(tag.size()) + 1;
-    if (!writeBytes(writer, tag, error) || !writeBytes(writer, header, error)) return false;
-
-    uint16_t crc = 0;
-    std::string reason;
-    const auto hook = [&crc](int64_t, std::span<uint8_t> chunk) {
-        crc = stream::crc16Reflected(chunk, crc);
-    };
-    const bool rewrite = !header.empty() && writer.canRewrite();
-    if (!header.empty() && !rewrite) {
-        // A writer that cannot go back: the CRC first, from the source.
-        std::vector<uint8_t> buf(1 << 16);
-        for (int64_t done = 0; done < run.count;) {
-            const size_t n = size_t(std::min<int64_t>(run.count - done, int64_t(buf.size())));
-            if (!reader.readExact(run.pos + done, buf.data(), n)) return readFailed();
-            crc = stream::crc16Reflected(std::span(buf.data(), n), crc);
-            done += int64_t(n);
-        }
-    }
-    if (!analysis::copyRange(reader, run.pos, run.count, writer, &reason,
-                             rewrite ? analysis::CopyHook(hook) : analysis::CopyHook())) {
-        error = reason.empty() ? "cannot copy the source's frames" : reason;
-        return false;
-    }
-    if (!header.empty()) {
+    // The header frame's counts, once the music CRC of the piece's frames is known.
+    const auto fillHeader = [&] {
+        std::string why;
+        const auto crc = crcs.crcOf(reader, run.pos, run.count, why);
+        if (!crc) return readFailed(why);
         PieceCounts c;
         c.frames = static_cast<uint32_t>(p.endFrame - p.copiedFrom());
         c.audioBytes = run.count;
@@ -146,12 +132,27 @@ bool writePiece(analysis::ByteReader& reader, const SourceFrames& s,
         for (int64_t i = 0; i < 100; ++i)
             points.push_back(s.position(p.copiedFrom() + i * c.frames / 100) - run.pos);
         c.toc = stream::makeSeekTable(points, run.count);
-        c.musicCrc = crc;
+        c.musicCrc = *crc;
         c.encoderDelay = p.encoderDelay;
         c.encoderPadding = p.encoderPadding;
         fillPieceHeader(header, c);
-        const bool ok = rewrite ? writer.rewrite(headerAt, header.data(), header.size()) : true;
-        if (!ok) {
+        return true;
+    };
+    // A writer that cannot go back gets the header complete before the frames.
+    const bool rewrite = writer.canRewrite();
+    if (!header.empty() && !rewrite && !fillHeader()) return false;
+
+    const std::vector<uint8_t> tag = pieceId3v2(sourceTag, job.text);
+    const int64_t headerAt = int64_t(tag.size()) + 1;
+    if (!writeBytes(writer, tag, error) || !writeBytes(writer, header, error)) return false;
+    std::string reason;
+    if (!analysis::copyRangeInKernel(reader, run.pos, run.count, writer, &reason)) {
+        error = reason.empty() ? "cannot copy the source's frames" : reason;
+        return false;
+    }
+    if (!header.empty() && rewrite) {
+        if (!fillHeader()) return false;
+        if (!writer.rewrite(headerAt, header.data(), header.size())) {
             error = "cannot write: " + writer.error();
             return false;
         }
@@ -161,8 +162,11 @@ bool writePiece(analysis::ByteReader& reader, const SourceFrames& s,
 }
 
 WriteResult writePieces(analysis::FileSystem& fs, analysis::ByteReader& reader,
-                        const SourceFrames& s, std::span<const PieceJob> jobs) {
+                        const SourceFrames& s, std::span<const PieceJob> jobs, BlockCrcs* crcsGiven,
+                        bool noClobber) {
     WriteResult out;
+    std::optional<BlockCrcs> crcsHere;
+    BlockCrcs& crcs = crcsGiven ? *crcsGiven : crcsHere.emplace(reader);
     std::optional<Id3Tag> sourceTag;
     if (s.id3v2Length() > 0) {
         std::vector<uint8_t> tag(size_t(s.id3v2Length()));
@@ -175,22 +179,56 @@ WriteResult writePieces(analysis::FileSystem& fs, analysis::ByteReader& reader,
     // Taken before the first piece, so that a failure to write any out shows.
     std::optional<analysis::FileSystemSync> fileSystem;
     if (!jobs.empty()) fileSystem.emplace(jobs.front().path);
-    std::vector<std::unique_ptr<analysis::ByteWriter>> writers;
-    for (const PieceJob& job : jobs) {
+
+    // Two threads write the pieces side by side, each taking the next one in
+    // turn through a reader of its own; after a failure neither takes more.
+    std::vector<std::unique_ptr<analysis::ByteWriter>> writers(jobs.size());
+    std::vector<std::string> errors(jobs.size());
+    std::atomic<size_t> next{0};
+    std::atomic<bool> failed{false};
+    std::mutex asking;  // the file system is asked from one thread at a time
+    const auto writeOne = [&](analysis::ByteReader& r, size_t i) {
+        const PieceJob& job = jobs[i];
         analysis::OpenError err;
+        std::unique_lock lock(asking);
         auto w = fs.createWriter(job.path, err);
+        lock.unlock();
         if (!w) {
-            out.error = "cannot write " + job.path + ": " + err.message;
-            return out;
+            errors[i] = "cannot write " + job.path + ": " + err.message;
+            return false;
         }
         w->limitPermissions(reader.permissions());
+        if (noClobber) w->refuseReplace();
         std::string why;
-        if (!writePiece(reader, s, sourceTag, job, *w, why) || !w->finish()) {
-            out.error = job.path + ": " + (why.empty() ? w->error() : why);
-            return out;  // the writers drop their temporary files
+        if (!writePiece(r, s, sourceTag, job, crcs, *w, why) || !w->finish()) {
+            errors[i] = job.path + ": " + (why.empty() ? w->error() : why);
+            return false;  // the writer drops its temporary file
         }
-        writers.push_back(std::move(w));
+        writers[i] = std::move(w);
+        return true;
+    };
+    const auto writeInTurn = [&](analysis::ByteReader& r) {
+        for (size_t i = next++; i < jobs.size() && !failed; i = next++)
+            if (!writeOne(r, i)) failed = true;
+    };
+    {
+        const std::unique_ptr<analysis::ByteReader> twin = jobs.size() > 1 ? reader.twin() : nullptr;
+        std::jthread helper;
+        if (twin) {
+            try {
+                helper = std::jthread([&] { writeInTurn(*twin); });
+            } catch (const std::system_error&) {
+                // No second thread: this one writes every piece.
+            }
+        }
+        writeInTurn(reader);
     }
+    for (const std::string& e : errors) {
+        if (e.empty()) continue;
+        out.error = e;
+        return out;  // the writers drop their temporary files
+    }
+
     // Every piece lies in one folder: their data is written out together
     // before the first takes its name (else each commit writes out its own),
     // and the folder once, after the last rename.
@@ -201,7 +239,10 @@ WriteResult writePieces(analysis::FileSystem& fs, analysis::ByteReader& reader,
     }
     for (size_t i = 0; i < writers.size(); ++i) {
         if (writers[i]->commit()) continue;
-        out.error = "cannot write " + jobs[i].path + ": " + writers[i]->error();
+        if (writers[i]->replaceRefused())
+            out.existing = jobs[i].path;
+        else
+            out.error = "cannot write " + jobs[i].path + ": " + writers[i]->error();
         for (size_t k = 0; k < i; ++k) fs.removeFile(jobs[k].path);
         out.removedCommitted = i > 0;
         return out;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "block_crcs.h"
 #include "file_io.h"
 #include "piece_plan.h"
 #include "piece_tags.h"
@@ -34,20 +35,26 @@ struct PieceJob {
     PieceText text;
 };
 
-// Writes one piece to writer. False with error set when reading or writing failed.
+// Writes one piece to writer, its frames' music CRC taken from crcs. False
+// with error set when reading or writing failed.
 bool writePiece(analysis::ByteReader& reader, const SourceFrames& s,
-                const std::optional<Id3Tag>& sourceTag, const PieceJob& job,
+                const std::optional<Id3Tag>& sourceTag, const PieceJob& job, BlockCrcs& crcs,
                 analysis::ByteWriter& writer, std::string& error);
 
 struct WriteResult {
     bool ok = false;
     std::string error;              // why not, naming the piece
+    std::string existing;           // or the piece that appeared at its place when replacing was refused
     bool removedCommitted = false;  // a rename failed after others: those pieces were removed
 };
 
-// Writes every piece to a temporary file, then renames them all into place.
-// When a rename fails part way, the pieces already renamed are removed again.
+// Writes every piece to a temporary file, two at a time, then renames them
+// all into place; with noClobber a piece never replaces a file that is at its
+// place by then. The music CRCs come from crcs, started on the source before
+// its frames were scanned, or from CRCs started here. When a rename fails
+// part way, the pieces already renamed are removed again.
 WriteResult writePieces(analysis::FileSystem& fs, analysis::ByteReader& reader,
-                        const SourceFrames& s, std::span<const PieceJob> jobs);
+                        const SourceFrames& s, std::span<const PieceJob> jobs,
+                        BlockCrcs* crcs = nullptr, bool noClobber = false);
 
 }  // namespace splicora::split

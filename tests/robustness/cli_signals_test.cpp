@@ -7,6 +7,9 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
 
 #include "cli_run.h"
 #include "file_io.h"
@@ -38,7 +41,8 @@ TEST(CommandLineSignals, InterruptedWritesLeaveNoTemporaryFile) {
         ASSERT_GE(pid, 0);
         if (pid == 0) {
             // As the command line starts: default actions, then its handlers;
-            // a cut and its record are being written when the signal comes.
+            // a cut and its record are being written when the signal comes,
+            // and the many pieces of a split.
             for (const int s : {SIGINT, SIGTERM, SIGHUP}) ::signal(s, SIG_DFL);
             cli::installSignalCleanup();
             analysis::OpenError err;
@@ -46,6 +50,12 @@ TEST(CommandLineSignals, InterruptedWritesLeaveNoTemporaryFile) {
             auto record = analysis::realFileSystem().createWriter(dir.file("a-(1-2).ini"), err);
             if (!cut || !record || !cut->write(reinterpret_cast<const uint8_t*>("abc"), 3))
                 _exit(1);
+            std::vector<std::unique_ptr<analysis::ByteWriter>> pieces;
+            for (int i = 0; i < 150; ++i) {
+                pieces.push_back(analysis::realFileSystem().createWriter(
+                    dir.file("a-" + std::to_string(i) + ".mp3"), err));
+                if (!pieces.back()) _exit(1);
+            }
             ::raise(c.signal);
             _exit(2);
         }

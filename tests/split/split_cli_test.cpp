@@ -14,10 +14,14 @@
 #include <vector>
 
 #include "cli_run.h"
+#include "crc16.h"
 #include "editor_tags.h"
+#include "failing_fs.h"
 #include "file_io.h"
 #include "info_frame.h"
+#include "piece_plan.h"
 #include "piece_tags.h"
+#include "piece_writer.h"
 #include "source_frames.h"
 
 namespace {
@@ -154,11 +158,13 @@ TEST_P(SplitRoundTrip, PiecesPlayBackToBackLikeTheSource) {
         EXPECT_EQ(p.frames() * p.samplesPerFrame() - m.tag->encoderDelay - m.tag->encoderPadding,
                   int64_t(decoded.size()) / channels);
 
-        // The audio frames are one run of the source's bytes.
+        // The audio frames are one run of the source's bytes, and the
+        // encoder tag's music CRC is theirs.
         const std::vector<uint8_t> piece = bytesOf(pieces[i]);
         const auto first = piece.begin() + (p.position(0) - 1);
         const auto last = piece.begin() + (p.position(p.frames()) - 1);
         EXPECT_NE(std::search(source.begin(), source.end(), first, last), source.end());
+        EXPECT_EQ(m.tag->musicCrc, stream::crc16Reflected(std::span(first, last)));
 
         // Track numbers, and titles from the cue sheet.
         const auto tag = split::readId3v2(std::span(piece).first(size_t(p.id3v2Length())));
@@ -256,6 +262,35 @@ TEST_F(SplitTest, MorePiecesThanTheSoftOpenFileLimit) {
     const auto shell = cli::test_support::runShell(cmd);
     EXPECT_EQ(shell.exitCode(), 0) << shell.out;
     EXPECT_GT(names().size(), 100u);
+}
+
+// -n holds up to the commit: a piece that appears at its place after the
+// check is not replaced, and the pieces already in place are taken back.
+TEST_F(SplitTest, NoClobberRefusesAPieceThatAppearsBeforeItsCommit) {
+    const std::string src = fixture("cbr.mp3");
+    analysis::OpenError err;
+    auto reader = analysis::realFileSystem().openReader(src, err);
+    ASSERT_TRUE(reader) << err.message;
+    const auto read = split::readSourceFrames(*reader);
+    ASSERT_TRUE(read.frames) << read.error;
+    const std::vector<int64_t> cuts{2 * 44100, 4 * 44100};
+    bool readOk = true;
+    const auto plans = std::get<std::vector<split::PiecePlan>>(split::planPieces(
+        split::gridOf(*read.frames), cuts, split::reservoirFacts(*reader, *read.frames, readOk)));
+    const auto paths = split::piecePaths(src, m_dir.string(), plans.size());
+    std::vector<split::PieceJob> jobs;
+    for (size_t i = 0; i < plans.size(); ++i) jobs.push_back({paths[i], plans[i], {}});
+
+    splicora::testing::FailingFileSystem files;
+    files.beforeCommit = [&](const std::string& target) {
+        if (target == paths[1]) std::fclose(std::fopen(target.c_str(), "w"));
+    };
+    const split::WriteResult r =
+        split::writePieces(files, *reader, *read.frames, jobs, nullptr, /*noClobber=*/true);
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.existing, paths[1]);
+    EXPECT_EQ(names(), std::set<std::string>{"cbr-02.mp3"});
+    EXPECT_EQ(fs::file_size(paths[1]), 0u);
 }
 
 struct Refusal {

@@ -1,8 +1,13 @@
 // The parts of split on their own: the piece plan over a made-up frame grid,
-// the ID3v2 reader and writer, the cue sheet reader.
+// the ID3v2 reader and writer, the cue sheet reader, the runs' CRCs.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
+#include "block_crcs.h"
+#include "crc16.h"
 #include "cue_sheet.h"
+#include "mpeg_builder.h"
 #include "piece_plan.h"
 #include "piece_tags.h"
 #include "silence.h"
@@ -163,6 +168,54 @@ TEST(CueSheet, TracksTitlesPerformersAndRefusals) {
         EXPECT_FALSE(b.sheet) << bad;
         EXPECT_FALSE(b.error.empty());
     }
+}
+
+// The same file, through a reader that gives no twin: no thread, every run read.
+class LoneReader : public analysis::ByteReader {
+  public:
+    explicit LoneReader(analysis::ByteReader& inner) : m_inner(inner) {}
+    int64_t size() const override { return m_inner.size(); }
+    bool read(int64_t pos, uint8_t* out, size_t n) override { return m_inner.read(pos, out, n); }
+
+  private:
+    analysis::ByteReader& m_inner;
+};
+
+TEST(BlockCrcs, EveryRunGivesTheCrcOfItsBytes) {
+    constexpr int64_t B = split::BlockCrcs::kBlock;
+    splicora::testing::TempDir dir;
+    splicora::testing::Bytes data(size_t(150 * B + 77));
+    for (size_t i = 0; i < data.size(); ++i) data[i] = uint8_t((i * 131) ^ (i >> 9));
+    const std::string path = dir.write("src.mp3", data);
+    analysis::OpenError err;
+    auto reader = analysis::realFileSystem().openReader(path, err);
+    ASSERT_TRUE(reader) << err.message;
+    LoneReader lone(*reader);
+    // Runs inside one block, across block edges, of whole blocks, up to the
+    // file's last (part) block, and none at all; positions count from 1.
+    const struct {
+        int64_t pos, count;
+    } runs[] = {{1, 10},  {B - 3, 9},         {B + 1, 2 * B}, {7, 140 * B + 5},
+                {1, int64_t(data.size())},   {100 * B + 1, 50 * B + 77}, {30 * B, 0}};
+    for (analysis::ByteReader* r : {static_cast<analysis::ByteReader*>(reader.get()),
+                                    static_cast<analysis::ByteReader*>(&lone)}) {
+        split::BlockCrcs crcs(*r);
+        for (const auto& run : runs) {
+            std::string why;
+            const auto crc = crcs.crcOf(*r, run.pos, run.count, why);
+            ASSERT_TRUE(crc) << why;
+            EXPECT_EQ(*crc, stream::crc16Reflected(std::span(data).subspan(
+                                size_t(run.pos - 1), size_t(run.count))))
+                << run.pos << " " << run.count;
+        }
+    }
+
+    // A file cut short after it was opened: no CRC, and the reason.
+    std::filesystem::resize_file(path, 10 * B);
+    split::BlockCrcs crcs(*reader);
+    std::string why;
+    EXPECT_FALSE(crcs.crcOf(*reader, 1, 140 * B, why));
+    EXPECT_FALSE(why.empty());
 }
 
 }  // namespace
