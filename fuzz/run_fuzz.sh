@@ -34,7 +34,8 @@ for t in "${targets[@]}"; do
   scratch=$(mktemp -d)
   mkdir -p "$corpus"
   # libcue leaves what it parsed of a broken sheet unfreed (lsan_libcue.supp):
-  # a leak check after each such input would take most of the time.
+  # a leak check after each such input would take most of the time. The heap
+  # still grows by about 2 KB a run: long runs go in sessions of RUNS=500000.
   extra=()
   [ "$t" = cue_sheet ] && extra=(-detect_leaks=0)
   echo "== $t: $secs s, ${RUNS:-unlimited} runs, ${SANITIZE:-asan} build, $(date -u +%FT%TZ)"
