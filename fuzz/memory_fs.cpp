@@ -11,11 +11,15 @@ class MemoryReader : public analysis::ByteReader {
 public:
     explicit MemoryReader(std::shared_ptr<const MemoryFileSystem::Bytes> data) : m_data(std::move(data)) {}
     int64_t size() const override { return static_cast<int64_t>(m_data->size()); }
+    // Bytes before position 1 or past the end read as zero, as the interface says.
     bool read(int64_t pos, uint8_t* out, size_t n) override {
-        for (size_t i = 0; i < n; ++i) {
-            const int64_t p = pos + static_cast<int64_t>(i);
-            out[i] = p >= 1 && p <= size() ? (*m_data)[static_cast<size_t>(p - 1)] : 0;
-        }
+        std::memset(out, 0, n);
+        if (pos > size()) return true;
+        const int64_t from = std::max<int64_t>(pos, 1);
+        const int64_t to = std::min<int64_t>(pos + static_cast<int64_t>(n), size() + 1);
+        if (from < to)
+            std::memcpy(out + (from - pos), m_data->data() + (from - 1),
+                        static_cast<size_t>(to - from));
         return true;
     }
 

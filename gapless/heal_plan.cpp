@@ -163,6 +163,10 @@ std::vector<HealRun> healRuns(const EditPlan& plan, int spf, const HealRules& ru
         }
     };
     if (plan.healStart && rules.layer3) add(0, rules.guard, 0, true);
+    // The whole source replaced: one re-encoded part and no seam, re-encoded
+    // whole all the same.
+    if (plan.seams.empty() && plan.parts.size() == 1 && plan.parts[0].reencoded)
+        add(0, lastFrame, 0, true);
     for (size_t i = 0; i < plan.seams.size(); ++i) {
         const Seam& s = plan.seams[i];
         int64_t lo = std::min(s.fadeBegin, s.sample), hi = std::max(s.fadeEnd, s.sample);

@@ -257,7 +257,9 @@ StreamResult readStream(analysis::ByteReader& reader, const ScanHooks& hooks) {
     FrameScanner scanner({.lockKind = true});
     StreamBuilder builder(s);
     scanner.restart(*first.offset);
-    std::vector<uint8_t> chunk(kChunk);
+    // No larger than the audio: a short file takes no full chunk's memory.
+    std::vector<uint8_t> chunk(
+        static_cast<size_t>(std::min<int64_t>(int64_t(kChunk), end - *first.offset)));
     for (int64_t at = *first.offset; at < end;) {
         if (hooks.stop && hooks.stop()) return failure(StreamErrorCode::Stopped, texts::kStopped);
         const auto n = static_cast<size_t>(std::min<int64_t>(int64_t(kChunk), end - at));

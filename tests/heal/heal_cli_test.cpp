@@ -80,6 +80,24 @@ class HealTest : public ::testing::Test {
         for (const auto& e : fs::directory_iterator(m_dir)) out.insert(e.path().filename().string());
         return out;
     }
+    // Exports START..END of cbr.mp3 (the record and the audio file named stem),
+    // lowers the audio by 6 dB, encodes it with lame beside the record as the
+    // edited cut, and writes it back re-encoded: the splice's JSON.
+    std::string spliceLowered(const std::string& start, const std::string& end,
+                              const std::string& stem) {
+        const auto e = cli({"export", at("cbr.mp3"), start, end, "--json"});
+        EXPECT_EQ(e.code, 0) << e.err;
+        const std::string record = at(stem + ".ini");
+        EXPECT_TRUE(fs::exists(record)) << e.out;
+        EXPECT_EQ(runShell("ffmpeg -nostdin -loglevel error -i " + quote(at(stem + ".wav")) +
+                           " -af volume=-6dB -f wav - | lame --quiet -b 128 - " +
+                           quote(at(stem + ".mp3")))
+                      .exitCode(),
+                  0);
+        const auto r = cli({"splice", record, "--reencode", "--json"});
+        EXPECT_EQ(r.code, 0) << r.err;
+        return r.out;
+    }
     fs::path m_fixtures, m_dir;
 };
 
@@ -186,20 +204,17 @@ class HealReencode : public HealTest, public ::testing::WithParamInterface<Reenc
 
 TEST_P(HealReencode, WritesTheEditBackInPlace) {
     const ReencodeCase& c = GetParam();
-    const auto e = cli({c.lowered ? "export" : "cut", at("cbr.mp3"), "2.0", "3.0", "--json"});
-    ASSERT_EQ(e.code, 0) << e.err;
-    const std::string record = at("cbr-(79-117).ini");
-    ASSERT_TRUE(fs::exists(record)) << e.out;
-    const std::string edited = at("cbr-(79-117).mp3"), wav = at("cbr-(79-117).wav");
+    std::string json;
     if (c.lowered) {
-        ASSERT_EQ(runShell("ffmpeg -nostdin -loglevel error -i " + quote(wav) +
-                           " -af volume=-6dB -f wav - | lame --quiet -b 128 - " + quote(edited))
-                      .exitCode(),
-                  0);
+        json = spliceLowered("2.0", "3.0", "cbr-(79-117)");
+    } else {
+        const auto e = cli({"cut", at("cbr.mp3"), "2.0", "3.0"});
+        ASSERT_EQ(e.code, 0) << e.err;
+        const auto r = cli({"splice", at("cbr-(79-117).ini"), "--reencode", "--json"});
+        ASSERT_EQ(r.code, 0) << r.err;
+        json = r.out;
     }
-    const auto r = cli({"splice", record, "--reencode", "--json"});
-    ASSERT_EQ(r.code, 0) << r.err;
-    EXPECT_EQ(number(r.out, "samples_added"), 0);
+    EXPECT_EQ(number(json, "samples_added"), 0);
     const std::string out = at("cbr-rep.mp3");
     EXPECT_EQ(fs::file_size(out), fs::file_size(at("cbr.mp3")));
     const std::vector<int16_t> source = decode(at("cbr.mp3")), got = decode(out);
@@ -335,6 +350,17 @@ TEST_F(HealTest, SpliceMovesTheChapters) {
                                     quote(at("chapters-rep.mp3")));
         EXPECT_EQ(probe.out, c.chapters);
     }
+}
+
+// Every audio frame exported (frame 1 is the Info frame): the output plays
+// the edit throughout, not the source, though no seam joins it to anything.
+TEST_F(HealTest, SpliceReencodeOfTheWholeAudioWritesTheEdit) {
+    spliceLowered("2", "232", "cbr-(2-232)");
+    const std::vector<int16_t> source = decode(at("cbr.mp3")), got = decode(at("cbr-rep.mp3"));
+    ASSERT_GE(got.size(), source.size());
+    std::vector<int16_t> ideal(source);
+    for (int16_t& s : ideal) s = int16_t(std::lround(s * 0.501));
+    EXPECT_GE(snr(ideal, got, 0, int64_t(source.size() / 2)), 15);
 }
 
 // The chapters move with the audio; the one inside the removed range goes.
