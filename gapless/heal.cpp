@@ -16,11 +16,6 @@ namespace splicora::gapless {
 
 namespace {
 
-class NoLog : public cutsplice::LogSink {
-  public:
-    void mesOut(const std::string&) override {}
-};
-
 bool sameKind(const FrameHeader& a, const FrameHeader& b) {
     return a.version == b.version && a.layer == b.layer && a.sampleRate == b.sampleRate &&
            a.mono == b.mono;
@@ -66,39 +61,6 @@ std::optional<HealError> openInputs(const std::vector<std::string>& paths,
     return std::nullopt;
 }
 
-// How a run's Layer III frames are encoded, in the order tried until their
-// main data fits the slots. With the reservoir (the encoder spends the bits
-// a transient needs): frames of varying bitrate from lame's best quality
-// down (for slots of constant bitrate, in short runs only); then the slots' average bitrate;
-// each after a long lead-in (the encoder's reservoir settled as a
-// whole-file encode's is); the average again after a short one (an emptier
-// reservoir at the run's start leaves more room), and a step below it.
-// Then without the reservoir: a step above the average, at it, and at the
-// smallest slot's.
-// Runs of at most this many frames (7 s at 44.1 kHz) are tried with
-// frames of varying bitrate even in slots of constant bitrate.
-constexpr int64_t kShortRun = 256;
-
-struct Attempt {
-    bool reservoir;
-    int step;  // bitrate steps from the slots' average
-    bool smallest = false;  // the smallest slot's bitrate
-    int vbrQuality = -1;    // frames of varying bitrate at this lame quality
-    int64_t leadIn = kReservoirLeadIn;
-};
-constexpr Attempt kAttempts[] = {
-    {true, 0, false, 0},
-    {true, 0, false, 1},
-    {true, 0, false, 2},
-    {true, 0, false, 3},
-    {true, 0, false, 4},
-    {true, 0},
-    {true, 0, false, -1, kLeadIn},
-    {true, -1},
-    {false, 1, false, -1, kLeadIn},
-    {false, 0, false, -1, kLeadIn},
-    {false, 0, true, -1, kLeadIn}};
-
 // The output's size is free: it is made of an input of varying bitrate,
 // and it is no write-back (which keeps the source's size).
 bool sizeIsFree(const std::vector<HealInput>& inputs, const EditPlan& plan) {
@@ -108,31 +70,6 @@ bool sizeIsFree(const std::vector<HealInput>& inputs, const EditPlan& plan) {
         variable = variable || inputs[size_t(p.input)].model->vbr();
     }
     return variable;
-}
-
-// The encoder's bitrate for a run: the largest whose frames are no larger
-// than the run's slots on average, moved as the attempt says.
-int runBitrate(FrameSource& frames, int64_t from, int64_t to, const Attempt& attempt) {
-    int64_t bytes = 0, count = 0;
-    int least = 0;
-    FrameHeader h;
-    for (int64_t k = std::max<int64_t>(0, from); k <= std::min(to, frames.audioFrames() - 1); ++k) {
-        if (!frames.readHeader(k, h)) continue;
-        bytes += h.size();
-        ++count;
-        if (least == 0 || h.size() < frames.format().sizeWith(least, false)) least = h.bitrateIndex;
-    }
-    if (count == 0) return 0;
-    const FrameHeader& f = frames.format();
-    int best = 1;
-    for (int i = 1; i <= 14; ++i)
-        if (f.sizeWith(i, false) <= bytes / count) best = i;
-    best = std::clamp(best + attempt.step, 1, 14);
-    if (attempt.smallest && least > 0) best = std::min(best, least);
-    analysis::HeaderBytes b = f.bytes;
-    setBitrateAndPadding(b.data(), best, false);
-    const auto parsed = parseHeader(b.data());
-    return parsed ? parsed->bitrateKbps : 0;
 }
 
 // An edited cut whose first frame borrows bytes from before its start was
@@ -172,44 +109,18 @@ HealOutcome heal(std::vector<HealInput>& inputs, const EditPlan& plan, const std
     PlannedFrames frames(inputs, plan);
     const TargetAudio target = plannedAudio(inputs, plan);
     const std::string folder = std::filesystem::path(outPath).parent_path().string();
-    NoLog noLog;
     // The output of a variable-bitrate input varies anyway: its new frames
     // may be larger than the slots they take.
     const bool growSlots = sizeIsFree(inputs, plan);
-    // Frames of varying bitrate are tried in slots of constant bitrate only
-    // for short runs: each attempt encodes the run (a replaced range whole)
-    // again.
     bool variable = false;
     for (const Part& p : plan.parts) variable = variable || inputs[size_t(p.input)].model->vbr();
     std::vector<HealedRun> runs;
     for (const HealRun& run : healRuns(plan, spf, rules)) {
         if (options.cancel && options.cancel->load()) return HealError{HealError::Kind::Stopped, {}};
-        std::string error;
         std::unique_ptr<Splicer> splicer;
-        for (const Attempt& attempt : kAttempts) {
-            if (splicer || (!rules.layer3 && attempt.reservoir) ||
-                (attempt.vbrQuality >= 0 && !variable && run.last - run.first >= kShortRun))
-                continue;
-            auto spill = ScratchFile::create(folder, &error);
-            if (!spill) return HealError{HealError::Kind::Write, error};
-            auto s = std::make_unique<Splicer>(frames, noLog, std::move(spill));
-            if (rules.layer3) {
-                s->setEncoderBitrate(runBitrate(frames, run.first - seam.move,
-                                                run.last + seam.move, attempt));
-                s->setReservoir(attempt.reservoir, attempt.leadIn);
-                s->setVbrQuality(attempt.vbrQuality);
-                s->setGrowSlots(growSlots);
-            }
-            const EncodeSpan span = encodeSpan(run.first, run.last, plan.frames, seam, spf);
-            if (!s->encode(target, span.lead, span.end, &error))
-                return HealError{HealError::Kind::Encode, error};
-            const bool chosen = rules.layer3 ? s->chooseAndRepack(run.first, run.last, seam, &error)
-                                             : s->chooseLayer2(run.first, run.last, &error);
-            // With the reservoir, only when the slots keep their bitrates.
-            if (chosen && !(attempt.reservoir && s->m_fallback == Fallback::Bitrate))
-                splicer = std::move(s);
-        }
-        if (!splicer) return HealError{HealError::Kind::Encode, error};
+        if (auto failed = encodeRun(frames, target, plan, run, {rules.layer3, variable, growSlots},
+                                    folder, splicer))
+            return *failed;
         runs.push_back({run, std::move(splicer)});
         if (options.progress) options.progress(0);
     }

@@ -102,6 +102,21 @@ struct HealedRun {
     std::unique_ptr<Splicer> splicer;
 };
 
+// What a seam's run is encoded for: Layer III (else Layer II), an input of
+// varying bitrate among the output's, new frames allowed larger slots.
+struct RunKind {
+    bool layer3;
+    bool variable;
+    bool growSlots;
+};
+
+// Encodes run from target's audio, trying the encoder's settings in order
+// until its new frames fit the slots (heal_run.cpp); the scratch files go
+// to folder. chosen holds the splicer that fits.
+std::optional<HealError> encodeRun(PlannedFrames& frames, const TargetAudio& target,
+                                   const EditPlan& plan, const HealRun& run, const RunKind& kind,
+                                   const std::string& folder, std::unique_ptr<Splicer>& chosen);
+
 // The ID3v2 tag with its chapters moved as the removed spans move the audio
 // (at rate samples a second); the tag as it is when it has no chapters or
 // cannot be read.
