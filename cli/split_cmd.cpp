@@ -243,14 +243,9 @@ int runSplit(const std::vector<std::string>& args) {
         return refuse(ErrorCode::RangeOutside, split::planErrorText(*e, cuts, rate, grid.length()));
     const auto& plans = std::get<std::vector<split::PiecePlan>>(planned);
 
-    const std::vector<std::string> paths = split::piecePaths(path, outDir, plans.size());
-    std::vector<split::PieceJob> jobs;
-    for (size_t i = 0; i < plans.size(); ++i) {
-        split::PieceJob job;
-        job.path = paths[i];
-        job.plan = plans[i];
-        job.text.track = int(i + 1);
-        job.text.tracks = int(plans.size());
+    std::vector<split::PieceJob> jobs = split::pieceJobs(path, outDir, plans);
+    for (size_t i = 0; i < jobs.size(); ++i) {
+        split::PieceJob& job = jobs[i];
         if (sheet) {
             job.text.title = sheet->tracks[i].title;
             job.text.performer = sheet->tracks[i].performer;
@@ -258,7 +253,6 @@ int runSplit(const std::vector<std::string>& args) {
         if (a.has("no-clobber") && fs.exists(job.path))
             return refuseSplit(json, path,
                                {ErrorCode::OutputExists, clobberMessage("split", job.path)});
-        jobs.push_back(std::move(job));
     }
 
     for (size_t i = 0; i < jobs.size(); ++i) {

@@ -100,6 +100,21 @@ std::vector<std::string> piecePaths(const std::string& source, const std::string
     return paths;
 }
 
+std::vector<PieceJob> pieceJobs(const std::string& source, const std::string& folder,
+                                const std::vector<PiecePlan>& plans) {
+    const std::vector<std::string> paths = piecePaths(source, folder, plans.size());
+    std::vector<PieceJob> jobs;
+    for (size_t i = 0; i < plans.size(); ++i) {
+        PieceJob job;
+        job.path = paths[i];
+        job.plan = plans[i];
+        job.text.track = int(i + 1);
+        job.text.tracks = int(plans.size());
+        jobs.push_back(std::move(job));
+    }
+    return jobs;
+}
+
 bool writePiece(analysis::ByteReader& reader, const SourceFrames& s,
                 const std::optional<Id3Tag>& sourceTag, const PieceJob& job, BlockCrcs& crcs,
                 analysis::ByteWriter& writer, std::string& error) {

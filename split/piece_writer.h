@@ -41,6 +41,11 @@ bool writePiece(analysis::ByteReader& reader, const SourceFrames& s,
                 const std::optional<Id3Tag>& sourceTag, const PieceJob& job, BlockCrcs& crcs,
                 analysis::ByteWriter& writer, std::string& error);
 
+// One job a piece: its path in folder (as piecePaths names it), its plan,
+// and its track number n of N.
+std::vector<PieceJob> pieceJobs(const std::string& source, const std::string& folder,
+                                const std::vector<PiecePlan>& plans);
+
 struct WriteResult {
     bool ok = false;
     std::string error;              // why not, naming the piece

@@ -51,17 +51,8 @@ bool splitAtSilences(const std::string& path, cutsplice::LogSink& log, analysis:
         return refuse(log, split::planErrorText(*e, cuts, rate, grid.length()));
     const auto& plans = std::get<std::vector<split::PiecePlan>>(planned);
 
-    const std::vector<std::string> paths = split::piecePaths(
-        path, std::filesystem::path(path).parent_path().string(), plans.size());
-    std::vector<split::PieceJob> jobs;
-    for (size_t i = 0; i < plans.size(); ++i) {
-        split::PieceJob job;
-        job.path = paths[i];
-        job.plan = plans[i];
-        job.text.track = int(i + 1);
-        job.text.tracks = int(plans.size());
-        jobs.push_back(std::move(job));
-    }
+    std::vector<split::PieceJob> jobs =
+        split::pieceJobs(path, std::filesystem::path(path).parent_path().string(), plans);
     const split::WriteResult written = split::writePieces(fs, *reader, s, jobs);
     if (!written.ok) return refuse(log, written.error);
     for (const split::PieceJob& j : jobs) log.mesOut(j.path + std::string(level::texts::kWritten));
