@@ -68,6 +68,12 @@ class ByteWriter {
     // Starts writing out what was written so far, so that a long output's
     // commit() waits for less (a hint: a failure shows at commit()).
     virtual void startWriteOut() {}
+    // From now on writes appended data out to the disk as it comes, keeping
+    // only the last few megabytes unwritten: a long output then never piles
+    // up in memory to be written out at once, which on some machines stalls
+    // every thread while the disk catches up. A hint, for long outputs made
+    // while a window must keep answering; a failure shows at commit().
+    virtual void writeBehind() {}
     // Says that the data of the finished output is on the disk already (a
     // FileSystemSync after finish()), so that commit() only renames.
     virtual void dataWrittenOut() {}

@@ -136,7 +136,10 @@ class PosixWriter : public ByteWriter {
     bool replaceRefused() const override { return m_replaceRefused; }
 
     bool write(const uint8_t* data, size_t n) override {
-        return m_fd >= 0 && writeAll(data, n, kAppend);
+        if (m_fd < 0 || !writeAll(data, n, kAppend)) return false;
+        m_appended += static_cast<int64_t>(n);
+        if (m_writeBehind) writeOutBehind();
+        return true;
     }
 
     bool canRewrite() const override { return true; }
@@ -192,6 +195,7 @@ class PosixWriter : public ByteWriter {
         return true;
     }
 
+    void writeBehind() override { m_writeBehind = true; }
     void deferFolderSync() override { m_deferFolderSync = true; }
     void startWriteOut() override {
         if (m_fd >= 0) ::sync_file_range(m_fd, 0, 0, SYNC_FILE_RANGE_WRITE);
@@ -254,6 +258,20 @@ class PosixWriter : public ByteWriter {
         return true;
     }
 
+    // Starts writing out each whole window of appended bytes and waits for
+    // the window before it: two windows at most are unwritten or on their way.
+    void writeOutBehind() {
+        constexpr int64_t kWindow = int64_t{8} << 20;
+        while (m_appended - m_writingFrom >= kWindow) {
+            ::sync_file_range(m_fd, m_writingFrom, kWindow, SYNC_FILE_RANGE_WRITE);
+            if (m_writingFrom >= kWindow)
+                ::sync_file_range(m_fd, m_writingFrom - kWindow, kWindow,
+                                  SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE |
+                                      SYNC_FILE_RANGE_WAIT_AFTER);
+            m_writingFrom += kWindow;
+        }
+    }
+
     bool fail(int err) {
         m_error = errnoReason(err);
         return false;
@@ -296,6 +314,9 @@ class PosixWriter : public ByteWriter {
     bool m_deferFolderSync = false;  // the caller writes the folder out after commit()
     bool m_writtenOut = false;       // the caller wrote the finished data out (FileSystemSync)
     bool m_finished = false;  // closed by finish(): commit() opens it again to sync
+    bool m_writeBehind = false;  // see writeBehind()
+    int64_t m_appended = 0;      // bytes appended so far
+    int64_t m_writingFrom = 0;   // where the window not yet sent to the disk begins
 };
 
 // The temporary file's name: short and of fixed length, so that a target

@@ -254,6 +254,7 @@ class Form1 : public QWidget, public analysis::AnalysisHost, public cutsplice::L
     // Splits the loaded file at its silences into NAME-01.EXT, NAME-02.EXT, ...
     void splitSilenceClick();
     static int64_t recordSourceSize(const std::string& record, analysis::FileSystem& fs);
+    std::optional<std::string> recordOutput(const std::string& record);
     void runWriteBack(const std::string& record,
                       std::function<void(analysis::FileSystem&, cutsplice::LogSink&)> run);
 

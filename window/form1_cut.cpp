@@ -31,13 +31,24 @@ void Form1::command6Click() {
         cutsplice::endFrameLength(m_frameIndex->positions(), m_endFrame, m_fileLastFrameLen);
     req.check1 = Check1->value();
     req.frameKind = m_frameKind;
+    // Set when a file appeared at an output while the cut ran (it is kept).
+    auto keptExisting = std::make_shared<bool>(false);
     WritingCommand command;
-    command.run = [req](analysis::FileSystem& fs, cutsplice::LogSink& log) {
-        cutsplice::extract(req, log, fs);
+    command.run = [req, keptExisting](analysis::FileSystem& fs, cutsplice::LogSink& log) {
+        *keptExisting = !cutsplice::extract(req, log, fs).existingOutput.empty();
     };
+    if (cutsplice::sourceNameFault(req.sourcePath).empty()) {
+        command.outputs = {cutsplice::cutFilePath(req.sourcePath, req.startFrame, req.endFrame)};
+        if (req.check1 != 1)
+            command.outputs.push_back(
+                cutsplice::cutRecordPath(req.sourcePath, req.startFrame, req.endFrame));
+    }
     command.expectedBytes = int64_t{*endPos} + m_lastFrameLen - *startPos;
     command.declinedLine = texts::kCutNotOverwritten;
     command.cancelledLine = texts::kCutCancelled;
+    command.afterStep = [this, keptExisting](bool real) {
+        if (real && *keptExisting) mes_out(texts::kCutNotOverwritten);
+    };
     runWritingCommand(std::move(command));
 }
 
@@ -51,6 +62,15 @@ int64_t Form1::recordSourceSize(const std::string& record, analysis::FileSystem&
     return source ? source->size() : 0;
 }
 
+// Where a write-back from the record would write, when the record can be
+// read and is sound; a record is a few hundred bytes, read here at once.
+std::optional<std::string> Form1::recordOutput(const std::string& record) {
+    cutsplice::CutRecord r;
+    std::string error;
+    if (!cutsplice::readCutRecord(record, r, *m_fs, &error)) return std::nullopt;
+    return cutsplice::replaceOutputPath(r);
+}
+
 void Form1::command3Click() {
     const std::optional<QString> name =
         FileDialog::instance().getOpenFileName(this, texts::kRecordFilter);
@@ -60,16 +80,22 @@ void Form1::command3Click() {
     // ended, declined and cancelled included. Set on the worker's thread and
     // taken after it has ended.
     auto lastFrameLen = std::make_shared<std::optional<int32_t>>();
+    // Set when a file appeared at the output while the write-back ran (it is kept).
+    auto keptExisting = std::make_shared<bool>(false);
     WritingCommand command;
-    command.run = [record, lastFrameLen](analysis::FileSystem& fs, cutsplice::LogSink& log) {
+    command.run = [record, lastFrameLen, keptExisting](analysis::FileSystem& fs,
+                                                       cutsplice::LogSink& log) {
         const cutsplice::ReplaceResult r = cutsplice::replaceFromRecord(record, log, fs);
         if (r.recordRead) *lastFrameLen = r.lastFrameLen;
+        *keptExisting = !r.existingOutput.empty();
     };
+    if (const std::optional<std::string> out = recordOutput(record)) command.outputs = {*out};
     command.estimate = [record](analysis::FileSystem& fs) { return recordSourceSize(record, fs); };
     command.declinedLine = texts::kReplaceNotOverwritten;
     command.cancelledLine = texts::kReplaceCancelled;
-    command.afterStep = [this, lastFrameLen](bool) {
+    command.afterStep = [this, lastFrameLen, keptExisting](bool real) {
         if (*lastFrameLen) m_lastFrameLen = **lastFrameLen;
+        if (real && *keptExisting) mes_out(texts::kReplaceNotOverwritten);
     };
     runWritingCommand(std::move(command));
 }

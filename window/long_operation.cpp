@@ -61,6 +61,7 @@ class CancellableWriter : public analysis::ByteWriter {
     bool finish() override { return !refuse(*m_state) && m_inner->finish(); }
     void deferFolderSync() override { m_inner->deferFolderSync(); }
     void startWriteOut() override { m_inner->startWriteOut(); }
+    void writeBehind() override { m_inner->writeBehind(); }
     void dataWrittenOut() override { m_inner->dataWrittenOut(); }
     void refuseReplace() override { m_inner->refuseReplace(); }
     bool replaceRefused() const override { return m_inner->replaceRefused(); }
@@ -120,6 +121,8 @@ std::unique_ptr<analysis::ByteWriter> CancellableFileSystem::createWriter(
     std::unique_ptr<analysis::ByteWriter> w = m_inner.createWriter(target, err);
     if (!w) return nullptr;
     if (m_state->keepExisting) w->refuseReplace();
+    // A long output written out at once would hold up the window's painting.
+    w->writeBehind();
     return std::make_unique<CancellableWriter>(std::move(w), m_state);
 }
 

@@ -4,9 +4,10 @@
 // the real player's open of a 2 GiB file (its full header scan): the longest
 // gap in the event loop while it runs, against the same scan done on the
 // window's own thread. Last, a write-back into a 2 GiB file from the window
-// (its overwrite check and its writing, both off the window's thread): the
-// longest gap in the event loop while it runs, against the same write-back
-// done directly on the calling thread.
+// (off the window's thread): the longest gap in the event loop while it runs,
+// with the loop idle between turns and kept busy, beside the longest gap of
+// a thread that only sleeps, against the same write-back done directly on
+// the calling thread.
 //
 // usage: bench_window [FOLDER [write-back]]   (files are made in FOLDER,
 // default /tmp; with write-back, only the write-back is measured)
@@ -18,9 +19,12 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QPushButton>
+#include <QTimer>
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <functional>
+#include <thread>
 
 #include "bench_util.h"
 #include "cut_record.h"
@@ -80,18 +84,36 @@ class ThreadTimes {
 // waited for one (the other threads' and processes' share; the rest it was
 // blocked in the kernel), and it keeps the thread's longest own step between
 // two turns: the figure that the other processes on the machine do not change.
+//
+// Busy, it posts the next turn as soon as one is delivered, so the window's
+// thread never sleeps: it then competes for a processor like the operation's
+// own threads. Idle, a turn is a precise 1 ms timer, so the thread sleeps
+// between turns as an idle window does, and a gap is how late the loop came
+// to an event that was waiting: what a user waits for.
 class TurnCounter : public QObject {
   public:
-    TurnCounter(std::function<bool()> active, QElapsedTimer& clock)
-        : m_active(std::move(active)), m_clock(clock) {}
+    enum class Probe { Busy, Idle };
+    TurnCounter(std::function<bool()> active, QElapsedTimer& clock, Probe probe = Probe::Busy)
+        : m_active(std::move(active)), m_clock(clock), m_probe(probe) {
+        m_timer.setTimerType(Qt::PreciseTimer);
+        m_timer.setInterval(1);
+        QObject::connect(&m_timer, &QTimer::timeout, this, [this] {
+            if (m_active()) {
+                note();
+                ++turns;
+            }
+        });
+    }
 
     void start() {
         m_last = m_clock.nsecsElapsed();
         m_lastTimes = m_times.now();
-        QCoreApplication::postEvent(this, new QEvent(QEvent::User));
+        if (m_probe == Probe::Idle) m_timer.start();
+        else QCoreApplication::postEvent(this, new QEvent(QEvent::User));
     }
     // Returns the time of the end.
     qint64 stop() {
+        m_timer.stop();
         QCoreApplication::removePostedEvents(this);
         return note();
     }
@@ -130,9 +152,39 @@ class TurnCounter : public QObject {
 
     std::function<bool()> m_active;
     QElapsedTimer& m_clock;
+    Probe m_probe;
+    QTimer m_timer;
     qint64 m_last = 0;
     ThreadTimes m_times;
     ThreadTimes::Sample m_lastTimes;
+};
+
+// A thread of the benchmark's own that sleeps 1 ms at a time and keeps the
+// longest time between two of its wake-ups: how long the machine let a
+// thread that does nothing wait. A gap of the window's as long as this one
+// was the machine's, not the window's.
+class SleeperWatch {
+  public:
+    SleeperWatch()
+        : m_thread([this](std::stop_token stop) {
+              timespec last{};
+              ::clock_gettime(CLOCK_MONOTONIC, &last);
+              while (!stop.stop_requested()) {
+                  const timespec ms{0, 1'000'000};
+                  ::nanosleep(&ms, nullptr);
+                  timespec now{};
+                  ::clock_gettime(CLOCK_MONOTONIC, &now);
+                  const double gap =
+                      (now.tv_sec - last.tv_sec) * 1e3 + (now.tv_nsec - last.tv_nsec) / 1e6;
+                  if (gap > m_maxGapMs.load()) m_maxGapMs.store(gap);
+                  last = now;
+              }
+          }) {}
+    double maxGapMs() const { return m_maxGapMs.load(); }
+
+  private:
+    std::atomic<double> m_maxGapMs{0};
+    std::jthread m_thread;  // last: stopped and joined first
 };
 
 struct Run {
@@ -206,6 +258,7 @@ struct WriteBackRun {
     double maxGapMs = 0;
     double maxGapOnCpuMs = 0, maxGapWaitingMs = 0;
     double maxStepMs = 0;
+    double sleeperGapMs = 0;
     qint64 turns = 0;
     double directSeconds = 0;
     bool ok = false;
@@ -216,7 +269,8 @@ class NoLog : public splicora::cutsplice::LogSink {
     void mesOut(const std::string&) override {}
 };
 
-WriteBackRun writeBackOnce(Form1& form, const QString& record, const QString& output) {
+WriteBackRun writeBackOnce(Form1& form, const QString& record, const QString& output,
+                           TurnCounter::Probe probe) {
     WriteBackRun run;
     QFile::remove(output);
     {
@@ -230,11 +284,13 @@ WriteBackRun writeBackOnce(Form1& form, const QString& record, const QString& ou
     splicora::window::FileDialog::instance().setNextFileName(record);
     QElapsedTimer clock;
     clock.start();
-    TurnCounter counter([&form] { return form.operating(); }, clock);
+    TurnCounter counter([&form] { return form.operating(); }, clock, probe);
+    const SleeperWatch sleeper;
     counter.start();  // its first turn comes once the click has returned
     form.findChild<QPushButton*>(QStringLiteral("Command3"))->click();
     while (form.operating()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     const qint64 end = counter.stop();
+    run.sleeperGapMs = sleeper.maxGapMs();
     run.seconds = end / 1e9;
     run.maxGapMs = counter.maxGapMs;
     run.maxGapOnCpuMs = counter.maxGapOnCpuMs;
@@ -343,18 +399,25 @@ int main(int argc, char** argv) {
     player.lengthValue = kBigFrames * kFrameBytes * 8.0 / 128000;
     writer.kaiseki(source);  // enables the write-back button
     std::printf(
-        "\n| write-back, 2 GiB | time | longest gap | target | of it on a processor / waiting "
-        "for one | window thread's longest step | turns | direct on the calling thread | time / "
-        "that |\n");
-    std::printf("|---|---|---|---|---|---|---|---|---|\n");
-    for (int i = 0; i < 3; ++i) {
-        const WriteBackRun r = writeBackOnce(writer, record, output);
-        std::printf(
-            "| run %d | %.3f s | %.1f ms | 50 ms | %.1f / %.1f ms | %.1f ms | %lld | %.3f s | "
-            "%.2f |\n",
-            i + 1, r.seconds, r.maxGapMs, r.maxGapOnCpuMs, r.maxGapWaitingMs, r.maxStepMs,
-            static_cast<long long>(r.turns), r.directSeconds, r.seconds / r.directSeconds);
-        ok = ok && r.ok && r.maxGapMs < 50.0;
+        "\n| write-back, 2 GiB | probe | time | longest gap | target | of it on a processor / "
+        "waiting for one | window thread's longest step | a sleeping thread's longest gap | turns "
+        "| direct on the calling thread | time / that |\n");
+    std::printf("|---|---|---|---|---|---|---|---|---|---|---|\n");
+    // The idle probe first: its gaps are the target's. The busy probe's are
+    // shown beside them.
+    for (const TurnCounter::Probe probe : {TurnCounter::Probe::Idle, TurnCounter::Probe::Busy}) {
+        const bool idle = probe == TurnCounter::Probe::Idle;
+        for (int i = 0; i < 3; ++i) {
+            const WriteBackRun r = writeBackOnce(writer, record, output, probe);
+            std::printf(
+                "| run %d | %s | %.3f s | %.1f ms | %s | %.1f / %.1f ms | %.1f ms | %.1f ms | %lld | "
+                "%.3f s | %.2f |\n",
+                i + 1, idle ? "idle" : "busy", r.seconds, r.maxGapMs, idle ? "50 ms" : "-",
+                r.maxGapOnCpuMs, r.maxGapWaitingMs, r.maxStepMs, r.sleeperGapMs,
+                static_cast<long long>(r.turns),
+                r.directSeconds, r.seconds / r.directSeconds);
+            ok = ok && r.ok && (!idle || r.maxGapMs < 50.0);
+        }
     }
     writer.close();
     for (const QString& f : {source, cut, record, output, options.settingsPath}) QFile::remove(f);

@@ -162,7 +162,7 @@ class WindowOperationTest : public LoadedWindowFixture {
     }
 
     // Held at the first real write: the controls are held and the bar shows
-    // the writing half; Escape then stops the command before its outputs are
+    // the bytes written; Escape then stops the command before its outputs are
     // put in place.
     void escapeCancelsWithNothingWritten_data() {
         QTest::addColumn<bool>("writeBack");
@@ -193,7 +193,7 @@ class WindowOperationTest : public LoadedWindowFixture {
         QTRY_VERIFY(m_gate.waiting());
         QVERIFY(form().operating());
         QCOMPARE(held(), QStringList());
-        QTRY_VERIFY(bar->value() > 50);
+        QTRY_VERIFY(bar->value() > 0);  // the bytes written so far shown
         QCOMPARE(enabledCount(form()), 10);  // the range and preview controls still work
 
         QTest::keyClick(&form(), Qt::Key_Escape);
@@ -247,6 +247,43 @@ class WindowOperationTest : public LoadedWindowFixture {
         QVERIFY(pane(form(), "Text2").endsWith(texts::kEditsNotOverwritten + "\r\n"));
         QCOMPARE(MessageBox::instance().shownCount(), shown);
         QVERIFY(form().edits().unwritten());
+    }
+
+    // A cut or a write-back whose outputs do not exist writes at once, without
+    // the check; a file put at an output meanwhile is kept, and the line of a
+    // declined question ends the log.
+    void cutAndWriteBackKeepAFileThatAppears_data() {
+        QTest::addColumn<bool>("writeBack");
+        QTest::addColumn<QString>("output");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("cut") << false << QStringLiteral("song-(40-300).mp3")
+                             << texts::kCutNotOverwritten;
+        QTest::newRow("write-back") << true << QStringLiteral("song-rep.mp3")
+                                    << texts::kReplaceNotOverwritten;
+    }
+
+    void cutAndWriteBackKeepAFileThatAppears() {
+        QFETCH(bool, writeBack);
+        QFETCH(QString, output);
+        QFETCH(QString, line);
+        const QString record = writeBack ? editedCutRecord() : QString();
+        setRange(40, 300);
+        const QStringList files = folder();
+        const int shown = MessageBox::instance().shownCount();
+
+        m_gate.close(GateFileSystem::Writes);
+        if (writeBack) FileDialog::instance().setNextFileName(record);
+        QTest::mouseClick(control(form(), writeBack ? "Command3" : "Command6"), Qt::LeftButton);
+        QTRY_VERIFY(m_gate.waiting());
+        writeFile(m_dir, output, "appeared");
+        m_gate.open();
+        QTRY_VERIFY(!form().operating());
+        QCOMPARE(readFile(m_dir.filePath(output)), QByteArray("appeared"));
+        QStringList expected = files + QStringList{output};
+        expected.sort();
+        QCOMPARE(folder(), expected);  // nor a record of its own beside a kept cut
+        QVERIFY(pane(form(), "Text2").endsWith(line + "\r\n"));
+        QCOMPARE(MessageBox::instance().shownCount(), shown);
     }
 
     // Escape while the check runs: no question, and the existing files that
