@@ -1,5 +1,8 @@
 #include "overview_runner.h"
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <QFile>
 #include <atomic>
 #include <system_error>
@@ -8,6 +11,20 @@
 #include "overview.h"
 
 namespace splicora::player {
+
+namespace {
+
+// The overview is a picture for the eye: its decoding gives way to the
+// window's thread and to the operations the user waits for (a cut, a
+// write-back), and takes what processor time they leave. Linux keeps the
+// priority per thread, and the overview's second worker, made from this
+// thread, starts with it too. Nothing is lost where it cannot be lowered.
+void lowerThisThreadsPriority() {
+    constexpr int kBackgroundNice = 10;
+    ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), kBackgroundNice);
+}
+
+}  // namespace
 
 // One file's run: its thread and the sink that posts to the GUI thread.
 struct OverviewRunner::Run : overview::Sink {
@@ -54,6 +71,7 @@ void OverviewRunner::start(const QString& path) {
     const std::string file = QFile::encodeName(path).toStdString();
     try {
         run->thread = std::thread([run, file] {
+            lowerThisThreadsPriority();
             const overview::Overview o = overview::makeOverview(file, run);
             run->done = true;
             if (!o.stopped) {
