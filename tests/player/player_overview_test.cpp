@@ -1,7 +1,11 @@
 // The loudness envelope in the player strip: it fills as the overview runner
 // hands on peaks, shows silence flat, stays crisp and keeps the selection's
 // tint at 1x and 2x, draws peaks handed on in batches as if they came at
-// once, and a second load stops the first one's workers.
+// once, a second load stops the first one's workers, and the decoding runs
+// below the window's priority.
+#include <sys/resource.h>
+
+#include <QDir>
 #include <QSignalSpy>
 #include <QtTest>
 #include <fstream>
@@ -29,6 +33,7 @@ class PlayerOverviewTest : public QObject {
     void cleanup();
     void fillsAsPeaksArriveAndShowsTheGap();
     void secondLoadStopsTheFirst();
+    void decodesBelowTheWindowsPriority();
     void crispWithTheSelectionTinted_data();
     void crispWithTheSelectionTinted();
     void batchesDrawAsOneDelivery_data();
@@ -129,6 +134,39 @@ void PlayerOverviewTest::secondLoadStopsTheFirst() {
     for (const QList<QVariant>& batch : peaks)
         QVERIFY(batch[0].toLongLong() + batch[1].toByteArray().size() <= kGapFrames);
     QCOMPARE(m_view->seekBar()->envelopeFrameCount(), kGapFrames);
+}
+
+// The nice values of this process's threads.
+static std::multiset<int> threadNiceValues() {
+    std::multiset<int> values;
+    const QDir tasks(QStringLiteral("/proc/self/task"));
+    for (const QString& tid : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        errno = 0;
+        const int nice = ::getpriority(PRIO_PROCESS, static_cast<id_t>(tid.toInt()));
+        if (errno == 0) values.insert(nice);
+    }
+    return values;
+}
+
+// The workers decode at nice 10: a write-back or a cut started meanwhile,
+// and the window itself, come first.
+void PlayerOverviewTest::decodesBelowTheWindowsPriority() {
+    OverviewRunner* runner = m_view->overviewRunner();
+    const std::multiset<int> before = threadNiceValues();
+    std::multiset<int> during;
+    bool running = false;
+    QObject::connect(runner, &OverviewRunner::peaksReady, m_view, [&] {
+        if (running) return;
+        running = runner->isRunning();
+        during = threadNiceValues();
+    });
+    QSignalSpy finished(runner, &OverviewRunner::finished);
+    m_view->startOverview(m_long);
+    QVERIFY(finished.wait(30000) || !finished.isEmpty());
+    QVERIFY(running);  // the first peaks came while the workers ran
+    QCOMPARE(before.count(10), size_t{0});
+    QVERIFY(during.count(10) >= 1);
+    QCOMPARE(::getpriority(PRIO_PROCESS, 0), 0);  // the window's own thread
 }
 
 void PlayerOverviewTest::crispWithTheSelectionTinted_data() {
