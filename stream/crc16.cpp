@@ -1,5 +1,7 @@
 #include "crc16.h"
 
+#include "crc16_fold.h"
+
 #include <array>
 
 namespace splicora::stream {
@@ -47,7 +49,9 @@ constexpr std::array<uint16_t, 256> kFrame = makeFrameTable();
 
 }  // namespace
 
-uint16_t crc16Reflected(std::span<const uint8_t> bytes, uint16_t crc) {
+namespace detail {
+
+uint16_t crc16ReflectedByTables(std::span<const uint8_t> bytes, uint16_t crc) {
     const uint8_t* p = bytes.data();
     size_t n = bytes.size();
     for (; n >= kSlices; n -= kSlices, p += kSlices) {
@@ -66,6 +70,16 @@ uint16_t crc16Reflected(std::span<const uint8_t> bytes, uint16_t crc) {
     for (; n > 0; --n, ++p)
         crc = static_cast<uint16_t>((crc >> 8) ^ kReflected[0][(crc ^ *p) & 0xFF]);
     return crc;
+}
+
+}  // namespace detail
+
+uint16_t crc16Reflected(std::span<const uint8_t> bytes, uint16_t crc) {
+    // Below a few hundred bytes the tables are as quick.
+    constexpr size_t kFoldFrom = 256;
+    if (bytes.size() >= kFoldFrom && detail::canFold())
+        return detail::crc16ReflectedFolded(bytes, crc);
+    return detail::crc16ReflectedByTables(bytes, crc);
 }
 
 uint16_t crc16Frame(std::span<const uint8_t> bytes, uint16_t crc) {

@@ -33,6 +33,33 @@ TEST(Crc16, KnownCheckValuesAndPiecewiseFeeding) {
     }
 }
 
+// The CRC bit by bit, as its definition reads.
+uint16_t crc16ReflectedBitByBit(std::span<const uint8_t> bytes, uint16_t crc) {
+    for (uint8_t b : bytes) {
+        crc ^= b;
+        for (int bit = 0; bit < 8; ++bit)
+            crc = static_cast<uint16_t>((crc & 1) ? (crc >> 1) ^ 0xA001 : crc >> 1);
+    }
+    return crc;
+}
+
+// Long runs take the folding way where the processor has it: every length
+// around its steps (64 bytes at once, then 16, then the last few by the
+// tables), from any start, gives the definition's value.
+TEST(Crc16, LongRunsAgreeWithTheDefinition) {
+    Bytes data;
+    for (int i = 0; i < 4096; ++i) data += static_cast<char>((i * 2654435761u) >> 13);
+    const auto all = bytesOf(std::string_view(data));
+    for (size_t n : {size_t{255}, size_t{256}, size_t{257}, size_t{271}, size_t{319}, size_t{320},
+                     size_t{383}, size_t{1000}, size_t{4095}}) {
+        for (uint16_t start : {uint16_t{0}, uint16_t{0xFFFF}, uint16_t{0x1234}}) {
+            const auto run = all.subspan(4096 - n);
+            EXPECT_EQ(crc16Reflected(run, start), crc16ReflectedBitByBit(run, start))
+                << n << " " << start;
+        }
+    }
+}
+
 class EncoderFiles : public SeamFiles, public ::testing::WithParamInterface<const char*> {};
 
 // What the encoders wrote into their metadata frame agrees with the file:
