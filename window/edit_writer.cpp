@@ -23,12 +23,6 @@ std::string framesText(const Edit& e) {
     return std::to_string(e.first) + "-" + std::to_string(e.last);
 }
 
-// Keeps the lines logged, to be passed on or replaced.
-struct LineBuffer : cutsplice::LogSink {
-    std::vector<std::string> lines;
-    void mesOut(const std::string& line) override { lines.push_back(line); }
-};
-
 // Each level edit's line, worded as the command line's.
 void describe(const EditList& edits, cutsplice::LogSink& log) {
     for (const Edit& e : edits.edits()) {
@@ -130,9 +124,9 @@ bool writeDeletions(const std::string& sourcePath, const std::string& outPath,
     ChangedFileSystem changed(fs, sourcePath, levels);
     const gapless::HealOutcome r = gapless::deleteSpans(sourcePath, spans, outPath, {}, changed);
     if (const auto* e = std::get_if<gapless::HealError>(&r)) {
-        if (e->kind == gapless::HealError::Kind::Exists)
-            log.mesOut(texts::kEditsNotOverwritten.toStdString());
-        else if (e->kind != gapless::HealError::Kind::Stopped)
+        // A file kept at the target is said by the operation that asked for it.
+        if (e->kind != gapless::HealError::Kind::Stopped &&
+            e->kind != gapless::HealError::Kind::Exists)
             log.mesOut(
                 (texts::kDeletionFailed + QString::fromStdString(e->message) + u')').toStdString());
         return false;
@@ -204,14 +198,7 @@ bool writeEdits(const std::string& sourcePath, const std::string& outPath, const
         reader.reset();
         return writeDeletions(sourcePath, outPath, edits, frames, changes, log, fs);
     }
-    // A file that appeared at the target meanwhile, where the writer was told
-    // to keep one, is said as the declined question says it.
-    LineBuffer lines;
-    const bool written = level::finishEdited(output, edit, sinks, lines).written;
-    if (!written && output.writer && output.writer->replaceRefused())
-        lines.lines = {texts::kEditsNotOverwritten.toStdString()};
-    for (const std::string& line : lines.lines) log.mesOut(line);
-    return written;
+    return level::finishEdited(output, edit, sinks, log).written;
 }
 
 }  // namespace splicora::window

@@ -148,7 +148,7 @@ class Form1 : public QWidget, public analysis::AnalysisHost, public cutsplice::L
         // The files it writes, when they are known before it runs. While
         // none of them exists the dry run is left out: there is nothing to
         // ask about, and a file that appears at one meanwhile is kept (the
-        // command fails instead of replacing it).
+        // command stops instead of replacing it, and declinedLine is logged).
         std::vector<std::string> outputs;
         // What it is thought to write, or, when set, a better estimate
         // worked out off the window's thread before the first step.

@@ -31,11 +31,9 @@ void Form1::command6Click() {
         cutsplice::endFrameLength(m_frameIndex->positions(), m_endFrame, m_fileLastFrameLen);
     req.check1 = Check1->value();
     req.frameKind = m_frameKind;
-    // Set when a file appeared at an output while the cut ran (it is kept).
-    auto keptExisting = std::make_shared<bool>(false);
     WritingCommand command;
-    command.run = [req, keptExisting](analysis::FileSystem& fs, cutsplice::LogSink& log) {
-        *keptExisting = !cutsplice::extract(req, log, fs).existingOutput.empty();
+    command.run = [req](analysis::FileSystem& fs, cutsplice::LogSink& log) {
+        cutsplice::extract(req, log, fs);
     };
     if (cutsplice::sourceNameFault(req.sourcePath).empty()) {
         command.outputs = {cutsplice::cutFilePath(req.sourcePath, req.startFrame, req.endFrame)};
@@ -46,9 +44,6 @@ void Form1::command6Click() {
     command.expectedBytes = int64_t{*endPos} + m_lastFrameLen - *startPos;
     command.declinedLine = texts::kCutNotOverwritten;
     command.cancelledLine = texts::kCutCancelled;
-    command.afterStep = [this, keptExisting](bool real) {
-        if (real && *keptExisting) mes_out(texts::kCutNotOverwritten);
-    };
     runWritingCommand(std::move(command));
 }
 
@@ -80,22 +75,17 @@ void Form1::command3Click() {
     // ended, declined and cancelled included. Set on the worker's thread and
     // taken after it has ended.
     auto lastFrameLen = std::make_shared<std::optional<int32_t>>();
-    // Set when a file appeared at the output while the write-back ran (it is kept).
-    auto keptExisting = std::make_shared<bool>(false);
     WritingCommand command;
-    command.run = [record, lastFrameLen, keptExisting](analysis::FileSystem& fs,
-                                                       cutsplice::LogSink& log) {
+    command.run = [record, lastFrameLen](analysis::FileSystem& fs, cutsplice::LogSink& log) {
         const cutsplice::ReplaceResult r = cutsplice::replaceFromRecord(record, log, fs);
         if (r.recordRead) *lastFrameLen = r.lastFrameLen;
-        *keptExisting = !r.existingOutput.empty();
     };
     if (const std::optional<std::string> out = recordOutput(record)) command.outputs = {*out};
     command.estimate = [record](analysis::FileSystem& fs) { return recordSourceSize(record, fs); };
     command.declinedLine = texts::kReplaceNotOverwritten;
     command.cancelledLine = texts::kReplaceCancelled;
-    command.afterStep = [this, lastFrameLen, keptExisting](bool real) {
+    command.afterStep = [this, lastFrameLen](bool) {
         if (*lastFrameLen) m_lastFrameLen = **lastFrameLen;
-        if (real && *keptExisting) mes_out(texts::kReplaceNotOverwritten);
     };
     runWritingCommand(std::move(command));
 }

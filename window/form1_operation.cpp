@@ -102,6 +102,7 @@ void Form1::writeForReal(const std::shared_ptr<WritingCommand>& command, int64_t
 void Form1::writingEnded(const std::shared_ptr<WritingCommand>& command) {
     if (command->afterStep) command->afterStep(true);
     if (m_operation->wasCancelled()) mes_out(command->cancelledLine);
+    else if (m_operation->keptExisting()) mes_out(command->declinedLine);
     releaseControls();
 }
 

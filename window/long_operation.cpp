@@ -69,7 +69,9 @@ class CancellableWriter : public analysis::ByteWriter {
         int phase = OperationState::Running;
         if (m_state->phase.compare_exchange_strong(phase, OperationState::Committing) ||
             phase == OperationState::Committing) {
-            return m_inner->commit();
+            if (m_inner->commit()) return true;
+            if (m_state->keepExisting && m_inner->replaceRefused()) m_state->keptExisting = true;
+            return false;
         }
         m_state->refused = true;
         m_inner->abort();
@@ -93,7 +95,7 @@ class QueuedLog : public cutsplice::LogSink {
         : m_target(target), m_state(std::move(state)) {}
 
     void mesOut(const std::string& line) override {
-        if (m_state->refused) return;
+        if (m_state->refused || m_state->keptExisting) return;
         LongOperation* target = m_target;
         QMetaObject::invokeMethod(
             target, [target, text = QString::fromStdString(line)] { emit target->logLine(text); },

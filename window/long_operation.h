@@ -31,6 +31,10 @@ struct OperationState {
     // operation has then written nothing, and what it logs afterwards is the
     // failure the refusal caused.
     std::atomic<bool> refused{false};
+    // Set when a commit found a file at its target that it must keep: the
+    // operation has then put nothing in place, and what it logs afterwards
+    // is the failure that refusal caused.
+    std::atomic<bool> keptExisting{false};
     std::atomic<int64_t> written{0};   // bytes handed to the writers
     std::atomic<int64_t> expected{0};  // bytes the operation is thought to write
     // Set when no existing file may be replaced: each writer refuses to
@@ -92,6 +96,9 @@ class LongOperation : public QObject {
     // Whether the operation that ended last stopped for a cancel, with
     // nothing written.
     bool wasCancelled() const { return m_state && m_state->refused.load(); }
+    // Whether the operation that ended last stopped at a file that appeared
+    // at one of its targets meanwhile, which it kept (Targets::KeepExisting).
+    bool keptExisting() const { return m_state && m_state->keptExisting.load(); }
     // Bytes written so far, and 0 to 99 of the expected bytes.
     int64_t written() const { return m_state ? m_state->written.load() : 0; }
     int progress() const;
