@@ -263,20 +263,9 @@ KernelCopy kernelCopy(ByteReader& reader, int64_t pos, int64_t count, ByteWriter
     return KernelCopy::Done;
 }
 
-}  // namespace
-
-bool copyRange(ByteReader& reader, int64_t pos, int64_t count, ByteWriter& writer,
-               std::string* reason, const CopyHook& hook) {
-    if (reason) reason->clear();
-    // Between two real files the kernel copies without passing the bytes
-    // through this process. From an offset off a page boundary (a cut starts
-    // at a frame) the kernel copy is slower on ext4 than the buffered loop,
-    // so it is used for page-aligned ranges only.
-    constexpr int64_t kPage = 4096;
-    if (!hook && (pos - 1) % kPage == 0) {
-        const KernelCopy k = kernelCopy(reader, pos, count, writer, reason);
-        if (k != KernelCopy::NotHere) return k == KernelCopy::Done;
-    }
+// Copies through this process, a chunk at a time.
+bool bufferedCopy(ByteReader& reader, int64_t pos, int64_t count, ByteWriter& writer,
+                  std::string* reason, const CopyHook& hook) {
     constexpr size_t kChunk = 1 << 20;
     std::vector<uint8_t> buf(
         static_cast<size_t>(std::min<int64_t>(kChunk, std::max<int64_t>(count, 0))));
@@ -291,12 +280,29 @@ bool copyRange(ByteReader& reader, int64_t pos, int64_t count, ByteWriter& write
     return true;
 }
 
+}  // namespace
+
+bool copyRange(ByteReader& reader, int64_t pos, int64_t count, ByteWriter& writer,
+               std::string* reason, const CopyHook& hook) {
+    if (reason) reason->clear();
+    // Between two real files the kernel copies without passing the bytes
+    // through this process. From an offset off a page boundary (a cut starts
+    // at a frame) the kernel copy is slower on ext4 than the buffered loop,
+    // so it is used for page-aligned ranges only.
+    constexpr int64_t kPage = 4096;
+    if (!hook && (pos - 1) % kPage == 0) {
+        const KernelCopy k = kernelCopy(reader, pos, count, writer, reason);
+        if (k != KernelCopy::NotHere) return k == KernelCopy::Done;
+    }
+    return bufferedCopy(reader, pos, count, writer, reason, hook);
+}
+
 bool copyRangeInKernel(ByteReader& reader, int64_t pos, int64_t count, ByteWriter& writer,
                        std::string* reason) {
     if (reason) reason->clear();
     const KernelCopy k = kernelCopy(reader, pos, count, writer, reason);
     if (k != KernelCopy::NotHere) return k == KernelCopy::Done;
-    return copyRange(reader, pos, count, writer, reason);
+    return bufferedCopy(reader, pos, count, writer, reason, {});
 }
 
 }  // namespace splicora::analysis

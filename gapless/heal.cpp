@@ -61,17 +61,6 @@ std::optional<HealError> openInputs(const std::vector<std::string>& paths,
     return std::nullopt;
 }
 
-// The output's size is free: it is made of an input of varying bitrate,
-// and it is no write-back (which keeps the source's size).
-bool sizeIsFree(const std::vector<HealInput>& inputs, const EditPlan& plan) {
-    bool variable = false;
-    for (const Part& p : plan.parts) {
-        if (p.reencoded) return false;
-        variable = variable || inputs[size_t(p.input)].model->vbr();
-    }
-    return variable;
-}
-
 // An edited cut whose first frame borrows bytes from before its start was
 // copied out of the source's frames (by a cut, perhaps with its gains
 // changed since): it is decoded as written back in place, after the
@@ -109,11 +98,15 @@ HealOutcome heal(std::vector<HealInput>& inputs, const EditPlan& plan, const std
     PlannedFrames frames(inputs, plan);
     const TargetAudio target = plannedAudio(inputs, plan);
     const std::string folder = std::filesystem::path(outPath).parent_path().string();
+    bool variable = false, writeBack = false;
+    for (const Part& p : plan.parts) {
+        variable = variable || inputs[size_t(p.input)].model->vbr();
+        writeBack = writeBack || p.reencoded;
+    }
     // The output of a variable-bitrate input varies anyway: its new frames
-    // may be larger than the slots they take.
-    const bool growSlots = sizeIsFree(inputs, plan);
-    bool variable = false;
-    for (const Part& p : plan.parts) variable = variable || inputs[size_t(p.input)].model->vbr();
+    // may be larger than the slots they take; a write-back keeps the
+    // source's size.
+    const bool growSlots = variable && !writeBack;
     std::vector<HealedRun> runs;
     for (const HealRun& run : healRuns(plan, spf, rules)) {
         if (options.cancel && options.cancel->load()) return HealError{HealError::Kind::Stopped, {}};

@@ -79,6 +79,7 @@ std::optional<HealError> encodeRun(PlannedFrames& frames, const TargetAudio& tar
     const FrameHeader& format = frames.format();
     const int spf = format.samplesPerFrame();
     const SeamRules seam = seamRules(format);
+    const EncodeSpan span = encodeSpan(run.first, run.last, plan.frames, seam, spf);
     NoLog noLog;
     std::string error;
     for (const Attempt& attempt : kAttempts) {
@@ -97,7 +98,6 @@ std::optional<HealError> encodeRun(PlannedFrames& frames, const TargetAudio& tar
             s->setVbrQuality(attempt.vbrQuality);
             s->setGrowSlots(kind.growSlots);
         }
-        const EncodeSpan span = encodeSpan(run.first, run.last, plan.frames, seam, spf);
         if (!s->encode(target, span.lead, span.end, &error))
             return HealError{HealError::Kind::Encode, error};
         const bool fits = kind.layer3 ? s->chooseAndRepack(run.first, run.last, seam, &error)

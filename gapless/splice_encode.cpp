@@ -42,8 +42,9 @@ bool Splicer::encode(AudioReader& audio, int64_t audioFrames, int64_t base, int6
 
 bool Splicer::encode(const TargetAudio& target, int64_t base, int64_t end, std::string* error) {
     if (m_reservoir) base -= std::max<int64_t>(0, m_leadIn - kLeadIn) * m_src.samplesPerFrame();
-    if (!m_reservoir || !m_replay) return encodeFrom(target, base, end, error);
-    // The samples fed are kept for encodeAgainWithoutReservoir.
+    if (!m_reservoir || !m_file) return encodeFrom(target, base, end, error);
+    // A file's reservoir encode keeps the samples it feeds, for
+    // encodeAgainWithoutReservoir.
     m_fed = m_spill->another(error);
     if (!m_fed) return false;
     m_base = base;

@@ -75,7 +75,7 @@ class Splicer {
     // fit the slots.
     Splicer(SourceStream& source, cutsplice::LogSink& log, std::unique_ptr<ScratchFile> spill)
         : m_src(source), m_file(&source), m_log(log), m_spill(std::move(spill)),
-          m_reservoir(source.format().layer == 3), m_replay(m_reservoir) {}
+          m_reservoir(source.format().layer == 3) {}
     Splicer(FrameSource& frames, cutsplice::LogSink& log, std::unique_ptr<ScratchFile> spill)
         : m_src(frames), m_log(log), m_spill(std::move(spill)) {}
 
@@ -149,8 +149,8 @@ class Splicer {
     std::unique_ptr<ScratchFile> m_spill;  // the encoder frames, back to back
     bool m_reservoir = false;
     int64_t m_leadIn = kReservoirLeadIn;
-    bool m_replay = false;              // keep the fed samples for encodeAgainWithoutReservoir
-    std::unique_ptr<ScratchFile> m_fed;  // those samples
+    // The samples fed to a file's reservoir encode, for encodeAgainWithoutReservoir.
+    std::unique_ptr<ScratchFile> m_fed;
     int64_t m_base = 0, m_end = 0;       // what they are of the target
     int m_vbrQuality = -1;
     bool m_growSlots = false;

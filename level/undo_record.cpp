@@ -134,7 +134,7 @@ void UndoRecord::addFront(const Change& change) {
     // The first run's gap is counted from the file's first byte: now from
     // the end of the runs in front.
     std::string_view rest = m_runs;
-    const uint64_t gap = *takeNumber(rest);
+    const uint64_t gap = takeCheckedNumber(rest);
     std::array<char, kMaxNumberBytes> number;
     front.append(number.data(), putNumber(number.data(), gap + 1 - static_cast<uint64_t>(end)));
     m_runs.replace(0, m_runs.size() - rest.size(), front);

@@ -35,10 +35,11 @@ struct PieceJob {
     PieceText text;
 };
 
-// Writes one piece to writer, its frames' music CRC taken from crcs. False
-// with error set when reading or writing failed.
+// Writes one piece to writer, its frames' music CRC taken from crcs (needed
+// for Layer III only, whose pieces carry a header frame). False with error
+// set when reading or writing failed.
 bool writePiece(analysis::ByteReader& reader, const SourceFrames& s,
-                const std::optional<Id3Tag>& sourceTag, const PieceJob& job, BlockCrcs& crcs,
+                const std::optional<Id3Tag>& sourceTag, const PieceJob& job, BlockCrcs* crcs,
                 analysis::ByteWriter& writer, std::string& error);
 
 // One job a piece: its path in folder (as piecePaths names it), its plan,
