@@ -47,9 +47,10 @@ TEST(ProgressLine, DrawsInPlaceOnATerminalAndErasesItself) {
     char buf[4096];
     for (ssize_t n; (n = ::read(master, buf, sizeof buf)) > 0;) shown.append(buf, size_t(n));
     ::close(master);
-    // The first draw may come before the fraction is set (its thread starts
-    // drawing at once); a later one shows it.
-    EXPECT_EQ(shown.rfind("\r\033[Kanalysing  ", 0), 0u) << shown;
+    // With no delay the line's thread may draw before the stage or the
+    // fraction is set; every draw starts by erasing the line, and a later
+    // one shows both.
+    EXPECT_EQ(shown.rfind("\r\033[K", 0), 0u) << shown;
     EXPECT_NE(shown.find("\r\033[Kanalysing  50%  0:00"), std::string::npos) << shown;
     EXPECT_TRUE(shown.ends_with("\r\033[K")) << shown;
     EXPECT_EQ(shown.find('\n'), std::string::npos);
