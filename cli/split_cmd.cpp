@@ -173,9 +173,13 @@ int runSplit(const std::vector<std::string>& args) {
     const auto reader = fs.openReader(path, openErr);
     if (!reader)
         return refuse(openFailureCode(openErr.message, ErrorCode::SourceMissing), openErr.message);
-    // The music CRCs of the pieces are worked out beside the scan, on the second processor.
-    split::BlockCrcs crcs(*reader);
-    split::ReadResult read = split::readSourceFrames(*reader);
+    // The music CRCs of the pieces are worked out from the bytes the scan reads.
+    split::BlockCrcs crcs(reader->size());
+    stream::ScanHooks hooks;
+    hooks.bytes = [&crcs](int64_t offset, std::span<const uint8_t> bytes) {
+        crcs.take(offset, bytes);
+    };
+    split::ReadResult read = split::readSourceFrames(*reader, hooks);
     if (!read.frames) return refuse(streamFailureCode(read.errorCode), read.error);
     const split::SourceFrames& s = *read.frames;
     const int rate = s.sampleRate();

@@ -16,8 +16,7 @@ static_assert(kChunk % BlockCrcs::kBlock == 0);
 
 }  // namespace
 
-BlockCrcs::BlockCrcs(const analysis::ByteReader& reader) : m_twin(reader.twin()) {
-    if (!m_twin) return;
+void BlockCrcs::tableCarries() {
     // The carry of a CRC c over a block of zero bytes is linear in c: the
     // xor of the carries of its set bits, tabled for each of its two bytes.
     const std::vector<uint8_t> zeros(static_cast<size_t>(kBlock), 0);
@@ -32,6 +31,16 @@ BlockCrcs::BlockCrcs(const analysis::ByteReader& reader) : m_twin(reader.twin())
             }
         }
     }
+}
+
+BlockCrcs::BlockCrcs(int64_t fileSize) : m_fed(true) {
+    tableCarries();
+    m_blocks.resize(static_cast<size_t>(std::max<int64_t>(fileSize, 0) / kBlock));
+}
+
+BlockCrcs::BlockCrcs(const analysis::ByteReader& reader) : m_twin(reader.twin()) {
+    if (!m_twin) return;
+    tableCarries();
     m_blocks.resize(static_cast<size_t>(m_twin->size() / kBlock));
     try {
         m_thread = std::jthread([this](std::stop_token stop) { readBlocks(stop); });
@@ -63,6 +72,29 @@ void BlockCrcs::readBlocks(std::stop_token stop) {
     }
 }
 
+void BlockCrcs::take(int64_t offset, std::span<const uint8_t> bytes) {
+    if (!m_fed) return;
+    if (m_taken < 0) {
+        // The first block begun before offset is not whole: it is left out.
+        m_fedFrom = (offset + kBlock - 1) / kBlock;
+        m_ready.store(m_fedFrom);
+        m_taken = m_fedFrom * kBlock;
+    }
+    if (offset > m_taken || offset + static_cast<int64_t>(bytes.size()) <= m_taken) return;
+    const auto blocks = static_cast<int64_t>(m_blocks.size());
+    for (size_t i = size_t(m_taken - offset); i < bytes.size();) {
+        const int64_t inBlock = m_taken % kBlock;
+        const auto n = static_cast<size_t>(std::min<int64_t>(kBlock - inBlock, int64_t(bytes.size() - i)));
+        m_partial = stream::crc16Reflected(bytes.subspan(i, n), inBlock == 0 ? 0 : m_partial);
+        i += n;
+        m_taken += static_cast<int64_t>(n);
+        if (m_taken % kBlock == 0 && m_taken / kBlock <= blocks) {
+            m_blocks[static_cast<size_t>(m_taken / kBlock - 1)] = m_partial;
+            m_ready.store(m_taken / kBlock);
+        }
+    }
+}
+
 bool BlockCrcs::waitFor(int64_t end) {
     for (int64_t ready = m_ready.load(); ready < end; ready = m_ready.load()) m_ready.wait(ready);
     return !m_failed.load();
@@ -90,12 +122,13 @@ std::optional<uint16_t> BlockCrcs::crcOf(analysis::ByteReader& reader, int64_t p
     const int64_t first = (from + kBlock - 1) / kBlock;
     const int64_t end = std::min(to / kBlock, static_cast<int64_t>(m_blocks.size()));
     uint16_t crc = 0;
-    if (!m_twin || first >= end) {
+    const bool fedBlocks = m_fed && first >= m_fedFrom && end <= m_ready.load();
+    if ((!m_twin && !fedBlocks) || first >= end) {
         if (!readCrc(reader, from, to, crc, error)) return std::nullopt;
         return crc;
     }
     if (!readCrc(reader, from, first * kBlock, crc, error)) return std::nullopt;
-    if (!waitFor(end)) {
+    if (!fedBlocks && !waitFor(end)) {
         error = m_error;
         return std::nullopt;
     }

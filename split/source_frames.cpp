@@ -4,9 +4,9 @@
 
 namespace splicora::split {
 
-ReadResult readSourceFrames(analysis::ByteReader& reader) {
+ReadResult readSourceFrames(analysis::ByteReader& reader, const stream::ScanHooks& hooks) {
     ReadResult out;
-    stream::StreamResult r = stream::readStream(reader);
+    stream::StreamResult r = stream::readStream(reader, hooks);
     if (!r.stream) {
         out.error = r.error.message;
         out.errorCode = r.error.code;

@@ -46,6 +46,6 @@ struct ReadResult {
     stream::StreamErrorCode errorCode = stream::StreamErrorCode::NoFrames;  // and its kind
 };
 
-ReadResult readSourceFrames(analysis::ByteReader& reader);
+ReadResult readSourceFrames(analysis::ByteReader& reader, const stream::ScanHooks& hooks = {});
 
 }  // namespace splicora::split

@@ -266,6 +266,7 @@ StreamResult readStream(analysis::ByteReader& reader, const ScanHooks& hooks) {
         if (!reader.readExact(at + 1, chunk.data(), n))
             return failure(StreamErrorCode::Read, texts::kReadFailed);
         scanner.feed(std::span<const uint8_t>(chunk.data(), n), builder);
+        if (hooks.bytes) hooks.bytes(at, std::span<const uint8_t>(chunk.data(), n));
         at += static_cast<int64_t>(n);
         if (hooks.progress) hooks.progress(at - *first.offset, end - *first.offset);
     }

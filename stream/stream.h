@@ -22,6 +22,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -64,6 +65,10 @@ struct StreamTags {
 struct ScanHooks {
     std::function<void(int64_t done, int64_t total)> progress;
     std::function<bool()> stop;
+    // Sees the frames' bytes as they are read, chunk after chunk in file
+    // order, each with the offset of its first byte: a caller that needs
+    // every byte of the frames need not read the file again.
+    std::function<void(int64_t offset, std::span<const uint8_t> bytes)> bytes;
 };
 
 struct StreamResult;

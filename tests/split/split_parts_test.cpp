@@ -197,9 +197,7 @@ TEST(BlockCrcs, EveryRunGivesTheCrcOfItsBytes) {
         int64_t pos, count;
     } runs[] = {{1, 10},  {B - 3, 9},         {B + 1, 2 * B}, {7, 140 * B + 5},
                 {1, int64_t(data.size())},   {100 * B + 1, 50 * B + 77}, {30 * B, 0}};
-    for (analysis::ByteReader* r : {static_cast<analysis::ByteReader*>(reader.get()),
-                                    static_cast<analysis::ByteReader*>(&lone)}) {
-        split::BlockCrcs crcs(*r);
+    const auto check = [&](split::BlockCrcs& crcs, analysis::ByteReader* r) {
         for (const auto& run : runs) {
             std::string why;
             const auto crc = crcs.crcOf(*r, run.pos, run.count, why);
@@ -208,7 +206,19 @@ TEST(BlockCrcs, EveryRunGivesTheCrcOfItsBytes) {
                                 size_t(run.pos - 1), size_t(run.count))))
                 << run.pos << " " << run.count;
         }
+    };
+    // Blocks read by a thread of their own, read with each run (no second
+    // reader), and given by a walk from byte 77 on in chunks of odd sizes
+    // (the runs reaching before it are read).
+    for (analysis::ByteReader* r : {static_cast<analysis::ByteReader*>(reader.get()),
+                                    static_cast<analysis::ByteReader*>(&lone)}) {
+        split::BlockCrcs crcs(*r);
+        check(crcs, r);
     }
+    split::BlockCrcs fed(int64_t(data.size()));
+    for (size_t at = 77, n = 1; at < data.size(); at += n, n = n * 3 + 1000)
+        fed.take(int64_t(at), std::span(data).subspan(at, std::min(n, data.size() - at)));
+    check(fed, reader.get());
 
     // A file cut short after it was opened: no CRC, and the reason.
     std::filesystem::resize_file(path, 10 * B);
