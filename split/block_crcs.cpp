@@ -84,7 +84,8 @@ void BlockCrcs::take(int64_t offset, std::span<const uint8_t> bytes) {
     const auto blocks = static_cast<int64_t>(m_blocks.size());
     for (size_t i = size_t(m_taken - offset); i < bytes.size();) {
         const int64_t inBlock = m_taken % kBlock;
-        const auto n = static_cast<size_t>(std::min<int64_t>(kBlock - inBlock, int64_t(bytes.size() - i)));
+        const auto n =
+            static_cast<size_t>(std::min<int64_t>(kBlock - inBlock, int64_t(bytes.size() - i)));
         m_partial = stream::crc16Reflected(bytes.subspan(i, n), inBlock == 0 ? 0 : m_partial);
         i += n;
         m_taken += static_cast<int64_t>(n);
