@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "../cutsplice/texts.h"
+#include "sndfile_library.h"
 #include "texts.h"
 
 namespace splicora::gapless {
@@ -37,7 +38,8 @@ const FormatName& entryOf(AudioFormat format) {
 constexpr int64_t kMaxRiffData = int64_t{0xFFFFFFFF} - 4096;
 
 struct SndfileCloser {
-    void operator()(SNDFILE* f) const { sf_close(f); }
+    decltype(&::sf_close) close = nullptr;
+    void operator()(SNDFILE* f) const { close(f); }
 };
 using Sndfile = std::unique_ptr<SNDFILE, SndfileCloser>;
 
@@ -139,8 +141,8 @@ SF_VIRTUAL_IO writerCalls() {
 
 class SndfileWriter : public AudioWriter {
   public:
-    SndfileWriter(analysis::ByteWriter& out, int channels)
-        : m_io{out, 0, 0, false}, m_channels(channels) {}
+    SndfileWriter(const SndfileLibrary& sf, analysis::ByteWriter& out, int channels)
+        : m_sf(sf), m_io{out, 0, 0, false}, m_channels(channels), m_file(nullptr, {sf.close}) {}
 
     bool open(int format, int sampleRate) {
         SF_INFO info{};
@@ -148,7 +150,7 @@ class SndfileWriter : public AudioWriter {
         info.channels = m_channels;
         info.format = format;
         m_float = (format & SF_FORMAT_SUBMASK) == SF_FORMAT_FLOAT;
-        m_file.reset(sf_open_virtual(&m_calls, SFM_WRITE, &info, &m_io));
+        m_file.reset(m_sf.openVirtual(&m_calls, SFM_WRITE, &info, &m_io));
         return m_file != nullptr;
     }
     bool write(const int16_t* samples, size_t sampleFrames) override {
@@ -159,14 +161,14 @@ class SndfileWriter : public AudioWriter {
             m_floats.resize(n);
             std::transform(samples, samples + n, m_floats.begin(),
                            [](int16_t s) { return float(s) / 32768.0f; });
-            written = sf_writef_float(m_file.get(), m_floats.data(), sf_count_t(sampleFrames));
+            written = m_sf.writefFloat(m_file.get(), m_floats.data(), sf_count_t(sampleFrames));
         } else {
             // The top 16 bits of 32-bit integers, which every integer width
             // takes exactly (libsndfile scales doubles to integers by 32767).
             m_ints.resize(n);
             std::transform(samples, samples + n, m_ints.begin(),
                            [](int16_t s) { return int(uint32_t(uint16_t(s)) << 16); });
-            written = sf_writef_int(m_file.get(), m_ints.data(), sf_count_t(sampleFrames));
+            written = m_sf.writefInt(m_file.get(), m_ints.data(), sf_count_t(sampleFrames));
         }
         return written == sf_count_t(sampleFrames) && !m_io.failed;
     }
@@ -180,6 +182,7 @@ class SndfileWriter : public AudioWriter {
     }
 
   private:
+    const SndfileLibrary& m_sf;
     SF_VIRTUAL_IO m_calls = writerCalls();
     WriterIo m_io;
     int m_channels;
@@ -191,10 +194,11 @@ class SndfileWriter : public AudioWriter {
 
 class SndfileReader : public AudioReader {
   public:
-    explicit SndfileReader(analysis::ByteReader& in) : m_io{in, 0, {}} {}
+    SndfileReader(const SndfileLibrary& sf, analysis::ByteReader& in)
+        : m_sf(sf), m_io{in, 0, {}}, m_file(nullptr, {sf.close}) {}
 
     bool open(std::string* error) {
-        m_file.reset(sf_open_virtual(&m_calls, SFM_READ, &m_info, &m_io));
+        m_file.reset(m_sf.openVirtual(&m_calls, SFM_READ, &m_info, &m_io));
         if (!m_file || m_info.channels <= 0) {
             *error = m_io.error.empty() ? std::string(texts::kNotAudio) : m_io.error;
             return false;
@@ -223,7 +227,7 @@ class SndfileReader : public AudioReader {
         // exactly s / 32768 for a 16-bit sample s.
         m_buf.resize(sampleFrames * size_t(m_info.channels));
         const sf_count_t got =
-            sf_readf_double(m_file.get(), m_buf.data(), sf_count_t(sampleFrames));
+            m_sf.readfDouble(m_file.get(), m_buf.data(), sf_count_t(sampleFrames));
         if (got != sf_count_t(sampleFrames) || !m_io.error.empty()) {
             *error = m_io.error.empty() ? std::string(texts::kWavShort) : m_io.error;
             return false;
@@ -235,12 +239,13 @@ class SndfileReader : public AudioReader {
         return true;
     }
     bool seek(int64_t frame, std::string* error) override {
-        if (sf_seek(m_file.get(), sf_count_t(frame), SEEK_SET) == sf_count_t(frame)) return true;
+        if (m_sf.seek(m_file.get(), sf_count_t(frame), SEEK_SET) == sf_count_t(frame)) return true;
         *error = m_io.error.empty() ? std::string(texts::kWavShort) : m_io.error;
         return false;
     }
 
   private:
+    const SndfileLibrary& m_sf;
     SF_VIRTUAL_IO m_calls = readerCalls();
     ReaderIo m_io;
     SF_INFO m_info{};
@@ -272,7 +277,9 @@ std::unique_ptr<AudioWriter> AudioWriter::open(analysis::ByteWriter& out, AudioF
         if ((code & SF_FORMAT_TYPEMASK) == SF_FORMAT_WAV)
             code = SF_FORMAT_RF64 | (code & SF_FORMAT_SUBMASK);
     }
-    auto w = std::make_unique<SndfileWriter>(out, channels);
+    const SndfileLibrary* sf = sndfileLibrary(error);
+    if (!sf) return nullptr;
+    auto w = std::make_unique<SndfileWriter>(*sf, out, channels);
     if (!w->open(code, sampleRate)) {
         *error = w->error();
         return nullptr;
@@ -281,7 +288,9 @@ std::unique_ptr<AudioWriter> AudioWriter::open(analysis::ByteWriter& out, AudioF
 }
 
 std::unique_ptr<AudioReader> AudioReader::open(analysis::ByteReader& in, std::string* error) {
-    auto r = std::make_unique<SndfileReader>(in);
+    const SndfileLibrary* sf = sndfileLibrary(error);
+    if (!sf) return nullptr;
+    auto r = std::make_unique<SndfileReader>(*sf, in);
     if (!r->open(error)) return nullptr;
     return r;
 }

@@ -32,11 +32,11 @@ done
 # The libraries the programs link, found by dpkg-shlibdeps, and what they
 # load by name at run time.
 depends=$(dpkg-deb --field "$deb" Depends)
-wanted=(libqt6widgets6 libqt6multimedia6 libmpg123-0 fonts-ipafont-gothic qt6-translations-l10n)
+wanted=(libqt6widgets6 libqt6multimedia6 libmpg123-0 fonts-ipafont-gothic qt6-translations-l10n
+        libsndfile1)
 needed=$(objdump -p "$build/cli/splicora-cli" "$build/app/splicora" | awk '/NEEDED/ {print $2}')
 grep -q '^libmp3lame' <<<"$needed" && wanted+=(libmp3lame0)
 grep -q '^libtwolame' <<<"$needed" && wanted+=(libtwolame0)
-grep -q '^libsndfile' <<<"$needed" && wanted+=(libsndfile1)
 for pkg in "${wanted[@]}"; do
     grep -qE "(^|, )$pkg( |,|$)" <<<"$depends" || fail "Depends lacks $pkg: $depends"
 done
