@@ -1,16 +1,17 @@
 // Level-change benchmark: gain of a whole one-hour file into a new file
 // against cp + sync, in place against mp3gain -g, and normalize against
 // mpg123 -t, each run as the user runs it (separate processes, files warm in
-// the page cache, the shortest of three runs of each). Usage: bench_level SPLICORA_CLI [FOLDER]
+// the page cache). The commands compared take turns, round after round, and
+// the shortest run of each counts. Usage: bench_level SPLICORA_CLI [FOLDER]
 #include <sys/resource.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <iterator>
 #include <string>
 
@@ -44,18 +45,28 @@ double timed(const std::string& cmd) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 }
 
-// The shortest of three runs of cmd, each after setup (not timed): on a
-// machine shared with other work one run says little.
-// The processor seconds of that run go to cpu when given.
-double best(const std::string& setup, const std::string& cmd, double* cpu = nullptr) {
-    double b = 1e9;
-    for (int i = 0; i < 3; ++i) {
-        if (!setup.empty()) timed(setup);
-        const double t = timed(cmd);
-        if (t < b && cpu) *cpu = g_lastCpu;
-        b = std::min(b, t);
+// A command to time, each run after its setup (not timed): its shortest run
+// and the processor seconds of that run.
+struct Timing {
+    std::string setup, cmd;
+    double best = 1e9, cpu = 0;
+};
+
+// Runs the commands in turns, rounds times, each keeping its shortest run:
+// one run says little on a machine shared with other work, and a change of
+// the machine's load (or of its disk's pace) while they run falls on all of
+// them alike instead of on whichever ran at the time.
+void inTurns(std::initializer_list<Timing*> timings, int rounds) {
+    for (int r = 0; r < rounds; ++r) {
+        for (Timing* t : timings) {
+            if (!t->setup.empty()) timed(t->setup);
+            const double s = timed(t->cmd);
+            if (s < t->best) {
+                t->best = s;
+                t->cpu = g_lastCpu;
+            }
+        }
     }
-    return b;
 }
 
 // A one-hour 128 kb/s lame file: a minute of tone over pink noise encoded
@@ -94,36 +105,36 @@ int main(int argc, char** argv) {
     timed("cat " + q(src) + " >/dev/null");  // warm the page cache
 
     const std::string copyPath = dir + "/copy.mp3", gainPath = dir + "/gain.mp3";
-    const double copy = best("rm -f " + q(copyPath) + " && sync",
-                             "cp " + q(src) + " " + q(copyPath) + " && sync " + q(copyPath));
-    double cpu = 0;
-    const double gain = best("rm -f " + q(gainPath) + " && sync",
-                             q(cli) + " gain " + q(src) + " 0.0 end -6 -o " + q(gainPath) +
-                                 " >/dev/null",
-                             &cpu);
+    Timing copy{"rm -f " + q(copyPath) + " && sync",
+                "cp " + q(src) + " " + q(copyPath) + " && sync " + q(copyPath)};
+    Timing gain{"rm -f " + q(gainPath) + " && sync",
+                q(cli) + " gain " + q(src) + " 0.0 end -6 -o " + q(gainPath) + " >/dev/null"};
+    inTurns({&gain, &copy}, 5);
     std::printf("gain into a new file  %.3f s (cpu %.3f s)   cp + sync %.3f s   ratio %.2f (target 1.2)\n",
-                gain, cpu, copy, gain / copy);
+                gain.best, gain.cpu, copy.best, gain.best / copy.best);
 
     const std::string a = dir + "/a.mp3", b = dir + "/b.mp3";
-    const double inPlace = best("cp " + q(src) + " " + q(a) + " && sync",
-                                q(cli) + " gain " + q(a) + " 0.0 end -6 --in-place >/dev/null", &cpu);
-    const double peer = best("cp " + q(src) + " " + q(b) + " && sync",
-                             "mp3gain -q -g -4 -s s " + q(b) + " >/dev/null 2>&1");
-    const double peerSync = best("cp " + q(src) + " " + q(b) + " && sync",
-                                 "mp3gain -q -g -4 -s s " + q(b) + " >/dev/null 2>&1 && sync " + q(b));
+    Timing inPlace{"cp " + q(src) + " " + q(a) + " && sync",
+                   q(cli) + " gain " + q(a) + " 0.0 end -6 --in-place >/dev/null"};
+    Timing peer{"cp " + q(src) + " " + q(b) + " && sync",
+                "mp3gain -q -g -4 -s s " + q(b) + " >/dev/null 2>&1"};
+    Timing peerSync{"cp " + q(src) + " " + q(b) + " && sync",
+                    "mp3gain -q -g -4 -s s " + q(b) + " >/dev/null 2>&1 && sync " + q(b)};
+    inTurns({&inPlace, &peer, &peerSync}, 5);
     std::printf(
         "gain --in-place       %.3f s (cpu %.3f s)   mp3gain -g %.3f s (%.3f s with sync)   "
         "ratio %.2f (%.2f; target 1.0 with syncs)\n",
-        inPlace, cpu, peer, peerSync, inPlace / peer, inPlace / peerSync);
+        inPlace.best, inPlace.cpu, peer.best, peerSync.best, inPlace.best / peer.best,
+        inPlace.best / peerSync.best);
 
-    const double norm = best("", q(cli) + " normalize " + q(src) + " --loudness -16 -o " +
-                                     q(dir + "/norm.mp3") + " >/dev/null", &cpu);
-    double decodeCpu = 0;
-    const double decode = best("", "mpg123 -q -t " + q(src), &decodeCpu);
+    Timing norm{"", q(cli) + " normalize " + q(src) + " --loudness -16 -o " +
+                        q(dir + "/norm.mp3") + " >/dev/null"};
+    Timing decode{"", "mpg123 -q -t " + q(src)};
+    inTurns({&norm, &decode}, 3);
     std::printf(
         "normalize             %.3f s (cpu %.3f s)   mpg123 -t %.3f s (cpu %.3f s)   ratio %.2f "
         "(target 1.6)\n",
-        norm, cpu, decode, decodeCpu, norm / decode);
+        norm.best, norm.cpu, decode.best, decode.cpu, norm.best / decode.best);
     std::filesystem::remove_all(dir);
     return 0;
 }

@@ -23,23 +23,30 @@ rm minute.wav
 bytes=$(stat -c %s hour.mp3)
 
 now() { date +%s.%N; }
-# best of 3 of a command, in seconds; the outputs go away before each run
-best() {
-    local b=999999 t0 t1
-    for _ in 1 2 3; do
+# The shortest of ROUNDS runs of each of two commands (functions), in
+# seconds, the two taking turns: a change of the machine's load (or of its
+# disk's pace) while they run falls on both alike. The outputs go away
+# before each run.
+in_turns() {
+    local rounds=$1 a=999999 b=999999 t0 t1
+    for _ in $(seq "$rounds"); do
         rm -rf out copy; mkdir out; sync
-        t0=$(now); "$@" >/dev/null; t1=$(now)
+        t0=$(now); "$2" >/dev/null; t1=$(now)
+        a=$(echo "if ($t1 - $t0 < $a) $t1 - $t0 else $a" | bc -l)
+        rm -rf out copy; mkdir out; sync
+        t0=$(now); "$3" >/dev/null; t1=$(now)
         b=$(echo "if ($t1 - $t0 < $b) $t1 - $t0 else $b" | bc -l)
     done
-    echo "$b"
+    echo "$a $b"
 }
 peak() { /usr/bin/time -f %M "$@" 2>&1 >/dev/null | tail -1; }
 cpsync() { cp -- hour.mp3 copy && sync -- copy; }
+run_every() { "$cli" split hour.mp3 --every 60 --out-dir out; }
+run_silence() { "$cli" split hour.mp3 --silence --out-dir out; }
+decode() { mpg123 -q -t hour.mp3; }
 
-split_every=$(best "$cli" split hour.mp3 --every 60 --out-dir out)
-cp_sync=$(best cpsync)
-split_silence=$(best "$cli" split hour.mp3 --silence --out-dir out)
-mpg123_t=$(best mpg123 -q -t hour.mp3)
+read -r split_every cp_sync < <(in_turns 5 run_every cpsync)
+read -r split_silence mpg123_t < <(in_turns 3 run_silence decode)
 rm -rf out; mkdir out
 mem_every=$(peak "$cli" split hour.mp3 --every 60 --out-dir out)
 rm -rf out; mkdir out
