@@ -173,13 +173,7 @@ int runSplit(const std::vector<std::string>& args) {
     const auto reader = fs.openReader(path, openErr);
     if (!reader)
         return refuse(openFailureCode(openErr.message, ErrorCode::SourceMissing), openErr.message);
-    // The music CRCs of the pieces are worked out from the bytes the scan reads.
-    split::BlockCrcs crcs(reader->size());
-    stream::ScanHooks hooks;
-    hooks.bytes = [&crcs](int64_t offset, std::span<const uint8_t> bytes) {
-        crcs.take(offset, bytes);
-    };
-    split::ReadResult read = split::readSourceFrames(*reader, hooks);
+    split::ReadResult read = split::readSourceFrames(*reader);
     if (!read.frames) return refuse(streamFailureCode(read.errorCode), read.error);
     const split::SourceFrames& s = *read.frames;
     const int rate = s.sampleRate();
@@ -273,7 +267,7 @@ int runSplit(const std::vector<std::string>& args) {
     }
 
     const split::WriteResult written =
-        split::writePieces(fs, *reader, s, jobs, &crcs, a.has("no-clobber"));
+        split::writePieces(fs, *reader, s, jobs, a.has("no-clobber"));
     if (!written.existing.empty())  // a piece appeared at its place meanwhile
         return refuseSplit(json, path,
                            {ErrorCode::OutputExists, clobberMessage("split", written.existing)});

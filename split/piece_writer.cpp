@@ -116,7 +116,7 @@ std::vector<PieceJob> pieceJobs(const std::string& source, const std::string& fo
 }
 
 bool writePiece(analysis::ByteReader& reader, const SourceFrames& s,
-                const std::optional<Id3Tag>& sourceTag, const PieceJob& job, BlockCrcs* crcs,
+                const std::optional<Id3Tag>& sourceTag, const PieceJob& job,
                 analysis::ByteWriter& writer, std::string& error) {
     const PiecePlan& p = job.plan;
     const Run run = runOf(s, p.copiedFrom(), p.endFrame);
@@ -136,7 +136,7 @@ bool writePiece(analysis::ByteReader& reader, const SourceFrames& s,
     // The header frame's counts, once the music CRC of the piece's frames is known.
     const auto fillHeader = [&] {
         std::string why;
-        const auto crc = crcs->crcOf(reader, run.pos, run.count, why);
+        const auto crc = s.musicCrcs->crcOf(reader, run.pos, run.count, why);
         if (!crc) return readFailed(why);
         PieceCounts c;
         c.frames = static_cast<uint32_t>(p.endFrame - p.copiedFrom());
@@ -177,13 +177,8 @@ bool writePiece(analysis::ByteReader& reader, const SourceFrames& s,
 }
 
 WriteResult writePieces(analysis::FileSystem& fs, analysis::ByteReader& reader,
-                        const SourceFrames& s, std::span<const PieceJob> jobs, BlockCrcs* crcsGiven,
-                        bool noClobber) {
+                        const SourceFrames& s, std::span<const PieceJob> jobs, bool noClobber) {
     WriteResult out;
-    // Only Layer III pieces carry a header frame with a music CRC.
-    std::optional<BlockCrcs> crcsHere;
-    if (!crcsGiven && s.first().layer == 3) crcsHere.emplace(reader);
-    BlockCrcs* crcs = crcsGiven ? crcsGiven : crcsHere ? &*crcsHere : nullptr;
     std::optional<Id3Tag> sourceTag;
     if (s.id3v2Length() > 0) {
         std::vector<uint8_t> tag(size_t(s.id3v2Length()));
@@ -217,7 +212,7 @@ WriteResult writePieces(analysis::FileSystem& fs, analysis::ByteReader& reader,
         w->limitPermissions(reader.permissions());
         if (noClobber) w->refuseReplace();
         std::string why;
-        if (!writePiece(r, s, sourceTag, job, crcs, *w, why) || !w->finish()) {
+        if (!writePiece(r, s, sourceTag, job, *w, why) || !w->finish()) {
             errors[i] = job.path + ": " + (why.empty() ? w->error() : why);
             return false;  // the writer drops its temporary file
         }

@@ -35,11 +35,11 @@ struct PieceJob {
     PieceText text;
 };
 
-// Writes one piece to writer, its frames' music CRC taken from crcs (needed
-// for Layer III only, whose pieces carry a header frame). False with error
-// set when reading or writing failed.
+// Writes one piece to writer, its frames' music CRC (Layer III only) taken
+// from the source's block CRCs. False with error set when reading or writing
+// failed.
 bool writePiece(analysis::ByteReader& reader, const SourceFrames& s,
-                const std::optional<Id3Tag>& sourceTag, const PieceJob& job, BlockCrcs* crcs,
+                const std::optional<Id3Tag>& sourceTag, const PieceJob& job,
                 analysis::ByteWriter& writer, std::string& error);
 
 // One job a piece: its path in folder (as piecePaths names it), its plan,
@@ -56,11 +56,10 @@ struct WriteResult {
 
 // Writes every piece to a temporary file, two at a time, then renames them
 // all into place; with noClobber a piece never replaces a file that is at its
-// place by then. The music CRCs come from crcs, started on the source before
-// its frames were scanned, or from CRCs started here. When a rename fails
-// part way, the pieces already renamed are removed again.
+// place by then. When a rename fails part way, the pieces already renamed
+// are removed again.
 WriteResult writePieces(analysis::FileSystem& fs, analysis::ByteReader& reader,
                         const SourceFrames& s, std::span<const PieceJob> jobs,
-                        BlockCrcs* crcs = nullptr, bool noClobber = false);
+                        bool noClobber = false);
 
 }  // namespace splicora::split

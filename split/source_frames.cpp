@@ -1,18 +1,36 @@
 #include "source_frames.h"
 
+#include <algorithm>
+#include <utility>
+
 #include "editor_tags.h"
 
 namespace splicora::split {
 
-ReadResult readSourceFrames(analysis::ByteReader& reader, const stream::ScanHooks& hooks) {
+ReadResult readSourceFrames(analysis::ByteReader& reader) {
     ReadResult out;
+    // The block CRCs from the bytes the scan reads, for a Layer III stream
+    // (told by the first frame's header, which the first bytes begin with).
+    std::optional<BlockCrcs> crcs;
+    bool firstChunk = true;
+    stream::ScanHooks hooks;
+    hooks.bytes = [&](int64_t offset, std::span<const uint8_t> bytes) {
+        if (std::exchange(firstChunk, false)) {
+            const auto first =
+                stream::parseFrameHeader(bytes.first(std::min<size_t>(bytes.size(), 4)));
+            if (first && first->layer == 3) crcs.emplace(reader.size());
+        }
+        if (crcs) crcs->take(offset, bytes);
+    };
     stream::StreamResult r = stream::readStream(reader, hooks);
     if (!r.stream) {
         out.error = r.error.message;
         out.errorCode = r.error.code;
         return out;
     }
-    SourceFrames s{std::move(*r.stream), {}, {}, {}};
+    // A Layer III stream always has them; where none were taken, every run is read.
+    if (r.stream->layer() == 3 && !crcs) crcs.emplace(reader.size());
+    SourceFrames s{std::move(*r.stream), {}, {}, {}, std::move(crcs)};
     const auto readFailed = [&] {
         out.error = "cannot read the file" + (reader.error().empty() ? "" : ": " + reader.error());
         out.errorCode = stream::StreamErrorCode::Read;

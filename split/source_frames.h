@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "block_crcs.h"
 #include "file_io.h"
 #include "piece_plan.h"
 #include "stream.h"
@@ -21,6 +22,9 @@ struct SourceFrames {
     std::vector<uint8_t> headerFrameBytes;  // the encoder's header frame, when there is one
     std::array<uint8_t, 4> firstHeaderBytes{};
     std::optional<std::array<uint8_t, 128>> id3v1;  // a trailing ID3v1 tag
+    // The CRC of each block of the frames, worked out as they were scanned:
+    // the pieces' music CRCs (Layer III only, whose pieces carry a header frame).
+    std::optional<BlockCrcs> musicCrcs;
 
     int64_t frames() const { return stream.audioFrames(); }
     // 1-based position of audio frame k, or one past the last frame for k = frames().
@@ -46,6 +50,6 @@ struct ReadResult {
     stream::StreamErrorCode errorCode = stream::StreamErrorCode::NoFrames;  // and its kind
 };
 
-ReadResult readSourceFrames(analysis::ByteReader& reader, const stream::ScanHooks& hooks = {});
+ReadResult readSourceFrames(analysis::ByteReader& reader);
 
 }  // namespace splicora::split

@@ -286,7 +286,7 @@ TEST_F(SplitTest, NoClobberRefusesAPieceThatAppearsBeforeItsCommit) {
         if (target == paths[1]) std::fclose(std::fopen(target.c_str(), "w"));
     };
     const split::WriteResult r =
-        split::writePieces(files, *reader, *read.frames, jobs, nullptr, /*noClobber=*/true);
+        split::writePieces(files, *reader, *read.frames, jobs, /*noClobber=*/true);
     EXPECT_FALSE(r.ok);
     EXPECT_EQ(r.existing, paths[1]);
     EXPECT_EQ(names(), std::set<std::string>{"cbr-02.mp3"});

@@ -170,17 +170,6 @@ TEST(CueSheet, TracksTitlesPerformersAndRefusals) {
     }
 }
 
-// The same file, through a reader that gives no twin: no thread, every run read.
-class LoneReader : public analysis::ByteReader {
-  public:
-    explicit LoneReader(analysis::ByteReader& inner) : m_inner(inner) {}
-    int64_t size() const override { return m_inner.size(); }
-    bool read(int64_t pos, uint8_t* out, size_t n) override { return m_inner.read(pos, out, n); }
-
-  private:
-    analysis::ByteReader& m_inner;
-};
-
 TEST(BlockCrcs, EveryRunGivesTheCrcOfItsBytes) {
     constexpr int64_t B = split::BlockCrcs::kBlock;
     splicora::testing::TempDir dir;
@@ -190,39 +179,33 @@ TEST(BlockCrcs, EveryRunGivesTheCrcOfItsBytes) {
     analysis::OpenError err;
     auto reader = analysis::realFileSystem().openReader(path, err);
     ASSERT_TRUE(reader) << err.message;
-    LoneReader lone(*reader);
     // Runs inside one block, across block edges, of whole blocks, up to the
     // file's last (part) block, and none at all; positions count from 1.
     const struct {
         int64_t pos, count;
     } runs[] = {{1, 10},  {B - 3, 9},         {B + 1, 2 * B}, {7, 140 * B + 5},
                 {1, int64_t(data.size())},   {100 * B + 1, 50 * B + 77}, {30 * B, 0}};
-    const auto check = [&](split::BlockCrcs& crcs, analysis::ByteReader* r) {
+    const auto check = [&](const split::BlockCrcs& crcs) {
         for (const auto& run : runs) {
             std::string why;
-            const auto crc = crcs.crcOf(*r, run.pos, run.count, why);
+            const auto crc = crcs.crcOf(*reader, run.pos, run.count, why);
             ASSERT_TRUE(crc) << why;
             EXPECT_EQ(*crc, stream::crc16Reflected(std::span(data).subspan(
                                 size_t(run.pos - 1), size_t(run.count))))
                 << run.pos << " " << run.count;
         }
     };
-    // Blocks read by a thread of their own, read with each run (no second
-    // reader), and given by a walk from byte 77 on in chunks of odd sizes
-    // (the runs reaching before it are read).
-    for (analysis::ByteReader* r : {static_cast<analysis::ByteReader*>(reader.get()),
-                                    static_cast<analysis::ByteReader*>(&lone)}) {
-        split::BlockCrcs crcs(*r);
-        check(crcs, r);
-    }
+    // Blocks given by a walk from byte 77 on in chunks of odd sizes (the runs
+    // reaching before it are read), and no blocks given: every run read.
     split::BlockCrcs fed(int64_t(data.size()));
     for (size_t at = 77, n = 1; at < data.size(); at += n, n = n * 3 + 1000)
         fed.take(int64_t(at), std::span(data).subspan(at, std::min(n, data.size() - at)));
-    check(fed, reader.get());
+    check(fed);
+    check(split::BlockCrcs(int64_t(data.size())));
 
     // A file cut short after it was opened: no CRC, and the reason.
     std::filesystem::resize_file(path, 10 * B);
-    split::BlockCrcs crcs(*reader);
+    const split::BlockCrcs crcs(int64_t(data.size()));
     std::string why;
     EXPECT_FALSE(crcs.crcOf(*reader, 1, 140 * B, why));
     EXPECT_FALSE(why.empty());
