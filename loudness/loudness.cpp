@@ -4,8 +4,10 @@
 #include <mpg123.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <span>
@@ -126,105 +128,114 @@ class TruePeak {
     double m_samplePeak = 0;
 };
 
-// The integrated loudness, measured on a thread of its own while the next
-// buffer is decoded and its true peak measured.
-class LoudnessWorker {
+// Decoded audio passes from the decoder to the meters through a ring of
+// buffers: each meter measures every buffer in turn on a thread of its own,
+// and a buffer is decoded into again once every meter is done with it. The
+// decoder can run several buffers ahead, so the three even out the work of
+// passages that one of them finds harder than the others do.
+class MeterRing {
   public:
-    bool open(int channels, long rate) {
-        m_meter.reset(ebur128_init(static_cast<unsigned>(channels),
-                                   static_cast<unsigned long>(rate), EBUR128_MODE_I));
-        m_channels = static_cast<size_t>(channels);
-        if (!m_meter) return false;
-        m_thread = std::thread([this] { run(); });
-        return true;
+    // A meter takes interleaved sample frames; false when it failed.
+    using Meter = std::function<bool(const float* samples, size_t frames)>;
+
+    static constexpr size_t kBuffers = 8;
+
+    MeterRing(size_t bufferSamples, size_t channels, std::vector<Meter> meters)
+        : m_channels(channels), m_meters(std::move(meters)), m_done(m_meters.size(), 0) {
+        for (auto& b : m_buffers) b.resize(bufferSamples);
+        for (size_t i = 0; i < m_meters.size(); ++i) m_threads.emplace_back([this, i] { run(i); });
     }
-    ~LoudnessWorker() {
-        {
-            std::lock_guard lock(m_mutex);
-            m_stop = true;
-        }
-        m_changed.notify_all();
-        if (m_thread.joinable()) m_thread.join();
+    ~MeterRing() {
+        close();
+        for (auto& t : m_threads) t.join();
     }
 
-    // Hands over frames interleaved sample frames, which stay untouched
-    // until wait() returns.
-    void start(const float* samples, size_t frames) {
+    // The next buffer to decode into, once every meter is done with it;
+    // nothing once a meter has failed.
+    std::vector<float>* next() {
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, [this] {
+            return !m_ok || std::ranges::all_of(m_done, [this](uint64_t d) {
+                       return d + kBuffers > m_filled;
+                   });
+        });
+        return m_ok ? &m_buffers[m_filled % kBuffers] : nullptr;
+    }
+    // The buffer next() gave holds samples samples, whole frames, for the meters.
+    void pass(size_t samples) {
         {
             std::lock_guard lock(m_mutex);
-            m_samples = samples;
-            m_frames = frames;
-            m_busy = true;
+            m_sizes[m_filled % kBuffers] = samples;
+            ++m_filled;
         }
         m_changed.notify_all();
     }
-    // Waits for the frames handed over; false when the meter failed on any.
-    bool wait() {
+    // No more buffers: waits until the meters have measured every one
+    // passed; false when any of them failed.
+    bool close() {
         std::unique_lock lock(m_mutex);
-        m_changed.wait(lock, [this] { return !m_busy; });
+        m_closed = true;
+        m_changed.notify_all();
+        m_changed.wait(lock, [this] {
+            return !m_ok || std::ranges::all_of(m_done, [this](uint64_t d) { return d == m_filled; });
+        });
         return m_ok;
     }
 
-    bool integrated(double& out) {
-        return wait() && ebur128_loudness_global(m_meter.get(), &out) == EBUR128_SUCCESS;
-    }
-
   private:
-    void run() {
+    void run(size_t meter) {
         std::unique_lock lock(m_mutex);
         for (;;) {
-            m_changed.wait(lock, [this] { return m_busy || m_stop; });
-            if (m_stop) return;
+            uint64_t& done = m_done[meter];
+            m_changed.wait(lock, [&] { return done < m_filled || m_closed || !m_ok; });
+            if (!m_ok || done == m_filled) return;  // closed, or another meter failed
+            const std::vector<float>& buffer = m_buffers[done % kBuffers];
+            const size_t samples = m_sizes[done % kBuffers];
             lock.unlock();
-            const bool ok =
-                ebur128_add_frames_float(m_meter.get(), m_samples, m_frames) == EBUR128_SUCCESS;
+            const bool ok = m_meters[meter](buffer.data(), samples / m_channels);
             lock.lock();
             m_ok = m_ok && ok;
-            m_busy = false;
+            ++done;
             m_changed.notify_all();
         }
     }
 
-    Meter m_meter;
-    size_t m_channels = 0;
-    std::thread m_thread;
+    const size_t m_channels;
+    std::vector<Meter> m_meters;
+    std::array<std::vector<float>, kBuffers> m_buffers;
+    std::array<size_t, kBuffers> m_sizes{};
     std::mutex m_mutex;
     std::condition_variable m_changed;
-    const float* m_samples = nullptr;
-    size_t m_frames = 0;
-    bool m_busy = false, m_stop = false, m_ok = true;
+    uint64_t m_filled = 0;         // buffers passed to the meters
+    std::vector<uint64_t> m_done;  // buffers each meter has measured
+    bool m_closed = false, m_ok = true;
+    std::vector<std::thread> m_threads;  // last: they start once everything they use is there
 };
 
-// Decodes everything from h into the meters, a second or so at a time: two
-// buffers, one decoded and peak-measured while the other is metered.
-bool feed(mpg123_handle* h, LoudnessWorker& loudness, TruePeak& peak, size_t channels, long rate,
-          std::string* error) {
-    std::vector<float> buffers[2];
-    for (auto& b : buffers) b.resize(static_cast<size_t>(rate) * channels);
-    int current = 0;
-    size_t filled = 0;  // samples in the current buffer
+// Decodes everything from h into the ring's meters, a quarter of a second or
+// so at a time.
+bool feed(mpg123_handle* h, MeterRing& ring, std::string* error) {
     for (;;) {
-        std::vector<float>& buf = buffers[current];
+        std::vector<float>* next = ring.next();
+        if (!next) return fail(error, std::string(kMeterFailed));
+        std::vector<float>& buf = *next;
+        size_t filled = 0;
+        int r = MPG123_OK;
         size_t got = 0;
-        const int r = mpg123_read(h, reinterpret_cast<unsigned char*>(buf.data() + filled),
-                                  (buf.size() - filled) * sizeof(float), &got);
-        filled += got / sizeof(float);
-        const bool done = r == MPG123_DONE;
-        if ((filled == buf.size() || done) && filled >= channels) {
-            const size_t frames = filled / channels;
-            if (!loudness.wait()) return fail(error, std::string(kMeterFailed));
-            loudness.start(buf.data(), frames);
-            if (!peak.add(buf.data(), frames)) return loudness.wait(), fail(error, std::string(kMeterFailed));
-            current = 1 - current;
-            filled = 0;
+        while (filled < buf.size()) {
+            got = 0;
+            r = mpg123_read(h, reinterpret_cast<unsigned char*>(buf.data() + filled),
+                            (buf.size() - filled) * sizeof(float), &got);
+            filled += got / sizeof(float);
+            if (r != MPG123_OK && r != MPG123_NEW_FORMAT) break;
         }
-        // The buffers go with this function: the last one is metered first.
-        if (done) return loudness.wait() || fail(error, std::string(kMeterFailed));
+        if (filled > 0) ring.pass(filled);
+        if (r == MPG123_DONE) return ring.close() || fail(error, std::string(kMeterFailed));
         // A frame the decoder could not take is skipped as players skip it.
         if (r != MPG123_OK && r != MPG123_NEW_FORMAT && r != MPG123_ERR)
-            return loudness.wait(), fail(error, std::string(kDecoderFailed) + mpg123_plain_strerror(r));
+            return fail(error, std::string(kDecoderFailed) + mpg123_plain_strerror(r));
         if (r == MPG123_ERR && got == 0)
-            return loudness.wait(), fail(error, std::string(kDecoderFailed) + mpg123_strerror(h));
+            return fail(error, std::string(kDecoderFailed) + mpg123_strerror(h));
     }
 }
 
@@ -253,15 +264,25 @@ std::optional<Measurement> measure(const std::string& path, std::string* error) 
         fail(error, std::string(kDecoderFailed) + mpg123_strerror(h.get()));
         return std::nullopt;
     }
-    LoudnessWorker loudness;
+    Meter loudness(ebur128_init(static_cast<unsigned>(channels),
+                                static_cast<unsigned long>(rate), EBUR128_MODE_I));
     TruePeak peak;
-    if (!peak.open(channels, rate) || !loudness.open(channels, rate))
+    if (!loudness || !peak.open(channels, rate))
         return fail(error, std::string(kMeterFailed)), std::nullopt;
-    if (!feed(h.get(), loudness, peak, static_cast<size_t>(channels), rate, error))
-        return std::nullopt;
+    {
+        const auto ch = static_cast<size_t>(channels);
+        MeterRing ring(static_cast<size_t>(rate) * ch, ch,
+                       {[&](const float* samples, size_t frames) {
+                            return ebur128_add_frames_float(loudness.get(), samples, frames) ==
+                                   EBUR128_SUCCESS;
+                        },
+                        [&](const float* samples, size_t frames) { return peak.add(samples, frames); }});
+        if (!feed(h.get(), ring, error)) return std::nullopt;
+    }
 
     Measurement m;
-    if (!loudness.integrated(m.integrated)) return fail(error, std::string(kMeterFailed)), std::nullopt;
+    if (ebur128_loudness_global(loudness.get(), &m.integrated) != EBUR128_SUCCESS)
+        return fail(error, std::string(kMeterFailed)), std::nullopt;
     m.truePeak = 20.0 * std::log10(peak.peak());  // -inf for silence
     return m;
 }

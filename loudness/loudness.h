@@ -1,7 +1,8 @@
 // The loudness of a whole file as EBU R128 measures it: integrated loudness
 // and true peak over the decode of every frame (libmpg123), measured by
-// libebur128; the integrated loudness on a thread of its own, the true peak
-// oversampled only on the blocks of samples that come near the highest.
+// libebur128; the integrated loudness and the true peak each on a thread of
+// its own beside the decoder, the true peak oversampled only on the blocks of
+// samples that come near the highest.
 #pragma once
 
 #include <optional>
