@@ -61,26 +61,34 @@ std::string rangeFault(const std::string& startText, const FramePlace& start,
 
 namespace {
 
-// The frame number a place names in stream (frameCount + 1 past the end).
-int64_t frameIn(const FramePlace& place, const stream::Stream& stream) {
+// The frame number a place names in a stream of frameCount frames with that
+// clock (frameCount + 1 past the end).
+int64_t frameIn(const FramePlace& place, const stream::FrameClock& clock, int64_t frameCount) {
     switch (place.kind) {
         case FramePlace::Kind::Frame:
             return place.number;
         case FramePlace::Kind::End:
-            return stream.frameCount();
+            return frameCount;
         case FramePlace::Kind::Time:
             break;
     }
-    return stream.frameAtTime(place.number, place.attoseconds) + 1;
+    return std::min(clock.frameHolding(clock.playerSample(place.number, place.attoseconds)),
+                    frameCount) +
+           1;
 }
 
 }  // namespace
 
 FrameRange frameRangeIn(const FramePlace& start, const FramePlace& end,
-                        const stream::Stream& stream) {
-    FrameRange r{frameIn(start, stream), frameIn(end, stream)};
-    if (end.kind == FramePlace::Kind::Time) r.end = std::min(r.end, stream.frameCount());
+                        const stream::FrameClock& clock, int64_t frameCount) {
+    FrameRange r{frameIn(start, clock, frameCount), frameIn(end, clock, frameCount)};
+    if (end.kind == FramePlace::Kind::Time) r.end = std::min(r.end, frameCount);
     return r;
+}
+
+FrameRange frameRangeIn(const FramePlace& start, const FramePlace& end,
+                        const stream::Stream& stream) {
+    return frameRangeIn(start, end, stream.clock(), stream.frameCount());
 }
 
 }  // namespace splicora::cli

@@ -43,5 +43,11 @@ std::string rangeFault(const std::string& startText, const FramePlace& start,
 // frame; an END time past the end means the last frame.
 FrameRange frameRangeIn(const FramePlace& start, const FramePlace& end,
                         const stream::Stream& stream);
+// The same in a stream of frameCount frames with that clock. While the
+// frames are still being counted, kUncounted stands for their count: "end",
+// and a time past the end, then name a frame past any file.
+inline constexpr int64_t kUncounted = int64_t{1} << 60;
+FrameRange frameRangeIn(const FramePlace& start, const FramePlace& end,
+                        const stream::FrameClock& clock, int64_t frameCount);
 
 }  // namespace splicora::cli

@@ -20,6 +20,7 @@
 #include "output.h"
 #include "stream.h"
 #include "undo_record.h"
+#include "walk_edit.h"
 #include "write_edited.h"
 
 namespace splicora::cli {
@@ -57,6 +58,8 @@ struct LevelJob {
     bool allowClamp = false;
     // The steps of granule j of count granules in the range.
     std::function<std::optional<int>(int64_t j, int64_t count)> steps;
+    // The steps of every granule, when they are the same everywhere.
+    std::optional<int> fixedSteps;
     // Lines said before the change is written (what was measured and applied).
     std::function<void(cutsplice::LogSink&, const level::LevelEdit&, int64_t first, int64_t last)>
         describe;
@@ -90,10 +93,113 @@ int refuse(const Arguments& a, const LevelJob& job, const std::string& log,
     return 1;
 }
 
+// Refuses a file whose stream model could not be read or is not Layer III;
+// nothing when it can be edited.
+std::optional<int> refuseStream(const Arguments& a, const LevelJob& job,
+                                const stream::StreamResult& read, LogText& log) {
+    if (!read.stream)
+        return log.mesOut(read.error.message),
+               refuse(a, job, log.text,
+                      Failure{streamFailureCode(read.error.code), read.error.message});
+    if (read.stream->layer() != 3)
+        return log.mesOut(std::string(lt::kNotLayer3)), refuse(a, job, log.text);
+    return std::nullopt;
+}
+
+// Sets first..last (frame numbers from 1) to the frames that the job's START
+// and END name in the stream, to the whole stream without them; the refusal
+// when they are no range of it.
+std::optional<Failure> rangeIn(const LevelJob& job, const stream::Stream& frames, int64_t& first,
+                               int64_t& last) {
+    const int64_t n = frames.frameCount();
+    first = 1, last = n;
+    if (!job.start) return std::nullopt;
+    const FrameRange range = frameRangeIn(*job.start, *job.end, frames);
+    first = range.start, last = range.end;
+    if (first >= 1 && last <= n && first <= last) return std::nullopt;
+    return Failure{ErrorCode::RangeOutside,
+                   job.command + ": START and END must lie in 1.." + std::to_string(n) +
+                       " with START <= END; got frames " + std::to_string(first) + " and " +
+                       std::to_string(last) + "; nothing was written"};
+}
+
+// Why a worked-out edit cannot be written, as a refusal; nothing when it can.
+std::optional<int> refuseEdit(const Arguments& a, const LevelJob& job, level::PlanResult plan,
+                              const level::LevelEdit& edit, analysis::ByteReader& reader,
+                              LogText& log) {
+    switch (plan) {
+        case level::PlanResult::Ok:
+            break;
+        case level::PlanResult::ReadFailed:
+            return log.mesOut(lt::withReason(lt::kReadFailed, reader.error())),
+                   refuse(a, job, log.text);
+        case level::PlanResult::NotLayer3:
+            return log.mesOut(std::string(lt::kNotLayer3)), refuse(a, job, log.text);
+    }
+    if (edit.clampedGranules > 0 && !job.allowClamp) {
+        log.mesOut(std::string(lt::kClampRefusedStart) + std::to_string(edit.clampedGranules) +
+                   std::string(lt::kClampRefusedEnd));
+        return refuse(a, job, log.text, &edit);
+    }
+    return std::nullopt;
+}
+
+// Says what the edit does, then commits the new file it was written into.
+int writeEdited(const Arguments& a, LevelJob& job, level::EditedOutput& output,
+                const level::LevelEdit& edit, const level::EditSinks& sinks, int64_t first,
+                int64_t last, LogText& log) {
+    job.describe(log, edit, first, last);
+    if (edit.clampedGranules > 0 && a.has("allow-clamp"))
+        log.mesOut(std::string(lt::kClampedAllowed) + std::to_string(edit.clampedGranules));
+    const level::WriteResult res = level::finishEdited(output, edit, sinks, log);
+    if (!res.existingOutput.empty()) refuseClobber(job.command, res.existingOutput);
+    if (!res.written) return refuse(a, job, log.text, nullptr, res.existingOutput);
+    printLevel(a, job, &output.path, &edit, log.text);
+    return 0;
+}
+
+level::EditedOutput openOutput(const Arguments& a, const LevelJob& job,
+                               const analysis::ByteReader& reader) {
+    const std::optional<std::string> out = a.value("output");
+    return level::openEdited(reader, job.path,
+                             out ? *out : level::outputBeside(job.path, job.suffix),
+                             a.has("no-clobber"), analysis::realFileSystem());
+}
+
+// A change of the same steps everywhere into a new file: worked out while
+// the stream is walked, so the file is read once. What is refused, and in
+// which order, is as for any other change; a refused output is dropped.
+int runWhileWalking(const Arguments& a, LevelJob& job, analysis::ByteReader& reader, LogText& log) {
+    level::EditedOutput output = openOutput(a, job, reader);
+    level::EditSinks sinks;
+    sinks.copy = output.writer.get();
+    level::LevelEdit edit;
+    const level::WalkedEdit walked = level::editWhileWalking(
+        reader,
+        [&job](const stream::FrameClock& clock) {
+            if (!job.start) return level::FrameSpan{0, kUncounted};
+            const FrameRange r = frameRangeIn(*job.start, *job.end, clock, kUncounted);
+            return level::FrameSpan{r.start - 1, r.end};
+        },
+        *job.fixedSteps, edit, sinks);
+    if (const auto refused = refuseStream(a, job, walked.read, log)) return *refused;
+    const stream::Stream& frames = *walked.read.stream;
+    int64_t first = 0, last = 0;
+    if (const auto fault = rangeIn(job, frames, first, last))
+        return printError(fault->message), refuse(a, job, {}, *fault);
+    level::PlanResult plan = walked.plan;
+    // The span edited is the range: they differ only when the file changed while it was read.
+    if (walked.edited.from != std::max(first - 1, frames.firstAudioFrame()) ||
+        walked.edited.to != last)
+        plan = level::PlanResult::ReadFailed;
+    if (const auto refused = refuseEdit(a, job, plan, edit, reader, log)) return *refused;
+    return writeEdited(a, job, output, edit, sinks, first, last, log);
+}
+
 int runLevel(const Arguments& a, LevelJob& job) {
     const bool inPlace = a.has("in-place");
-    const std::optional<std::string> out = a.value("output");
-    if (inPlace && out) return usageError(job.command + ": -o and --in-place exclude each other");
+    if (inPlace && a.value("output"))
+        return usageError(job.command + ": -o and --in-place exclude each other");
     std::error_code ec;
     job.path = std::filesystem::absolute(job.path, ec).string();
 
@@ -106,29 +212,14 @@ int runLevel(const Arguments& a, LevelJob& job) {
     auto reader = analysis::realFileSystem().openReader(job.path, err);
     if (!reader)
         return log.mesOut(lt::withReason(lt::kOpenFailed, err.message)), refuse(a, job, log.text);
+    if (!inPlace && job.fixedSteps && !job.prepare) return runWhileWalking(a, job, *reader, log);
+
     const stream::StreamResult read = stream::readStream(*reader);
-    if (!read.stream)
-        return log.mesOut(read.error.message),
-               refuse(a, job, log.text,
-                      Failure{streamFailureCode(read.error.code), read.error.message});
+    if (const auto refused = refuseStream(a, job, read, log)) return *refused;
     const stream::Stream& frames = *read.stream;
-    if (frames.layer() != 3)
-        return log.mesOut(std::string(lt::kNotLayer3)), refuse(a, job, log.text);
-    const int64_t n = frames.frameCount();
-    int64_t first = 1, last = n;
-    if (job.start) {
-        const FrameRange range = frameRangeIn(*job.start, *job.end, frames);
-        first = range.start, last = range.end;
-        if (first < 1 || last > n || first > last) {
-            const Failure failure{ErrorCode::RangeOutside,
-                                  job.command + ": START and END must lie in 1.." +
-                                      std::to_string(n) + " with START <= END; got frames " +
-                                      std::to_string(first) + " and " + std::to_string(last) +
-                                      "; nothing was written"};
-            printError(failure.message);
-            return refuse(a, job, {}, failure);
-        }
-    }
+    int64_t first = 0, last = 0;
+    if (const auto fault = rangeIn(job, frames, first, last))
+        return printError(fault->message), refuse(a, job, {}, *fault);
     if (job.prepare && !job.prepare(log)) return refuse(a, job, log.text);
 
     const int64_t count = level::granulesIn(frames, first, last);
@@ -144,43 +235,22 @@ int runLevel(const Arguments& a, LevelJob& job) {
         sinks.heads = [&record](int64_t pos, std::span<const uint8_t> before,
                                 std::span<const uint8_t> after) { record.add(pos, before, after); };
     } else {
-        output = level::openEdited(*reader, job.path,
-                                   out ? *out : level::outputBeside(job.path, job.suffix),
-                                   a.has("no-clobber"), analysis::realFileSystem());
+        output = openOutput(a, job, *reader);
         sinks.copy = output.writer.get();
     }
     level::LevelEdit edit;
-    switch (level::planLevelEdit(
-        *reader, frames, first, last, [&](int64_t j) { return job.steps(j, count); }, edit,
-        sinks)) {
-        case level::PlanResult::Ok:
-            break;
-        case level::PlanResult::ReadFailed:
-            return log.mesOut(lt::withReason(lt::kReadFailed, reader->error())),
-                   refuse(a, job, log.text);
-        case level::PlanResult::NotLayer3:
-            return log.mesOut(std::string(lt::kNotLayer3)), refuse(a, job, log.text);
-    }
-    if (edit.clampedGranules > 0 && !job.allowClamp) {
-        log.mesOut(std::string(lt::kClampRefusedStart) + std::to_string(edit.clampedGranules) +
-                   std::string(lt::kClampRefusedEnd));
-        return refuse(a, job, log.text, &edit);
-    }
+    const level::PlanResult plan = level::planLevelEdit(
+        *reader, frames, first, last, [&](int64_t j) { return job.steps(j, count); }, edit, sinks);
+    if (const auto refused = refuseEdit(a, job, plan, edit, *reader, log)) return *refused;
+    if (!inPlace) return writeEdited(a, job, output, edit, sinks, first, last, log);
+
     job.describe(log, edit, first, last);
     if (edit.clampedGranules > 0 && a.has("allow-clamp"))
         log.mesOut(std::string(lt::kClampedAllowed) + std::to_string(edit.clampedGranules));
-
-    if (inPlace) {
-        if (edit.tagChange) record.addFront(*edit.tagChange);
-        reader.reset();
-        if (!level::changeInPlace(job.path, record, log)) return refuse(a, job, log.text);
-        printLevel(a, job, &job.path, &edit, log.text);
-        return 0;
-    }
-    const level::WriteResult res = level::finishEdited(output, edit, sinks, log);
-    if (!res.existingOutput.empty()) refuseClobber(job.command, res.existingOutput);
-    if (!res.written) return refuse(a, job, log.text, nullptr, res.existingOutput);
-    printLevel(a, job, &output.path, &edit, log.text);
+    if (edit.tagChange) record.addFront(*edit.tagChange);
+    reader.reset();
+    if (!level::changeInPlace(job.path, record, log)) return refuse(a, job, log.text);
+    printLevel(a, job, &job.path, &edit, log.text);
     return 0;
 }
 
@@ -230,6 +300,7 @@ int runGain(const std::vector<std::string>& args) {
     const int steps = level::gainSteps(*db);
     job.allowClamp = a.has("allow-clamp");
     job.steps = [steps](int64_t, int64_t) { return std::optional<int>(steps); };
+    job.fixedSteps = steps;
     job.describe = [steps](cutsplice::LogSink& log, const level::LevelEdit&, int64_t first,
                            int64_t last) { sayGain(log, steps, first, last); };
     job.addJson = [steps](JsonObject& o, const level::LevelEdit* edit) {

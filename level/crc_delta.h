@@ -6,6 +6,7 @@
 // squaring takes over any length in a few steps.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <span>
 
@@ -22,6 +23,8 @@ class CrcDelta {
     // The bytes from pos on changed from before to after (same length). The
     // part outside the stretch is left out; calls come in rising pos.
     void change(int64_t pos, std::span<const uint8_t> before, std::span<const uint8_t> after);
+    // The stretch ends at end when that is sooner; every change so far lies before it.
+    void endBy(int64_t end) { m_end = std::min(m_end, end); }
     // The old CRC of the stretch turned into the CRC of the changed stretch.
     uint16_t apply(uint16_t oldCrc) const;
 

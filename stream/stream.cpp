@@ -118,8 +118,9 @@ bool readAt(analysis::ByteReader& reader, int64_t offset, size_t n, std::vector<
 // Fills a Stream from the scanner's report.
 class StreamBuilder : public FrameScanner::Sink {
   public:
-    explicit StreamBuilder(Stream& s) : m_s(s) {}
+    StreamBuilder(Stream& s, const ScanHooks& hooks) : m_s(s), m_hooks(hooks) {}
     void frameStarts(int64_t offset, const FrameHeader& header) override {
+        if (m_hooks.frame) m_hooks.frame(offset, header);
         m_s.m_frames.push_back((static_cast<uint64_t>(offset) << Stream::kSizeBits) |
                                static_cast<uint64_t>(header.length));
         // The first frame may be the header frame, whose bitrate is its own:
@@ -133,6 +134,7 @@ class StreamBuilder : public FrameScanner::Sink {
 
   private:
     Stream& m_s;
+    const ScanHooks& m_hooks;
     int m_secondBitrate = 0;
 };
 
@@ -170,20 +172,32 @@ double Stream::durationSeconds() const {
     return sampleRate() > 0 ? double(gaplessSamples()) / sampleRate() : 0;
 }
 
-int64_t Stream::playerSample(int64_t seconds, uint64_t attoseconds) const {
+FrameClock clockOf(const FrameHeader& first, const std::optional<MetadataFrame>& header) {
+    FrameClock c;
+    c.sampleRate = first.sampleRate;
+    c.samplesPerFrame = first.samples;
+    c.playerSkip = header && header->tag ? header->tag->encoderDelay + kDecoderDelay : 0;
+    c.firstAudioFrame = header ? 1 : 0;
+    return c;
+}
+
+int64_t FrameClock::playerSample(int64_t seconds, uint64_t attoseconds) const {
     using Wide = unsigned __int128;
     constexpr Wide kAtto = 1'000'000'000'000'000'000ull;
     const auto whole = static_cast<uint64_t>(std::clamp<int64_t>(seconds, 0, kMaxSeconds));
     const Wide samples =
-        (Wide(whole) * kAtto + attoseconds) * static_cast<unsigned>(sampleRate()) / kAtto;
+        (Wide(whole) * kAtto + attoseconds) * static_cast<unsigned>(sampleRate) / kAtto;
     return static_cast<int64_t>(std::min<Wide>(samples, Wide(kMaxSeconds) * 1'000'000)) +
-           playerSkip();
+           playerSkip;
+}
+
+int64_t FrameClock::frameHolding(int64_t s) const {
+    if (s < 0 || samplesPerFrame <= 0) return firstAudioFrame;
+    return firstAudioFrame + s / samplesPerFrame;
 }
 
 int64_t Stream::frameHoldingSample(int64_t s) const {
-    if (s < 0 || samplesPerFrame() <= 0) return firstAudioFrame();
-    const int64_t k = s / samplesPerFrame();
-    return k >= audioFrames() ? frameCount() : firstAudioFrame() + k;
+    return std::min(clock().frameHolding(s), frameCount());
 }
 
 std::optional<TrailingTag> trailingTagBefore(analysis::ByteReader& reader, int64_t floor,
@@ -255,7 +269,7 @@ StreamResult readStream(analysis::ByteReader& reader, const ScanHooks& hooks) {
 
     // Every frame from there on, by its own header.
     FrameScanner scanner({.lockKind = true});
-    StreamBuilder builder(s);
+    StreamBuilder builder(s, hooks);
     scanner.restart(*first.offset);
     // No larger than the audio: a short file takes no full chunk's memory.
     std::vector<uint8_t> chunk(

@@ -69,7 +69,32 @@ struct ScanHooks {
     // order, each with the offset of its first byte: a caller that needs
     // every byte of the frames need not read the file again.
     std::function<void(int64_t offset, std::span<const uint8_t> bytes)> bytes;
+    // Sees each frame as the walk finds it, before bytes() sees the chunk it
+    // starts in: its offset and header. A last frame that the end of the
+    // audio cuts off is seen too, though the stream leaves it out.
+    std::function<void(int64_t offset, const FrameHeader& header)> frame;
 };
+
+// What turns a time into a frame. The first frame tells it, with the
+// encoder's header frame when the first frame is one: every frame of a
+// stream has the first one's version, layer and sampling rate.
+struct FrameClock {
+    int sampleRate = 0;
+    int samplesPerFrame = 0;
+    int64_t playerSkip = 0;       // D: the decoder samples a gapless player skips
+    int64_t firstAudioFrame = 0;  // 1 behind a header frame
+
+    // The decoder sample a gapless player plays at seconds +
+    // attoseconds·1e-18: floor(t·rate) + playerSkip, saturated far past any file.
+    int64_t playerSample(int64_t seconds, uint64_t attoseconds) const;
+    // The index of the audio frame that holds decoder sample s (never the
+    // header frame), however far past the end it lies.
+    int64_t frameHolding(int64_t s) const;
+};
+
+// The clock of a stream whose first frame has the header first and is the
+// header frame header (nothing when it is an audio frame).
+FrameClock clockOf(const FrameHeader& first, const std::optional<MetadataFrame>& header);
 
 struct StreamResult;
 
@@ -120,9 +145,13 @@ class Stream {
     int64_t gaplessSamples() const;
     double durationSeconds() const;
 
+    // The stream's clock; its playerSample() and frameHolding() as below.
+    FrameClock clock() const { return clockOf(m_format, m_header); }
     // The decoder sample a gapless player plays at seconds + attoseconds·1e-18:
     // floor(t·rate) + playerSkip(), saturated far past any file.
-    int64_t playerSample(int64_t seconds, uint64_t attoseconds) const;
+    int64_t playerSample(int64_t seconds, uint64_t attoseconds) const {
+        return clock().playerSample(seconds, attoseconds);
+    }
     // The index of the audio frame that holds decoder sample s (never the
     // header frame); frameCount() when s lies past the last frame.
     int64_t frameHoldingSample(int64_t s) const;

@@ -51,14 +51,43 @@ class InPlace : public LevelTest {
     }
 };
 
+// A new file is edited while the stream is walked, a change in place after
+// the walk: both give the same bytes, also where a file's frames sit among
+// other bytes (a leading tag, junk between frames, a last frame cut off, a
+// trailing ID3v1 tag), and for ranges given as frames and as times.
 TEST_F(InPlace, ChangesTheFileAsANewFileWouldBe) {
-    const std::string src = copyFixture("lame_crc.mp3");
-    ASSERT_EQ(cli({"gain", src, "30", "90", "-6", "-o", path("new.mp3")}).code, 0);
-    const Outcome r = cli({"gain", src, "30", "90", "-6", "--in-place", "--json"});
-    ASSERT_EQ(r.code, 0) << readFile(errFile());
-    EXPECT_NE(r.out.find("\"path\":\"" + src + "\""), std::string::npos) << r.out;
-    EXPECT_EQ(readFile(src), readFile(path("new.mp3")));
-    EXPECT_EQ(names(), (std::set<std::string>{"lame_crc.mp3", "new.mp3"}));
+    const auto bytesOf = [this](const std::string& name) { return readFile(copyFixture(name)); };
+    const std::string lame = bytesOf("lame.mp3"), vbr = bytesOf("lame_vbr.mp3");
+    std::string id3v1(128, '\0');
+    id3v1.replace(0, 8, "TAGTitle");
+    const std::pair<std::string, std::string> sources[] = {
+        {"lame_crc.mp3", bytesOf("lame_crc.mp3")},
+        {"ffmpeg.mp3", bytesOf("ffmpeg.mp3")},  // a leading ID3v2 tag
+        {"mpeg2.mp3", std::string(1000, '\0') + bytesOf("mpeg2.mp3")},
+        {"junk.mp3", lame.substr(0, 40000) + std::string(333, 'x') + lame.substr(40000) + id3v1},
+        {"cutoff.mp3", vbr.substr(0, vbr.size() - 100)},
+    };
+    const std::vector<std::string> ranges[] = {{"30", "90"}, {"0.0", "end"}, {"2.0", "99.0"}};
+    const std::set<std::string> fixtures = names();
+    for (const auto& [name, bytes] : sources) {
+        for (const auto& range : ranges) {
+            SCOPED_TRACE(name + " " + range[0] + " " + range[1]);
+            const std::string src = path("src-" + name);
+            std::ofstream(src, std::ios::binary) << bytes;
+            ASSERT_EQ(cli({"gain", src, range[0], range[1], "-6", "-o", path("new.mp3")}).code, 0)
+                << readFile(errFile());
+            const Outcome r = cli({"gain", src, range[0], range[1], "-6", "--in-place", "--json"});
+            ASSERT_EQ(r.code, 0) << readFile(errFile());
+            EXPECT_NE(r.out.find("\"path\":\"" + src + "\""), std::string::npos) << r.out;
+            EXPECT_EQ(readFile(src), readFile(path("new.mp3")));
+            EXPECT_NE(readFile(src), bytes);
+            std::set<std::string> left = fixtures;
+            left.insert({"src-" + name, "new.mp3"});
+            EXPECT_EQ(names(), left);  // no undo record left behind
+            std::filesystem::remove(src);
+            std::filesystem::remove(path("new.mp3"));
+        }
+    }
 }
 
 // A crash after half the changes: the next run puts the file back first,
