@@ -158,30 +158,76 @@ int writeEdited(const Arguments& a, LevelJob& job, level::EditedOutput& output,
     return 0;
 }
 
-level::EditedOutput openOutput(const Arguments& a, const LevelJob& job,
-                               const analysis::ByteReader& reader) {
-    const std::optional<std::string> out = a.value("output");
-    return level::openEdited(reader, job.path,
-                             out ? *out : level::outputBeside(job.path, job.suffix),
-                             a.has("no-clobber"), analysis::realFileSystem());
+// Changes the file itself under an undo record of the bytes the edit changes.
+int changeInPlace(const Arguments& a, LevelJob& job, level::UndoRecord& record,
+                  const level::LevelEdit& edit, std::unique_ptr<analysis::ByteReader>& reader,
+                  int64_t first, int64_t last, LogText& log) {
+    job.describe(log, edit, first, last);
+    if (edit.clampedGranules > 0 && a.has("allow-clamp"))
+        log.mesOut(std::string(lt::kClampedAllowed) + std::to_string(edit.clampedGranules));
+    if (edit.tagChange) record.addFront(*edit.tagChange);
+    reader.reset();
+    if (!level::changeInPlace(job.path, record, log)) return refuse(a, job, log.text);
+    printLevel(a, job, &job.path, &edit, log.text);
+    return 0;
 }
 
-// A change of the same steps everywhere into a new file: worked out while
-// the stream is walked, so the file is read once. What is refused, and in
-// which order, is as for any other change; a refused output is dropped.
-int runWhileWalking(const Arguments& a, LevelJob& job, analysis::ByteReader& reader, LogText& log) {
-    level::EditedOutput output = openOutput(a, job, reader);
+// Where a worked-out edit goes: the undo record of an in-place change, or
+// the new file (opened before the edit, dropped when it is refused).
+struct EditTarget {
+    level::UndoRecord record;
+    level::EditedOutput output;
     level::EditSinks sinks;
-    sinks.copy = output.writer.get();
+
+    // recordBytes: room for the record's runs.
+    EditTarget(const Arguments& a, const LevelJob& job, const analysis::ByteReader& reader,
+               size_t recordBytes) {
+        if (a.has("in-place")) {
+            record.fileSize = reader.size();
+            record.reserve(recordBytes);
+            sinks.heads = [this](int64_t pos, std::span<const uint8_t> before,
+                                 std::span<const uint8_t> after) { record.add(pos, before, after); };
+            return;
+        }
+        const std::optional<std::string> out = a.value("output");
+        output = level::openEdited(reader, job.path,
+                                   out ? *out : level::outputBeside(job.path, job.suffix),
+                                   a.has("no-clobber"), analysis::realFileSystem());
+        sinks.copy = output.writer.get();
+    }
+    EditTarget(const EditTarget&) = delete;
+    EditTarget& operator=(const EditTarget&) = delete;
+};
+
+// Makes the worked-out edit: the refusals it may meet first, then the
+// change in place or the new file.
+int makeEdit(const Arguments& a, LevelJob& job, EditTarget& target, level::PlanResult plan,
+             const level::LevelEdit& edit, std::unique_ptr<analysis::ByteReader>& reader,
+             int64_t first, int64_t last, LogText& log) {
+    if (const auto refused = refuseEdit(a, job, plan, edit, *reader, log)) return *refused;
+    if (a.has("in-place"))
+        return changeInPlace(a, job, target.record, edit, reader, first, last, log);
+    return writeEdited(a, job, target.output, edit, target.sinks, first, last, log);
+}
+
+// A change of the same steps everywhere: worked out while the stream is
+// walked, so the file is read once for it. What is refused, and in which
+// order, is as for any other change.
+int runWhileWalking(const Arguments& a, LevelJob& job,
+                    std::unique_ptr<analysis::ByteReader>& reader, LogText& log) {
+    // A whole file's record takes about a byte for every 20 of its frames' bytes.
+    constexpr int64_t kMostReserved = int64_t{64} << 20;
+    EditTarget target(a, job, *reader,
+                      static_cast<size_t>(std::min(reader->size() / 16, kMostReserved)));
     level::LevelEdit edit;
     const level::WalkedEdit walked = level::editWhileWalking(
-        reader,
+        *reader,
         [&job](const stream::FrameClock& clock) {
             if (!job.start) return level::FrameSpan{0, kUncounted};
             const FrameRange r = frameRangeIn(*job.start, *job.end, clock, kUncounted);
             return level::FrameSpan{r.start - 1, r.end};
         },
-        *job.fixedSteps, edit, sinks);
+        *job.fixedSteps, edit, target.sinks);
     if (const auto refused = refuseStream(a, job, walked.read, log)) return *refused;
     const stream::Stream& frames = *walked.read.stream;
     int64_t first = 0, last = 0;
@@ -192,13 +238,11 @@ int runWhileWalking(const Arguments& a, LevelJob& job, analysis::ByteReader& rea
     if (walked.edited.from != std::max(first - 1, frames.firstAudioFrame()) ||
         walked.edited.to != last)
         plan = level::PlanResult::ReadFailed;
-    if (const auto refused = refuseEdit(a, job, plan, edit, reader, log)) return *refused;
-    return writeEdited(a, job, output, edit, sinks, first, last, log);
+    return makeEdit(a, job, target, plan, edit, reader, first, last, log);
 }
 
 int runLevel(const Arguments& a, LevelJob& job) {
-    const bool inPlace = a.has("in-place");
-    if (inPlace && a.value("output"))
+    if (a.has("in-place") && a.value("output"))
         return usageError(job.command + ": -o and --in-place exclude each other");
     std::error_code ec;
     job.path = std::filesystem::absolute(job.path, ec).string();
@@ -212,8 +256,10 @@ int runLevel(const Arguments& a, LevelJob& job) {
     auto reader = analysis::realFileSystem().openReader(job.path, err);
     if (!reader)
         return log.mesOut(lt::withReason(lt::kOpenFailed, err.message)), refuse(a, job, log.text);
-    if (!inPlace && job.fixedSteps && !job.prepare) return runWhileWalking(a, job, *reader, log);
+    if (job.fixedSteps && !job.prepare) return runWhileWalking(a, job, reader, log);
 
+    // Otherwise the range's length (a fade's ramp), or a measurement of the
+    // file (normalize), comes first; the edit follows the walk.
     const stream::StreamResult read = stream::readStream(*reader);
     if (const auto refused = refuseStream(a, job, read, log)) return *refused;
     const stream::Stream& frames = *read.stream;
@@ -223,35 +269,13 @@ int runLevel(const Arguments& a, LevelJob& job) {
     if (job.prepare && !job.prepare(log)) return refuse(a, job, log.text);
 
     const int64_t count = level::granulesIn(frames, first, last);
-    // One pass works the edit out: in place, into the undo record of the
-    // bytes it changes; else straight into the new file, which a refusal drops.
-    level::UndoRecord record;
-    level::EditedOutput output;
-    level::EditSinks sinks;
-    if (inPlace) {
-        record.fileSize = reader->size();
-        // A granule's global_gain fields change in a run or two of a few bytes each.
-        record.reserve(static_cast<size_t>(count) * 16);
-        sinks.heads = [&record](int64_t pos, std::span<const uint8_t> before,
-                                std::span<const uint8_t> after) { record.add(pos, before, after); };
-    } else {
-        output = openOutput(a, job, *reader);
-        sinks.copy = output.writer.get();
-    }
+    // A granule's global_gain fields change in a run or two of a few bytes each.
+    EditTarget target(a, job, *reader, static_cast<size_t>(count) * 16);
     level::LevelEdit edit;
-    const level::PlanResult plan = level::planLevelEdit(
-        *reader, frames, first, last, [&](int64_t j) { return job.steps(j, count); }, edit, sinks);
-    if (const auto refused = refuseEdit(a, job, plan, edit, *reader, log)) return *refused;
-    if (!inPlace) return writeEdited(a, job, output, edit, sinks, first, last, log);
-
-    job.describe(log, edit, first, last);
-    if (edit.clampedGranules > 0 && a.has("allow-clamp"))
-        log.mesOut(std::string(lt::kClampedAllowed) + std::to_string(edit.clampedGranules));
-    if (edit.tagChange) record.addFront(*edit.tagChange);
-    reader.reset();
-    if (!level::changeInPlace(job.path, record, log)) return refuse(a, job, log.text);
-    printLevel(a, job, &job.path, &edit, log.text);
-    return 0;
+    const level::PlanResult plan =
+        level::planLevelEdit(*reader, frames, first, last,
+                             [&](int64_t j) { return job.steps(j, count); }, edit, target.sinks);
+    return makeEdit(a, job, target, plan, edit, reader, first, last, log);
 }
 
 // Reads START and END; a usage error's exit code, or 0.
