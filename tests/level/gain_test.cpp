@@ -3,8 +3,13 @@
 // the clamp rule.
 #include <sys/stat.h>
 
+#include <fstream>
+
 #include "crc16.h"
+#include "level_rules.h"
 #include "level_test_support.h"
+#include "walk_edit.h"
+#include "write_edited.h"
 
 namespace splicora::level::test_support {
 namespace {
@@ -79,6 +84,50 @@ TEST_F(Gain, WholeFileMatchesMp3gainAudioFrames) {
     EXPECT_EQ(readFile(path("lame-gain.mp3")).substr(audioStart),
               readFile(path("peer.mp3")).substr(audioStart));
     expectMusicCrcRight(path("lame-gain.mp3"));
+}
+
+// A gain of the same steps everywhere is worked out while the stream is
+// walked, any other change after the walk: on the same frames both write the
+// same new file, whatever bytes sit around the frames.
+TEST_F(Gain, WalkingAndAfterTheWalkWriteTheSameBytes) {
+    struct Quiet : cutsplice::LogSink {
+        void mesOut(const std::string&) override {}
+    } quiet;
+    const GranuleSteps minus6 = [](int64_t) { return std::optional<int>(gainSteps(-6)); };
+    // The new file of -6 dB on frames first..last, either way.
+    const auto edited = [&](const std::string& src, int64_t first, int64_t last, bool walking) {
+        analysis::OpenError err;
+        auto reader = analysis::realFileSystem().openReader(src, err);
+        EditedOutput out =
+            openEdited(*reader, src, path("out.mp3"), false, analysis::realFileSystem());
+        EditSinks sinks;
+        sinks.copy = out.writer.get();
+        LevelEdit edit;
+        if (walking) {
+            const WalkedEdit w = editWhileWalking(
+                *reader, [&](const stream::FrameClock&) { return FrameSpan{first - 1, last}; },
+                gainSteps(-6), edit, sinks);
+            EXPECT_EQ(w.plan, PlanResult::Ok);
+        } else {
+            EXPECT_EQ(planLevelEdit(*reader, framesOf(src), first, last, minus6, edit, sinks),
+                      PlanResult::Ok);
+        }
+        EXPECT_TRUE(finishEdited(out, edit, sinks, quiet).written);
+        return std::pair(readFile(path("out.mp3")), edit.frames);
+    };
+    for (const auto& [name, bytes] : awkwardFiles()) {
+        const std::string src = path(name);
+        std::ofstream(src, std::ios::binary) << bytes;
+        const int64_t n = framesOf(src).frameCount();
+        for (const auto& [first, last] : {std::pair<int64_t, int64_t>{30, 90}, {1, n}, {n, n}}) {
+            SCOPED_TRACE(name + " frames " + std::to_string(first) + "-" + std::to_string(last));
+            const auto after = edited(src, first, last, false);
+            const auto walking = edited(src, first, last, true);
+            EXPECT_EQ(walking.second, after.second);
+            EXPECT_TRUE(walking.first == after.first);
+            EXPECT_NE(walking.first, bytes);
+        }
+    }
 }
 
 // Times are what a player shows: -6 dB from 2.0 s to 4.0 s is heard there,

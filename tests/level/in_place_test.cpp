@@ -51,25 +51,14 @@ class InPlace : public LevelTest {
     }
 };
 
-// A new file is edited while the stream is walked, a change in place after
-// the walk: both give the same bytes, also where a file's frames sit among
-// other bytes (a leading tag, junk between frames, a last frame cut off, a
-// trailing ID3v1 tag), and for ranges given as frames and as times.
+// In place, the changed bytes are written into the file under an undo
+// record; into a new file, the whole file is copied with them: both give the
+// same bytes, also where a file's frames sit among other bytes, and for
+// ranges given as frames and as times.
 TEST_F(InPlace, ChangesTheFileAsANewFileWouldBe) {
-    const auto bytesOf = [this](const std::string& name) { return readFile(copyFixture(name)); };
-    const std::string lame = bytesOf("lame.mp3"), vbr = bytesOf("lame_vbr.mp3");
-    std::string id3v1(128, '\0');
-    id3v1.replace(0, 8, "TAGTitle");
-    const std::pair<std::string, std::string> sources[] = {
-        {"lame_crc.mp3", bytesOf("lame_crc.mp3")},
-        {"ffmpeg.mp3", bytesOf("ffmpeg.mp3")},  // a leading ID3v2 tag
-        {"mpeg2.mp3", std::string(1000, '\0') + bytesOf("mpeg2.mp3")},
-        {"junk.mp3", lame.substr(0, 40000) + std::string(333, 'x') + lame.substr(40000) + id3v1},
-        {"cutoff.mp3", vbr.substr(0, vbr.size() - 100)},
-    };
     const std::vector<std::string> ranges[] = {{"30", "90"}, {"0.0", "end"}, {"2.0", "99.0"}};
     const std::set<std::string> fixtures = names();
-    for (const auto& [name, bytes] : sources) {
+    for (const auto& [name, bytes] : awkwardFiles()) {
         for (const auto& range : ranges) {
             SCOPED_TRACE(name + " " + range[0] + " " + range[1]);
             const std::string src = path("src-" + name);

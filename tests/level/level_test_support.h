@@ -123,6 +123,23 @@ class LevelTest : public ::testing::Test {
             out.insert(e.path().filename().string());
         return out;
     }
+    std::string fixtureBytes(const std::string& name) const { return readFile(m_fixtures / name); }
+
+    // Files whose frames sit among other bytes, by name: a leading ID3v2 tag,
+    // zero bytes in front, junk between frames and a trailing ID3v1 tag, a
+    // last frame cut off; and a plain file with frame CRCs.
+    std::vector<std::pair<std::string, std::string>> awkwardFiles() const {
+        const std::string lame = fixtureBytes("lame.mp3"), vbr = fixtureBytes("lame_vbr.mp3");
+        std::string id3v1(128, '\0');
+        id3v1.replace(0, 8, "TAGTitle");
+        return {
+            {"lame_crc.mp3", fixtureBytes("lame_crc.mp3")},
+            {"ffmpeg.mp3", fixtureBytes("ffmpeg.mp3")},
+            {"mpeg2.mp3", std::string(1000, '\0') + fixtureBytes("mpeg2.mp3")},
+            {"junk.mp3", lame.substr(0, 40000) + std::string(333, 'x') + lame.substr(40000) + id3v1},
+            {"cutoff.mp3", vbr.substr(0, vbr.size() - 100)},
+        };
+    }
 
     std::filesystem::path m_fixtures, m_dir;
     std::string m_name;
