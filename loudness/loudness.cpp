@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <cstdint>
 #include <cmath>
 #include <condition_variable>
 #include <functional>
@@ -99,10 +101,19 @@ class TruePeak {
     double peak() const { return std::max(m_truePeak, m_samplePeak); }
 
   private:
+    // The largest magnitude among samples, NaNs left out. The magnitudes of
+    // floats order as their bit patterns with the sign bit cleared do (NaNs
+    // above infinity), and a maximum over integers goes through the
+    // processor's vector unit.
     static float peakOf(std::span<const float> samples) {
-        float peak = 0;
-        for (const float s : samples) peak = std::max(peak, std::fabs(s));
-        return peak;
+        constexpr uint32_t kMagnitudeBits = 0x7FFF'FFFF;  // all but the sign bit
+        constexpr uint32_t kInfinity = 0x7F80'0000;       // exponent all ones, no fraction
+        uint32_t peak = 0;
+        for (const float s : samples) {
+            const uint32_t m = std::bit_cast<uint32_t>(s) & kMagnitudeBits;
+            peak = std::max(peak, m > kInfinity ? 0 : m);
+        }
+        return std::bit_cast<float>(peak);
     }
 
     bool feed(std::span<const float> samples) {
