@@ -144,13 +144,9 @@ std::optional<int> refuseEdit(const Arguments& a, const LevelJob& job, level::Pl
     return std::nullopt;
 }
 
-// Says what the edit does, then commits the new file it was written into.
-int writeEdited(const Arguments& a, LevelJob& job, level::EditedOutput& output,
-                const level::LevelEdit& edit, const level::EditSinks& sinks, int64_t first,
-                int64_t last, LogText& log) {
-    job.describe(log, edit, first, last);
-    if (edit.clampedGranules > 0 && a.has("allow-clamp"))
-        log.mesOut(std::string(lt::kClampedAllowed) + std::to_string(edit.clampedGranules));
+// Commits the new file the edit was written into.
+int writeEdited(const Arguments& a, const LevelJob& job, level::EditedOutput& output,
+                const level::LevelEdit& edit, const level::EditSinks& sinks, LogText& log) {
     const level::WriteResult res = level::finishEdited(output, edit, sinks, log);
     if (!res.existingOutput.empty()) refuseClobber(job.command, res.existingOutput);
     if (!res.written) return refuse(a, job, log.text, nullptr, res.existingOutput);
@@ -159,12 +155,9 @@ int writeEdited(const Arguments& a, LevelJob& job, level::EditedOutput& output,
 }
 
 // Changes the file itself under an undo record of the bytes the edit changes.
-int changeInPlace(const Arguments& a, LevelJob& job, level::UndoRecord& record,
+int changeInPlace(const Arguments& a, const LevelJob& job, level::UndoRecord& record,
                   const level::LevelEdit& edit, std::unique_ptr<analysis::ByteReader>& reader,
-                  int64_t first, int64_t last, LogText& log) {
-    job.describe(log, edit, first, last);
-    if (edit.clampedGranules > 0 && a.has("allow-clamp"))
-        log.mesOut(std::string(lt::kClampedAllowed) + std::to_string(edit.clampedGranules));
+                  LogText& log) {
     if (edit.tagChange) record.addFront(*edit.tagChange);
     reader.reset();
     if (!level::changeInPlace(job.path, record, log)) return refuse(a, job, log.text);
@@ -199,15 +192,17 @@ struct EditTarget {
     EditTarget& operator=(const EditTarget&) = delete;
 };
 
-// Makes the worked-out edit: the refusals it may meet first, then the
-// change in place or the new file.
+// Makes the worked-out edit of frames first..last: the refusals it may meet
+// first, then what it does, said, and the change in place or the new file.
 int makeEdit(const Arguments& a, LevelJob& job, EditTarget& target, level::PlanResult plan,
              const level::LevelEdit& edit, std::unique_ptr<analysis::ByteReader>& reader,
              int64_t first, int64_t last, LogText& log) {
     if (const auto refused = refuseEdit(a, job, plan, edit, *reader, log)) return *refused;
-    if (a.has("in-place"))
-        return changeInPlace(a, job, target.record, edit, reader, first, last, log);
-    return writeEdited(a, job, target.output, edit, target.sinks, first, last, log);
+    job.describe(log, edit, first, last);
+    if (edit.clampedGranules > 0 && a.has("allow-clamp"))
+        log.mesOut(std::string(lt::kClampedAllowed) + std::to_string(edit.clampedGranules));
+    if (a.has("in-place")) return changeInPlace(a, job, target.record, edit, reader, log);
+    return writeEdited(a, job, target.output, edit, target.sinks, log);
 }
 
 // A change of the same steps everywhere: worked out while the stream is
@@ -215,7 +210,8 @@ int makeEdit(const Arguments& a, LevelJob& job, EditTarget& target, level::PlanR
 // order, is as for any other change.
 int runWhileWalking(const Arguments& a, LevelJob& job,
                     std::unique_ptr<analysis::ByteReader>& reader, LogText& log) {
-    // A whole file's record takes about a byte for every 20 of its frames' bytes.
+    // Room for the record of a whole file at 128 kb/s (19 bytes a frame of
+    // 418), without the range's length, which the walk has yet to find.
     constexpr int64_t kMostReserved = int64_t{64} << 20;
     EditTarget target(a, job, *reader,
                       static_cast<size_t>(std::min(reader->size() / 16, kMostReserved)));
