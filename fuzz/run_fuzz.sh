@@ -13,7 +13,7 @@ cd "$(dirname "$0")/.."
 secs=${1:-60}
 shift || true
 targets=("$@")
-[ ${#targets[@]} -eq 0 ] && targets=(analysis value_lines cut_record replace settings stream cue_sheet audio_file undo_record)
+[ ${#targets[@]} -eq 0 ] && targets=(analysis value_lines cut_record replace settings stream cue_sheet audio_file undo_record level)
 # Not core-only: the settings reader belongs to the window library. Only the
 # fuzz programs and what they link are built.
 case ${SANITIZE:-asan} in
