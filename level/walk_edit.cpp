@@ -16,6 +16,9 @@ namespace {
 
 // The copy is started on its way to the disk every this many bytes.
 constexpr int64_t kWriteOutBytes = int64_t{8} << 20;
+// A frame the walk has yet to tell of may start in the last bytes it was
+// given, fewer than a header's four: it learns of the frame with the next chunk.
+constexpr int64_t kHeaderBytes = 4;
 
 // Takes the walk's frames and chunks: holds the bytes from the first frame
 // not yet whole, edits each frame once all of it has been read (a frame the
@@ -49,7 +52,8 @@ class WalkingEditor {
             m_frames.pop_front();
         }
         // Everything before the first frame still to come whole is done.
-        passOn(m_frames.empty() ? read : m_frames.front().offset);
+        passOn(m_frames.empty() ? std::max(m_bytesAt, read - (kHeaderBytes - 1))
+                                : m_frames.front().offset);
     }
 
     // After the walk: the bytes held (a cut-off frame) and those behind the
@@ -80,6 +84,10 @@ class WalkingEditor {
     // clock and the span; a frame of the span gets its head edited.
     void take(const Frame& f) {
         const int64_t index = m_taken++;
+        if (f.offset < m_bytesAt) {  // passed on already: the walk broke its own order
+            m_plan = PlanResult::ReadFailed;
+            return;
+        }
         const std::span<uint8_t> bytes(m_bytes.data() + (f.offset - m_bytesAt),
                                        static_cast<size_t>(f.header.length));
         if (index == 0) start(f, bytes);

@@ -12,9 +12,6 @@ namespace splicora::stream {
 
 namespace {
 
-// Reads of the file go in chunks of this size: memory stays bounded whatever
-// the file's size.
-constexpr size_t kChunk = size_t{1} << 18;
 // The text fields sit at the front of an ID3v2 tag; pictures, which can be
 // large, usually behind them. Only this much of a tag is read for its fields.
 constexpr int64_t kTagFieldsWindow = int64_t{1} << 18;
@@ -67,7 +64,7 @@ FirstFrame findFirstFrame(analysis::ByteReader& reader, int64_t begin, int64_t e
             r.stopped = true;
             return r;
         }
-        const auto n = static_cast<size_t>(std::min<int64_t>(int64_t(kChunk) + 3, end - at));
+        const auto n = static_cast<size_t>(std::min<int64_t>(int64_t(kWalkChunkBytes) + 3, end - at));
         chunk.resize(n);
         if (!reader.read(at + 1, chunk.data(), n)) {
             r.readFailed = true;
@@ -273,10 +270,10 @@ StreamResult readStream(analysis::ByteReader& reader, const ScanHooks& hooks) {
     scanner.restart(*first.offset);
     // No larger than the audio: a short file takes no full chunk's memory.
     std::vector<uint8_t> chunk(
-        static_cast<size_t>(std::min<int64_t>(int64_t(kChunk), end - *first.offset)));
+        static_cast<size_t>(std::min<int64_t>(int64_t(kWalkChunkBytes), end - *first.offset)));
     for (int64_t at = *first.offset; at < end;) {
         if (hooks.stop && hooks.stop()) return failure(StreamErrorCode::Stopped, texts::kStopped);
-        const auto n = static_cast<size_t>(std::min<int64_t>(int64_t(kChunk), end - at));
+        const auto n = static_cast<size_t>(std::min<int64_t>(int64_t(kWalkChunkBytes), end - at));
         if (!reader.readExact(at + 1, chunk.data(), n))
             return failure(StreamErrorCode::Read, texts::kReadFailed);
         scanner.feed(std::span<const uint8_t>(chunk.data(), n), builder);

@@ -60,6 +60,10 @@ struct StreamTags {
     TagFields merged() const;
 };
 
+// The walk reads the file in chunks of this size: memory stays bounded
+// whatever the file's size.
+inline constexpr size_t kWalkChunkBytes = size_t{1} << 18;
+
 // Optional hooks for long scans: progress in bytes of the audio range, and a
 // stop request, asked once per chunk.
 struct ScanHooks {

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <set>
 #include <string>
 #include <vector>
@@ -138,7 +139,28 @@ class LevelTest : public ::testing::Test {
             {"mpeg2.mp3", std::string(1000, '\0') + fixtureBytes("mpeg2.mp3")},
             {"junk.mp3", lame.substr(0, 40000) + std::string(333, 'x') + lame.substr(40000) + id3v1},
             {"cutoff.mp3", vbr.substr(0, vbr.size() - 100)},
+            {"straddle1.mp3", straddling(1)},
+            {"straddle3.mp3", straddling(3)},
         };
+    }
+
+    // A CBR stream longer than the frame walk's first chunk, with zero bytes
+    // between two frames so that the later one's header begins `before` (1 to
+    // 3) bytes before that chunk ends: the walk learns of it with the next chunk.
+    std::string straddling(int64_t before) const {
+        const std::string lame = fixtureBytes("lame.mp3");
+        const stream::Stream one = framesOf((m_fixtures / "lame.mp3").string());
+        const std::string audio = lame.substr(one.offset(1), one.framesEnd() - one.offset(1));
+        const std::string body = lame.substr(0, one.framesEnd()) + audio + audio + audio;
+        const std::filesystem::path scratch = m_dir / "straddle.tmp";
+        std::ofstream(scratch, std::ios::binary) << body;
+        const stream::Stream s = framesOf(scratch.string());
+        std::filesystem::remove(scratch);
+        const auto end = static_cast<int64_t>(s.offset(0) + stream::kWalkChunkBytes);
+        int64_t k = s.frameCount() - 1;
+        while (k > 0 && static_cast<int64_t>(s.offset(k)) > end - before) --k;
+        const auto at = static_cast<size_t>(s.offset(k));
+        return body.substr(0, at) + std::string(size_t(end - before) - at, '\0') + body.substr(at);
     }
 
     std::filesystem::path m_fixtures, m_dir;
