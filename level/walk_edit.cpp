@@ -42,7 +42,6 @@ class WalkingEditor {
         if (m_bytesAt < 0) {
             // What lies before the first frame (a leading tag) goes first.
             m_bytesAt = offset;
-            m_written = offset;
             if (offset > 0) copyFromSource(0, offset);
         }
         m_bytes.insert(m_bytes.end(), chunk.begin(), chunk.end());
