@@ -53,7 +53,11 @@ using Meter = std::unique_ptr<ebur128_state, MeterCloser>;
 class TruePeak {
   public:
     static constexpr double kMarginDb = 1.5;
-    static constexpr size_t kBlockFrames = 1024;
+    // Short blocks: in a loud or noisy passage fewer of them come near the
+    // highest peak than of longer ones, so less is oversampled (an hour of
+    // pink noise under a tone: 5.7 s of processor time in all against 7.6 s
+    // with blocks of 1024); shorter ones cost more in warming than they save.
+    static constexpr size_t kBlockFrames = 128;
     // Frames before a block that the oversampling filter reads: more than its
     // memory (13 input frames at 4x, 25 at 2x).
     static constexpr size_t kWarmFrames = 64;

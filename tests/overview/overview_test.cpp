@@ -176,7 +176,12 @@ TEST_F(OverviewFiles, AFileShortenedWhileDecodedIsReported) {
         EXPECT_EQ(o.fileSize, size);
         EXPECT_GT(sink.seen, 0);
         EXPECT_LT(sink.seen, whole.frameCount());
-        EXPECT_NE(sink.lastCount, o.frameCount());
+        // The frames decoded are not told as the file's count. (With two
+        // workers the second one's header scan may come after the shortening
+        // and rightly count what is left, which is what was decoded.)
+        if (workers == 1) {
+            EXPECT_NE(sink.lastCount, o.frameCount());
+        }
     }
 }
 
