@@ -150,12 +150,12 @@ class TruePeak {
 // passages that one of them finds harder than the others do.
 class MeterRing {
   public:
-    // A meter takes interleaved sample frames; false when it failed.
-    using Meter = std::function<bool(const float* samples, size_t frames)>;
+    // A meter's measurement of interleaved sample frames; false when it failed.
+    using Measure = std::function<bool(const float* samples, size_t frames)>;
 
     static constexpr size_t kBuffers = 8;
 
-    MeterRing(size_t bufferSamples, size_t channels, std::vector<Meter> meters)
+    MeterRing(size_t bufferSamples, size_t channels, std::vector<Measure> meters)
         : m_channels(channels), m_meters(std::move(meters)), m_done(m_meters.size(), 0) {
         for (auto& b : m_buffers) b.resize(bufferSamples);
         for (size_t i = 0; i < m_meters.size(); ++i) m_threads.emplace_back([this, i] { run(i); });
@@ -216,7 +216,7 @@ class MeterRing {
     }
 
     const size_t m_channels;
-    std::vector<Meter> m_meters;
+    std::vector<Measure> m_meters;
     std::array<std::vector<float>, kBuffers> m_buffers;
     std::array<size_t, kBuffers> m_sizes{};
     std::mutex m_mutex;
