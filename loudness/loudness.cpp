@@ -3,18 +3,13 @@
 #include <ebur128.h>
 #include <mpg123.h>
 
-#include <algorithm>
-#include <array>
-#include <bit>
-#include <cstdint>
 #include <cmath>
-#include <condition_variable>
-#include <functional>
 #include <memory>
 #include <mutex>
-#include <span>
-#include <thread>
 #include <vector>
+
+#include "meter_ring.h"
+#include "true_peak.h"
 
 namespace splicora::loudness {
 
@@ -26,209 +21,13 @@ struct HandleCloser {
         mpg123_delete(h);
     }
 };
-struct MeterCloser {
-    void operator()(ebur128_state* s) const { ebur128_destroy(&s); }
-};
 
 bool fail(std::string* error, const std::string& why) {
     if (error) *error = why;
     return false;
 }
 
-using Meter = std::unique_ptr<ebur128_state, MeterCloser>;
-
-// The true peak (libebur128's 4x oversampling, the larger of it and the
-// sample peak), measured where the file's true peak can be: the samples come
-// in blocks of kBlockFrames, and the oversampling meter is given a block
-// only when the block's sample peak (with the frames just before it, which
-// the oversampling filter also reads) comes within kMarginDb of the highest
-// true peak found so far. The meter's filter is warmed with those frames
-// before a block that follows a skipped one, so every block it measures
-// gives exactly the values of a pass over the whole file. A skipped block's
-// oversampled values stay below the highest true peak unless they exceed
-// the block's own samples by more than kMarginDb: music decoded from MP3
-// stays well inside that (its inter-sample peaks lie a fraction of a dB
-// above the samples), and the bound that holds for any signal, the sum of
-// one phase of libebur128's 49-tap filter, is 5.4 dB.
-class TruePeak {
-  public:
-    static constexpr double kMarginDb = 1.5;
-    // Short blocks: in a loud or noisy passage fewer of them come near the
-    // highest peak than of longer ones, so less is oversampled (an hour of
-    // pink noise under a tone: 5.7 s of processor time in all against 7.6 s
-    // with blocks of 1024); shorter ones cost more in warming than they save.
-    static constexpr size_t kBlockFrames = 128;
-    // Frames before a block that the oversampling filter reads: more than its
-    // memory (13 input frames at 4x, 25 at 2x).
-    static constexpr size_t kWarmFrames = 64;
-
-    bool open(int channels, long rate) {
-        m_channels = static_cast<size_t>(channels);
-        m_meter.reset(ebur128_init(static_cast<unsigned>(channels),
-                                   static_cast<unsigned long>(rate), EBUR128_MODE_TRUE_PEAK));
-        if (!m_meter) return false;
-        // The loudness is measured elsewhere: the meter skips its weighting filter.
-        for (unsigned c = 0; c < m_channels; ++c)
-            if (ebur128_set_channel(m_meter.get(), c, EBUR128_UNUSED) != EBUR128_SUCCESS)
-                return false;
-        m_before.assign(kWarmFrames * m_channels, 0.0f);
-        return true;
-    }
-
-    // Measures frames interleaved sample frames.
-    bool add(const float* samples, size_t frames) {
-        for (size_t at = 0; at < frames; at += kBlockFrames) {
-            const size_t n = std::min(kBlockFrames, frames - at);
-            const std::span<const float> block(samples + at * m_channels, n * m_channels);
-            const float blockPeak = peakOf(block);
-            m_samplePeak = std::max(m_samplePeak, double{blockPeak});
-            const double near = std::max(blockPeak, peakOf(m_before));
-            if (near * m_margin >= m_truePeak) {
-                if (!m_warm && !feed(m_before)) return false;
-                if (!feed(block)) return false;
-                for (unsigned c = 0; c < m_channels; ++c) {
-                    double p = 0;
-                    if (ebur128_prev_true_peak(m_meter.get(), c, &p) != EBUR128_SUCCESS)
-                        return false;
-                    m_truePeak = std::max(m_truePeak, p);
-                }
-                m_warm = true;
-            } else {
-                m_warm = false;
-            }
-            keepBefore(block);
-        }
-        return true;
-    }
-
-    // The file's true peak, linear.
-    double peak() const { return std::max(m_truePeak, m_samplePeak); }
-
-  private:
-    // The largest magnitude among samples, NaNs left out. The magnitudes of
-    // floats order as their bit patterns with the sign bit cleared do (NaNs
-    // above infinity), and a maximum over integers goes through the
-    // processor's vector unit.
-    static float peakOf(std::span<const float> samples) {
-        constexpr uint32_t kMagnitudeBits = 0x7FFF'FFFF;  // all but the sign bit
-        constexpr uint32_t kInfinity = 0x7F80'0000;       // exponent all ones, no fraction
-        uint32_t peak = 0;
-        for (const float s : samples) {
-            const uint32_t m = std::bit_cast<uint32_t>(s) & kMagnitudeBits;
-            peak = std::max(peak, m > kInfinity ? 0 : m);
-        }
-        return std::bit_cast<float>(peak);
-    }
-
-    bool feed(std::span<const float> samples) {
-        return ebur128_add_frames_float(m_meter.get(), samples.data(),
-                                        samples.size() / m_channels) == EBUR128_SUCCESS;
-    }
-
-    // Keeps the last kWarmFrames frames that came before the next block.
-    void keepBefore(std::span<const float> block) {
-        const size_t keep = std::min(block.size(), m_before.size());
-        std::copy(m_before.begin() + static_cast<std::ptrdiff_t>(keep), m_before.end(),
-                  m_before.begin());
-        std::copy(block.end() - static_cast<std::ptrdiff_t>(keep), block.end(),
-                  m_before.end() - static_cast<std::ptrdiff_t>(keep));
-    }
-
-    const double m_margin = std::pow(10.0, kMarginDb / 20);
-    Meter m_meter;
-    size_t m_channels = 0;
-    std::vector<float> m_before;  // the frames before the next block (silence at the start)
-    bool m_warm = true;           // the meter's filter holds the frames before the next block
-    double m_truePeak = 0;        // the highest oversampled value measured
-    double m_samplePeak = 0;
-};
-
-// Decoded audio passes from the decoder to the meters through a ring of
-// buffers: each meter measures every buffer in turn on a thread of its own,
-// and a buffer is decoded into again once every meter is done with it. The
-// decoder can run several buffers ahead, so the three even out the work of
-// passages that one of them finds harder than the others do.
-class MeterRing {
-  public:
-    // A meter's measurement of interleaved sample frames; false when it failed.
-    using Measure = std::function<bool(const float* samples, size_t frames)>;
-
-    static constexpr size_t kBuffers = 8;
-
-    MeterRing(size_t bufferSamples, size_t channels, std::vector<Measure> meters)
-        : m_channels(channels), m_meters(std::move(meters)), m_done(m_meters.size(), 0) {
-        for (auto& b : m_buffers) b.resize(bufferSamples);
-        for (size_t i = 0; i < m_meters.size(); ++i) m_threads.emplace_back([this, i] { run(i); });
-    }
-    ~MeterRing() {
-        close();
-        for (auto& t : m_threads) t.join();
-    }
-
-    // The next buffer to decode into, once every meter is done with it;
-    // nothing once a meter has failed.
-    std::vector<float>* next() {
-        std::unique_lock lock(m_mutex);
-        m_changed.wait(lock, [this] {
-            return !m_ok || std::ranges::all_of(m_done, [this](uint64_t d) {
-                       return d + kBuffers > m_filled;
-                   });
-        });
-        return m_ok ? &m_buffers[m_filled % kBuffers] : nullptr;
-    }
-    // The buffer next() gave holds samples samples, whole frames, for the meters.
-    void pass(size_t samples) {
-        {
-            std::lock_guard lock(m_mutex);
-            m_sizes[m_filled % kBuffers] = samples;
-            ++m_filled;
-        }
-        m_changed.notify_all();
-    }
-    // No more buffers: waits until the meters have measured every one
-    // passed; false when any of them failed.
-    bool close() {
-        std::unique_lock lock(m_mutex);
-        m_closed = true;
-        m_changed.notify_all();
-        m_changed.wait(lock, [this] {
-            return !m_ok || std::ranges::all_of(m_done, [this](uint64_t d) { return d == m_filled; });
-        });
-        return m_ok;
-    }
-
-  private:
-    void run(size_t meter) {
-        std::unique_lock lock(m_mutex);
-        for (;;) {
-            uint64_t& done = m_done[meter];
-            m_changed.wait(lock, [&] { return done < m_filled || m_closed || !m_ok; });
-            if (!m_ok || done == m_filled) return;  // closed, or another meter failed
-            const std::vector<float>& buffer = m_buffers[done % kBuffers];
-            const size_t samples = m_sizes[done % kBuffers];
-            lock.unlock();
-            const bool ok = m_meters[meter](buffer.data(), samples / m_channels);
-            lock.lock();
-            m_ok = m_ok && ok;
-            ++done;
-            m_changed.notify_all();
-        }
-    }
-
-    const size_t m_channels;
-    std::vector<Measure> m_meters;
-    std::array<std::vector<float>, kBuffers> m_buffers;
-    std::array<size_t, kBuffers> m_sizes{};
-    std::mutex m_mutex;
-    std::condition_variable m_changed;
-    uint64_t m_filled = 0;         // buffers passed to the meters
-    std::vector<uint64_t> m_done;  // buffers each meter has measured
-    bool m_closed = false, m_ok = true;
-    std::vector<std::thread> m_threads;  // last: they start once everything they use is there
-};
-
-// Decodes everything from h into the ring's meters, a quarter of a second or
-// so at a time.
+// Decodes everything from h into the ring's meters, a second at a time.
 bool feed(mpg123_handle* h, MeterRing& ring, std::string* error) {
     for (;;) {
         std::vector<float>* next = ring.next();
