@@ -49,6 +49,19 @@ void HeadEditor::edit(std::span<uint8_t> head, const stream::FrameHeader& h) {
     cutsplice::renewFrameCrc(head, h);
 }
 
+void HeadEditor::editAndTell(std::span<uint8_t> head, const stream::FrameHeader& h, int64_t pos,
+                             std::optional<CrcDelta>& delta, const HeadSink& heads) {
+    std::array<uint8_t, kMaxHeadBytes> before{};
+    const size_t n = std::min(head.size(), before.size());
+    std::copy_n(head.begin(), n, before.begin());
+    edit(head, h);
+    const std::span<const uint8_t> was(before.data(), n);
+    const std::span<const uint8_t> now = head.first(n);
+    if (std::ranges::equal(was, now)) return;
+    if (delta) delta->change(pos, was, now);
+    if (heads) heads(pos, was, now);
+}
+
 const HeadEditor::Fields& HeadEditor::fieldsOf(const stream::FrameHeader& h) {
     if (m_fields.granules == 0 || h.version != m_fields.version || h.mono != m_fields.mono ||
         h.hasCrc != m_fields.hasCrc) {

@@ -28,6 +28,11 @@ class HeadEditor {
 
     // Edits head, the first headLength(h) bytes of the next frame of the range.
     void edit(std::span<uint8_t> head, const stream::FrameHeader& h);
+    // The same for the head at pos (1-based), and hands what changed, if
+    // anything, to delta (the music CRC's differences) and heads; either may
+    // be absent.
+    void editAndTell(std::span<uint8_t> head, const stream::FrameHeader& h, int64_t pos,
+                     std::optional<CrcDelta>& delta, const HeadSink& heads);
 
   private:
     // Where the global_gain fields of one kind of frame lie.

@@ -57,7 +57,6 @@ PlanResult planLevelEdit(analysis::ByteReader& reader, const stream::Stream& str
     // Every byte of the buffer is read into before it is used.
     const auto block = std::make_unique_for_overwrite<uint8_t[]>(
         static_cast<size_t>(std::min(kBlockBytes, std::max<int64_t>(end - begin, 0))));
-    std::array<uint8_t, kMaxHeadBytes> before{};
     int64_t i = firstIndex;
     int64_t blocks = 0;
     for (int64_t at = begin; at < end;) {
@@ -79,13 +78,7 @@ PlanResult planLevelEdit(analysis::ByteReader& reader, const stream::Stream& str
             const auto length = HeadEditor::headLength(*h);
             if (!length) return PlanResult::NotLayer3;
             if (*length > rest.size()) return PlanResult::ReadFailed;
-            const std::span<uint8_t> head = rest.first(*length);
-            std::copy(head.begin(), head.end(), before.begin());
-            editor.edit(head, *h);
-            const std::span<const uint8_t> was(before.data(), head.size());
-            if (std::ranges::equal(was, head)) continue;
-            if (delta) delta->change(pos, was, head);
-            if (sinks.heads) sinks.heads(pos, was, head);
+            editor.editAndTell(rest.first(*length), *h, pos, delta, sinks.heads);
         }
         if (sinks.copy && sinks.copyError.empty()) {
             if (!sinks.copy->write(block.get(), n)) sinks.copyError = sinks.copy->error();

@@ -92,15 +92,8 @@ class WalkingEditor {
         if (index == 0) start(f, bytes);
         if (m_plan != PlanResult::Ok || index < m_range.from || index >= m_range.to) return;
         const size_t length = *HeadEditor::headLength(f.header);
-        const std::span<uint8_t> head = bytes.first(std::min(length, bytes.size()));
-        std::array<uint8_t, kMaxHeadBytes> before{};
-        std::copy(head.begin(), head.end(), before.begin());
-        m_editor.edit(head, f.header);
-        const std::span<const uint8_t> was(before.data(), head.size());
-        if (std::ranges::equal(was, head)) return;
-        const int64_t pos = f.offset + 1;
-        if (m_delta) m_delta->change(pos, was, head);
-        if (m_sinks.heads) m_sinks.heads(pos, was, head);
+        m_editor.editAndTell(bytes.first(std::min(length, bytes.size())), f.header, f.offset + 1,
+                             m_delta, m_sinks.heads);
     }
 
     void start(const Frame& first, std::span<const uint8_t> bytes) {
